@@ -1,0 +1,82 @@
+// The desktop session shared by every program of one user: the window
+// directory, messages between processes, registered messages and named
+// mutexes. It lives in one folder (PELLUMO_DESKTOP) of mode 0700.
+//
+// The session knows nothing of windows itself: the window core installs a
+// LocalHost, through which the session reaches this process's top-level
+// windows when another process asks for them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pellumo::session {
+
+// An unsafe or unusable session folder (owned by another user, open to
+// others, not creatable). The text says which folder and why.
+class SessionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The session folder, created with mode 0700 on first use; throws SessionError.
+const std::string& folder();
+
+// This process's slot in the session (1..4095), claimed on first call and
+// held until the process ends (also when it is killed). A window handle of
+// this process is (slot << 20) | local index, so handles are unique
+// across the session and name their process.
+uint32_t processSlot();
+inline constexpr uint32_t kSlotShift = 20;
+inline uint32_t slotOfHandle(uint32_t hwnd) { return hwnd >> kSlotShift; }
+
+// The same number for the same name in every process of the session,
+// in the range of registered messages (0xC000..0xFFFF); 0 on failure.
+uint32_t registerMessage(const std::string& name);
+
+// Named mutex: held by a lock file for the life of the returned token.
+// existed is set when another live handle (this or another process) holds the name.
+struct MutexToken {
+    int fd = -1;
+    std::string path;
+};
+bool openMutex(const std::string& name, MutexToken& token, bool& existed);
+void closeMutex(MutexToken& token);
+
+struct WindowInfo {
+    uint32_t hwnd = 0;
+    std::string className;
+    std::string text;
+    bool visible = false;
+    bool iconic = false;
+    int pid = 0;
+};
+
+// What the window core offers the session for this process's top-level
+// windows. Each hook is called on the session's service thread; the window
+// core carries the work over to its GUI thread.
+struct LocalHost {
+    std::function<std::vector<WindowInfo>()> listTopLevel;
+    std::function<intptr_t(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)> send;
+    std::function<bool(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)> post;
+    std::function<bool(uint32_t hwnd, int cmd)> showWindow;
+};
+
+// Starts serving this process's windows on its socket in the session folder.
+void serve(LocalHost host);
+void stopServing();
+
+// Windows of every live process of the session, this one included.
+std::vector<WindowInfo> listWindows();
+
+// Calls on a window of another process. They wait at most timeoutMs for the
+// answer and return false when the process is gone or does not answer.
+bool sendRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, intptr_t* result,
+                int timeoutMs);
+bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+bool showWindowRemote(uint32_t hwnd, int cmd);
+
+}  // namespace pellumo::session
