@@ -1,0 +1,30 @@
+// Sound out: 16-bit interleaved PCM to ALSA's default device. Where there is
+// no device the frames are clocked at real-time pace and discarded, so that
+// whoever feeds the output keeps the same timing with or without sound.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace pellumo::audio {
+
+class PcmOutput {
+public:
+    PcmOutput(unsigned rate, unsigned channels);
+    ~PcmOutput();
+    PcmOutput(const PcmOutput&) = delete;
+    PcmOutput& operator=(const PcmOutput&) = delete;
+
+    bool hasDevice() const;
+    // Blocks until the frames are queued, at the pace of the device (or the clock).
+    void write(const int16_t* frames, size_t frameCount);
+    // Stops at once and throws away what is queued.
+    void drop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+};
+
+}  // namespace pellumo::audio
