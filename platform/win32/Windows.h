@@ -42,6 +42,7 @@ typedef struct HMODULE__* HMODULE;
 typedef HMODULE HINSTANCE;
 typedef struct HRSRC__* HRSRC;
 typedef HANDLE HGLOBAL;
+typedef struct HKEY__* HKEY;
 typedef void* HGDIOBJ;
 
 inline uint32_t HandleValue(const void* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
@@ -93,6 +94,7 @@ inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr DWORD ERROR_BAD_FORMAT = 11;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_TIMEOUT = 1460;
 inline constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
@@ -240,6 +242,10 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+
+// ---- registry -------------------------------------------------------------------
+// Only HKEY_CURRENT_USER exists here (see registry.h).
+inline const HKEY HKEY_CURRENT_USER = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001));
 
 // ---- version --------------------------------------------------------------------
 inline constexpr DWORD VER_PLATFORM_WIN32s = 0;

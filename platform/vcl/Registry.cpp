@@ -1,0 +1,133 @@
+// TRegistry over the HKEY_CURRENT_USER hive. The exception texts are the
+// class library's own.
+#include "vcl/Registry.h"
+
+#include "win32/registry.h"
+
+#include <cstdio>
+
+namespace vcl {
+
+namespace hive = pellumo::win32::registry;
+
+namespace {
+
+// A damaged or unreadable file is reported to the caller with its cause.
+[[noreturn]] void Raise(const hive::Error& e) { throw ERegistryException(e.what()); }
+
+[[noreturn]] void RaiseSetDataFailed(const std::string& Name, const hive::Error* cause) {
+    if (cause && dynamic_cast<const hive::DamagedFile*>(cause)) Raise(*cause);
+    if (cause) std::fprintf(stderr, "pellumo: %s\n", cause->what());
+    throw ERegistryException("Failed to set data for '" + Name + "'");
+}
+
+}  // namespace
+
+std::string TRegistry::KeyPath(const std::string& Key) const {
+    if (!Key.empty() && Key[0] == '\\') return Key.substr(1);
+    if (!FKeyOpen || FCurrentPath.empty()) return Key;
+    if (Key.empty()) return FCurrentPath;
+    return FCurrentPath + "\\" + Key;
+}
+
+bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
+    if (!HasRoot()) return false;
+    const std::string path = KeyPath(Key);
+    try {
+        bool opened = hive::KeyExists(path);
+        if (!opened && CanCreate) opened = hive::CreateKey(path);
+        if (!opened) return false;
+    } catch (const hive::DamagedFile& e) {
+        Raise(e);
+    } catch (const hive::Error& e) {
+        // A key that cannot be created is a False result, as on Windows.
+        std::fprintf(stderr, "pellumo: %s\n", e.what());
+        return false;
+    }
+    CloseKey();
+    FKeyOpen = true;
+    FCurrentPath = path;
+    while (!FCurrentPath.empty() && FCurrentPath.back() == '\\') FCurrentPath.pop_back();
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    FKeyOpen = false;
+    FCurrentPath.clear();
+}
+
+bool TRegistry::KeyExists(const std::string& Key) {
+    if (!HasRoot()) return false;
+    try {
+        return hive::KeyExists(KeyPath(Key));
+    } catch (const hive::Error& e) {
+        Raise(e);
+    }
+}
+
+bool TRegistry::DeleteKey(const std::string& Key) {
+    if (!HasRoot()) return false;
+    try {
+        return hive::DeleteKey(KeyPath(Key));
+    } catch (const hive::Error& e) {
+        Raise(e);
+    }
+}
+
+bool TRegistry::ValueExists(const std::string& Name) {
+    if (!FKeyOpen) return false;
+    try {
+        return hive::QueryValue(FCurrentPath, Name).has_value();
+    } catch (const hive::Error& e) {
+        Raise(e);
+    }
+}
+
+std::string TRegistry::ReadString(const std::string& Name) {
+    if (!FKeyOpen) return std::string();
+    std::optional<hive::Value> value;
+    try {
+        value = hive::QueryValue(FCurrentPath, Name);
+    } catch (const hive::Error& e) {
+        Raise(e);
+    }
+    if (!value) return std::string();
+    if (value->type != hive::ValueType::String) throw ERegistryException("Invalid data type for '" + Name + "'");
+    return value->text;
+}
+
+int TRegistry::ReadInteger(const std::string& Name) {
+    std::optional<hive::Value> value;
+    if (FKeyOpen) {
+        try {
+            value = hive::QueryValue(FCurrentPath, Name);
+        } catch (const hive::Error& e) {
+            Raise(e);
+        }
+    }
+    if (!value) throw ERegistryException("Failed to get data for '" + Name + "'");
+    if (value->type != hive::ValueType::DWord) throw ERegistryException("Invalid data type for '" + Name + "'");
+    return static_cast<int>(value->number);
+}
+
+void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
+    bool written = false;
+    try {
+        written = FKeyOpen && hive::SetValue(FCurrentPath, Name, hive::Value{hive::ValueType::String, Value, 0});
+    } catch (const hive::Error& e) {
+        RaiseSetDataFailed(Name, &e);
+    }
+    if (!written) RaiseSetDataFailed(Name, nullptr);
+}
+
+void TRegistry::WriteInteger(const std::string& Name, int Value) {
+    bool written = false;
+    try {
+        written = FKeyOpen && hive::SetValue(FCurrentPath, Name, hive::Value{hive::ValueType::DWord, {}, static_cast<uint32_t>(Value)});
+    } catch (const hive::Error& e) {
+        RaiseSetDataFailed(Name, &e);
+    }
+    if (!written) RaiseSetDataFailed(Name, nullptr);
+}
+
+}  // namespace vcl

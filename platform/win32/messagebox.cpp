@@ -1,0 +1,66 @@
+// MessageBoxA: a modal box on the display; with PELLUMO_MESSAGEBOX_LOG set, a
+// line in that file answered at once with the default button; without a
+// display, the text on stderr and the default button. It never waits for an
+// answer nobody can give.
+#include "win32/Windows.h"
+#include "win32/driver/QtMessageBox.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+using namespace pellumo::win32;
+
+namespace {
+
+int defaultButton(UINT type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; }
+
+// One line per box, whatever the texts hold.
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// One write with O_APPEND, so lines of several programs never interleave.
+void appendToLog(const char* path, const std::string& caption, const std::string& text) {
+    const std::string line = escaped(caption) + "\t" + escaped(text) + "\n";
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "pellumo: cannot open the message-box log %s; the box read: %s", path, line.c_str());
+        return;
+    }
+    ssize_t n;
+    do {
+        n = ::write(fd, line.data(), line.size());
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(line.size())) std::fprintf(stderr, "pellumo: cannot write the message-box log %s\n", path);
+    ::close(fd);
+}
+
+}  // namespace
+
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+    const std::string theText = text ? text : "";
+    const std::string theCaption = caption ? caption : "Error";
+
+    const char* log = std::getenv("PELLUMO_MESSAGEBOX_LOG");
+    if (log && *log) {
+        appendToLog(log, theCaption, theText);
+        return defaultButton(type);
+    }
+    if (const auto answer = ShowQtMessageBox(theCaption, theText, type)) return *answer;
+    std::fprintf(stderr, "%s: %s\n", theCaption.c_str(), theText.c_str());
+    return defaultButton(type);
+}
