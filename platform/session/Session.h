@@ -22,23 +22,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The session folder, created with mode 0700 on first use; throws SessionError.
+// The session folder: PELLUMO_DESKTOP, else $XDG_RUNTIME_DIR/pellumo-desktop,
+// else /tmp/pellumo-desktop-$UID. Created with mode 0700 on first use and
+// checked once per process; throws SessionError (also on every later call)
+// when it is a symbolic link, not a folder, another user's, or not 0700.
 const std::string& folder();
 
 // This process's slot in the session (1..4095), claimed on first call and
 // held until the process ends (also when it is killed). A window handle of
 // this process is (slot << 20) | local index, so handles are unique
-// across the session and name their process.
+// across the session and name their process. Throws SessionError.
 uint32_t processSlot();
 inline constexpr uint32_t kSlotShift = 20;
 inline uint32_t slotOfHandle(uint32_t hwnd) { return hwnd >> kSlotShift; }
 
 // The same number for the same name in every process of the session,
-// in the range of registered messages (0xC000..0xFFFF); 0 on failure.
+// in the range of registered messages (0xC000..0xFFFF); names are compared
+// without regard to case. 0 on failure (empty name, longer than 255 bytes,
+// unusable session folder).
 uint32_t registerMessage(const std::string& name);
 
 // Named mutex: held by a lock file for the life of the returned token.
 // existed is set when another live handle (this or another process) holds the name.
+// false for an empty name or one longer than 120 bytes; throws SessionError
+// when the session folder is unusable. Any name is safe: it is hex-encoded
+// into the lock file's name.
 struct MutexToken {
     int fd = -1;
     std::string path;
@@ -57,7 +65,10 @@ struct WindowInfo {
 
 // What the window core offers the session for this process's top-level
 // windows. Each hook is called on the session's service thread; the window
-// core carries the work over to its GUI thread.
+// core carries the work over to its GUI thread. listWindows and the *Remote
+// calls for a window of this very process call the hooks directly on the
+// caller's thread (which may be the GUI thread itself). A hook that throws
+// counts as a failed call. The service thread calls one hook at a time.
 struct LocalHost {
     std::function<std::vector<WindowInfo>()> listTopLevel;
     std::function<intptr_t(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)> send;
@@ -65,15 +76,26 @@ struct LocalHost {
     std::function<bool(uint32_t hwnd, int cmd)> showWindow;
 };
 
-// Starts serving this process's windows on its socket in the session folder.
+// Starts serving this process's windows on its socket in the session folder
+// ("slot-<n>.sock"); a second call only replaces the host. Throws
+// SessionError when the folder or the socket is unusable.
 void serve(LocalHost host);
+// Stops the service and removes the socket. It waits for a hook that is
+// running, so a hook must not wait without a time-out for the thread that
+// calls stopServing.
 void stopServing();
 
-// Windows of every live process of the session, this one included.
+// Windows of every live process of the session, this one included, in the
+// order of the processes' slots; pid is the process's id as the kernel
+// reports it. A process that does not answer within a second is left out.
+// Empty when the session folder is unusable.
 std::vector<WindowInfo> listWindows();
 
 // Calls on a window of another process. They wait at most timeoutMs for the
-// answer and return false when the process is gone or does not answer.
+// answer (sendRemote: a negative timeoutMs waits as long as the process
+// lives) and return false when the process is gone or does not answer, or
+// when the window's process refused the call (no such window). They never
+// claim a slot, so a tool without windows can use them.
 bool sendRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, intptr_t* result,
                 int timeoutMs);
 bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);

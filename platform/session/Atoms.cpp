@@ -1,0 +1,143 @@
+// Registered messages: one table of names and numbers for the whole session,
+// in the file "atoms", one line per name: "<number in hex> <name in hex>".
+// Writers hold the file's lock and append whole lines, so every process
+// reads the same table; a damaged line is skipped.
+#include "session/Internal.h"
+#include "session/Session.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace pellumo::session {
+namespace {
+
+constexpr uint32_t kFirstAtom = 0xC000;
+constexpr uint32_t kLastAtom = 0xFFFF;
+constexpr size_t kMaxName = 255;
+
+// Names are compared as Windows compares atom names: without regard to case.
+std::string folded(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+struct Table {
+    std::map<std::string, uint32_t> byName;  // folded name -> number
+    std::set<uint32_t> used;
+};
+
+bool parseLine(const std::string& line, std::string& name, uint32_t& number) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || space == 0 || space > 4) return false;
+    const std::string digits = line.substr(0, space);
+    for (char c : digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    number = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+    if (number < kFirstAtom || number > kLastAtom) return false;
+    if (!detail::hexDecode(line.substr(space + 1), name)) return false;
+    return !name.empty() && name.size() <= kMaxName;
+}
+
+// Reads the whole file; the caller holds its lock.
+bool readTable(int fd, Table& table, bool& endsInNewline) {
+    std::string text;
+    char buffer[4096];
+    if (::lseek(fd, 0, SEEK_SET) < 0) return false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) return false;
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    endsInNewline = text.empty() || text.back() == '\n';
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string name;
+        uint32_t number = 0;
+        // The first line for a name or a number wins; later duplicates are damage.
+        if (parseLine(text.substr(start, end - start), name, number) && !table.used.count(number) &&
+            !table.byName.count(folded(name))) {
+            table.byName.emplace(folded(name), number);
+            table.used.insert(number);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+uint32_t freeNumber(const Table& table) {
+    for (uint32_t n = kFirstAtom; n <= kLastAtom; ++n) {
+        if (!table.used.count(n)) return n;
+    }
+    return 0;
+}
+
+bool appendLine(int fd, const std::string& line) {
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+uint32_t lookUpOrAdd(const std::string& name) {
+    const int fd = ::openat(detail::folderFd(), "atoms", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return 0;
+    uint32_t number = 0;
+    if (::flock(fd, LOCK_EX) == 0) {
+        Table table;
+        bool endsInNewline = true;
+        if (readTable(fd, table, endsInNewline)) {
+            auto it = table.byName.find(folded(name));
+            if (it != table.byName.end()) {
+                number = it->second;
+            } else if ((number = freeNumber(table)) != 0) {
+                char digits[8];
+                std::snprintf(digits, sizeof digits, "%04x", number);
+                // A torn last line stays a line of its own, so ours parses.
+                const std::string line =
+                    (endsInNewline ? "" : "\n") + std::string(digits) + " " + detail::hexEncode(name) + "\n";
+                if (!appendLine(fd, line)) number = 0;
+            }
+        }
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return number;
+}
+
+}  // namespace
+
+uint32_t registerMessage(const std::string& name) {
+    if (name.empty() || name.size() > kMaxName) return 0;
+    // A number once given never changes in the session, so each process
+    // asks the file once per name.
+    static std::mutex lock;
+    static std::map<std::string, uint32_t> known;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known.find(folded(name));
+    if (it != known.end()) return it->second;
+    uint32_t number = 0;
+    try {
+        number = lookUpOrAdd(name);
+    } catch (const SessionError&) {
+        return 0;
+    }
+    if (number != 0) known.emplace(folded(name), number);
+    return number;
+}
+
+}  // namespace pellumo::session

@@ -1,0 +1,196 @@
+// The session folder and this process's slot in it.
+#include "session/Internal.h"
+#include "session/Session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellumo::session {
+namespace {
+
+struct FolderState {
+    std::string path;
+    int fd = -1;
+    std::string error;
+};
+
+std::string chosenPath() {
+    std::string path;
+    const char* desktop = std::getenv("PELLUMO_DESKTOP");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (desktop && *desktop) {
+        path = desktop;
+    } else if (runtime && *runtime) {
+        path = std::string(runtime) + "/pellumo-desktop";
+    } else {
+        path = "/tmp/pellumo-desktop-" + std::to_string(::getuid());
+    }
+    // A trailing slash would make the checks below follow a symbolic link.
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string refusal(const std::string& path, const std::string& reason) {
+    return "session folder \"" + path + "\" refused: " + reason;
+}
+
+std::string modeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Creates the folder when missing and accepts it only when it is a real
+// folder of ours that nobody else can enter.
+FolderState openFolder() {
+    FolderState s;
+    s.path = chosenPath();
+    const bool created = ::mkdir(s.path.c_str(), 0700) == 0;
+    if (!created && errno != EEXIST) {
+        s.error = refusal(s.path, std::string("cannot create it: ") + std::strerror(errno));
+        return s;
+    }
+    struct stat link {};
+    if (::lstat(s.path.c_str(), &link) != 0) {
+        s.error = refusal(s.path, std::string("cannot inspect it: ") + std::strerror(errno));
+        return s;
+    }
+    if (S_ISLNK(link.st_mode)) {
+        s.error = refusal(s.path, "it is a symbolic link");
+        return s;
+    }
+    if (!S_ISDIR(link.st_mode)) {
+        s.error = refusal(s.path, "it is not a folder");
+        return s;
+    }
+    const int fd = ::open(s.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        s.error = refusal(s.path, std::string("cannot open it: ") + std::strerror(errno));
+        if (fd >= 0) ::close(fd);
+        return s;
+    }
+    if (st.st_uid != ::geteuid()) {
+        s.error = refusal(s.path, "it belongs to another user (uid " + std::to_string(st.st_uid) + ")");
+        ::close(fd);
+        return s;
+    }
+    // A folder we just made may have lost bits to the umask; set it exactly.
+    if (created && ::fchmod(fd, 0700) == 0) ::fstat(fd, &st);
+    if ((st.st_mode & 07777) != 0700) {
+        s.error = refusal(s.path, "its mode is " + modeText(st.st_mode) +
+                                      ", so other users can reach it; it must be 0700");
+        ::close(fd);
+        return s;
+    }
+    s.fd = fd;
+    return s;
+}
+
+const FolderState& state() {
+    static const FolderState s = openFolder();
+    return s;
+}
+
+uint32_t claimSlot() {
+    const int dir = detail::folderFd();
+    // Start where the process id points, so that a slot (and the handles it
+    // names) is not reused by the very next process.
+    const uint32_t first = static_cast<uint32_t>(::getpid()) % detail::kMaxSlot + 1;
+    for (uint32_t i = 0; i < detail::kMaxSlot; ++i) {
+        const uint32_t slot = (first - 1 + i) % detail::kMaxSlot + 1;
+        const std::string name = "slot-" + std::to_string(slot) + ".lock";
+        const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) continue;
+        // Held until the process ends; the kernel drops it even on SIGKILL.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return slot;
+        ::close(fd);
+    }
+    throw SessionError(refusal(state().path, "all process slots are taken"));
+}
+
+}  // namespace
+
+const std::string& folder() {
+    const FolderState& s = state();
+    if (s.fd < 0) throw SessionError(s.error);
+    return s.path;
+}
+
+uint32_t processSlot() {
+    static const uint32_t slot = claimSlot();
+    return slot;
+}
+
+namespace detail {
+
+int folderFd() {
+    const FolderState& s = state();
+    if (s.fd < 0) throw SessionError(s.error);
+    return s.fd;
+}
+
+std::string hexEncode(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+bool hexDecode(const std::string& hex, std::string& bytes) {
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (hex.size() % 2 != 0) return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = value(hex[i]), lo = value(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes += static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+std::string socketName(uint32_t slot) { return "slot-" + std::to_string(slot) + ".sock"; }
+
+bool socketAddress(uint32_t slot, sockaddr_un& address, socklen_t& length) {
+    const FolderState& s = state();
+    if (s.fd < 0) return false;
+    std::string path = s.path + "/" + socketName(slot);
+    // A deep folder can exceed the socket address limit; the folder's open
+    // descriptor names the same place in a few bytes.
+    if (path.size() >= sizeof address.sun_path) {
+        path = "/proc/self/fd/" + std::to_string(s.fd) + "/" + socketName(slot);
+    }
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    return true;
+}
+
+long peerUid(int fd, int* pid) {
+    struct ucred cred {};
+    socklen_t size = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return -1;
+    if (pid) *pid = cred.pid;
+    return static_cast<long>(cred.uid);
+}
+
+}  // namespace detail
+}  // namespace pellumo::session

@@ -1,0 +1,403 @@
+// Each process serves its top-level windows on the socket of its slot; other
+// processes of the session list them and call them through it. Peers are
+// accepted only when they run as the same user.
+#include "session/Internal.h"
+#include "session/Session.h"
+#include "session/Wire.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pellumo::session {
+namespace {
+
+using detail::Clock;
+
+// A request must arrive at once; a peer that dawdles is dropped.
+constexpr int kRequestTimeoutMs = 1000;
+constexpr int kReplyTimeoutMs = 1000;
+constexpr int kListTimeoutMs = 1000;
+constexpr int kPostTimeoutMs = 2000;
+
+struct Service {
+    std::mutex lock;
+    std::shared_ptr<const LocalHost> host;
+    std::thread thread;
+    int listenFd = -1;
+    int wakeFd = -1;
+    uint32_t slot = 0;
+};
+
+// Never destroyed: a service thread may still run while the process exits.
+Service& service() {
+    static Service* s = new Service;
+    return *s;
+}
+
+// The host and slot while this process serves; slot 0 otherwise.
+std::shared_ptr<const LocalHost> localHost(uint32_t& slot) {
+    Service& s = service();
+    std::lock_guard<std::mutex> guard(s.lock);
+    slot = s.host ? s.slot : 0;
+    return s.host;
+}
+
+bool sameUser(int fd, int* pid = nullptr) {
+    return detail::peerUid(fd, pid) == static_cast<long>(::geteuid());
+}
+
+// ---- the serving side -------------------------------------------------------
+
+std::vector<WindowInfo> ownWindows(const LocalHost& host, uint32_t slot) {
+    std::vector<WindowInfo> windows;
+    if (!host.listTopLevel) return windows;
+    try {
+        windows = host.listTopLevel();
+    } catch (...) {
+        return {};
+    }
+    // Only windows of this process can be reached through its socket.
+    std::erase_if(windows, [slot](const WindowInfo& w) { return slotOfHandle(w.hwnd) != slot; });
+    for (WindowInfo& w : windows) w.pid = static_cast<int>(::getpid());
+    return windows;
+}
+
+// Builds the answer to one request; false drops the connection unanswered.
+bool answer(const std::string& request, uint32_t slot, std::string& reply) {
+    detail::Reader r(request);
+    const uint8_t type = r.u8();
+    uint32_t ignored = 0;
+    const std::shared_ptr<const LocalHost> host = localHost(ignored);
+    detail::Writer w;
+    if (type == detail::kList) {
+        if (!r.atEnd()) return false;
+        reply = detail::encodeWindows(host ? ownWindows(*host, slot) : std::vector<WindowInfo>{});
+        return true;
+    }
+    if (type == detail::kSend || type == detail::kPost) {
+        const uint32_t hwnd = r.u32();
+        const uint32_t msg = r.u32();
+        const uintptr_t wParam = static_cast<uintptr_t>(r.u64());
+        const intptr_t lParam = static_cast<intptr_t>(r.i64());
+        if (!r.atEnd()) return false;
+        bool ok = false;
+        intptr_t result = 0;
+        if (host && slotOfHandle(hwnd) == slot) {
+            try {
+                if (type == detail::kSend && host->send) {
+                    result = host->send(hwnd, msg, wParam, lParam);
+                    ok = true;
+                } else if (type == detail::kPost && host->post) {
+                    ok = host->post(hwnd, msg, wParam, lParam);
+                }
+            } catch (...) {
+                ok = false;
+            }
+        }
+        w.u8(ok ? 1 : 0);
+        if (type == detail::kSend) w.i64(result);
+        reply = w.bytes();
+        return true;
+    }
+    if (type == detail::kShow) {
+        const uint32_t hwnd = r.u32();
+        const int32_t cmd = r.i32();
+        if (!r.atEnd()) return false;
+        bool ok = false;
+        if (host && host->showWindow && slotOfHandle(hwnd) == slot) {
+            try {
+                ok = host->showWindow(hwnd, cmd);
+            } catch (...) {
+                ok = false;
+            }
+        }
+        w.u8(ok ? 1 : 0);
+        reply = w.bytes();
+        return true;
+    }
+    return false;
+}
+
+void handleConnection(int fd, uint32_t slot) {
+    if (!sameUser(fd)) return;
+    std::string request, reply;
+    if (!detail::readFrame(fd, request, detail::kMaxRequest, detail::deadlineIn(kRequestTimeoutMs))) return;
+    if (!answer(request, slot, reply)) return;
+    detail::writeFrame(fd, reply, detail::deadlineIn(kReplyTimeoutMs));
+}
+
+void runService(int listenFd, int wakeFd, uint32_t slot) {
+    for (;;) {
+        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        if (fds[0].revents & POLLIN) {
+            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0) {
+                handleConnection(fd, slot);
+                ::close(fd);
+            }
+        }
+    }
+}
+
+[[noreturn]] void failServing(const std::string& what) {
+    throw SessionError("cannot serve windows in session folder \"" + folder() + "\": " + what + ": " +
+                       std::strerror(errno));
+}
+
+// ---- the calling side -------------------------------------------------------
+
+int connectTo(uint32_t slot, Clock::time_point deadline, int* pid) {
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (!detail::socketAddress(slot, address, length)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    // A socket left by a dead process refuses at once; a full backlog asks
+    // us to try again.
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) break;
+        if (errno != EAGAIN || Clock::now() >= deadline) {
+            ::close(fd);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!sameUser(fd, pid)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool exchange(uint32_t slot, const std::string& request, std::string& reply, int timeoutMs, int* pid = nullptr) {
+    const Clock::time_point deadline = detail::deadlineIn(timeoutMs);
+    int fd = -1;
+    try {
+        fd = connectTo(slot, deadline, pid);
+    } catch (const SessionError&) {
+        return false;
+    }
+    if (fd < 0) return false;
+    const bool ok = detail::writeFrame(fd, request, deadline) &&
+                    detail::readFrame(fd, reply, detail::kMaxReply, deadline);
+    ::close(fd);
+    return ok;
+}
+
+// Slots whose socket exists in the folder, in ascending order.
+std::set<uint32_t> socketSlots() {
+    std::set<uint32_t> slots;
+    int dir = -1;
+    try {
+        // A descriptor of its own: a shared one would share the read position.
+        dir = ::openat(detail::folderFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } catch (const SessionError&) {
+        return slots;
+    }
+    DIR* d = dir >= 0 ? ::fdopendir(dir) : nullptr;
+    if (!d) {
+        if (dir >= 0) ::close(dir);
+        return slots;
+    }
+    while (dirent* e = ::readdir(d)) {
+        // Only names we make ourselves count: "slot-<n>.sock".
+        const std::string name = e->d_name;
+        if (name.size() <= 10 || name.size() > 14 || !name.starts_with("slot-") || !name.ends_with(".sock")) continue;
+        const std::string digits = name.substr(5, name.size() - 10);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const uint32_t slot = static_cast<uint32_t>(std::stoul(digits));
+        if (slot >= 1 && slot <= detail::kMaxSlot && detail::socketName(slot) == name) slots.insert(slot);
+    }
+    ::closedir(d);
+    return slots;
+}
+
+std::vector<WindowInfo> remoteWindows(uint32_t slot) {
+    detail::Writer w;
+    w.u8(detail::kList);
+    std::string reply;
+    int pid = 0;
+    std::vector<WindowInfo> windows;
+    if (!exchange(slot, w.bytes(), reply, kListTimeoutMs, &pid) || !detail::decodeWindows(reply, windows)) return {};
+    // A process answers for its own slot only; the kernel names its process.
+    std::erase_if(windows, [slot](const WindowInfo& info) { return slotOfHandle(info.hwnd) != slot; });
+    for (WindowInfo& info : windows) info.pid = pid;
+    return windows;
+}
+
+bool validSlot(uint32_t slot) { return slot >= 1 && slot <= detail::kMaxSlot; }
+
+std::string callRequest(uint8_t type, uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    detail::Writer w;
+    w.u8(type);
+    w.u32(hwnd);
+    w.u32(msg);
+    w.u64(static_cast<uint64_t>(wParam));
+    w.i64(static_cast<int64_t>(lParam));
+    return w.bytes();
+}
+
+}  // namespace
+
+void serve(LocalHost host) {
+    Service& s = service();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.thread.joinable()) {
+        s.host = std::make_shared<const LocalHost>(std::move(host));
+        return;
+    }
+    const uint32_t slot = processSlot();
+    const int dir = detail::folderFd();
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (!detail::socketAddress(slot, address, length)) {
+        errno = ENAMETOOLONG;
+        failServing("socket address");
+    }
+    // Our slot is ours alone, so a socket of that name was left by a dead process.
+    ::unlinkat(dir, detail::socketName(slot).c_str(), 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) failServing("socket");
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 64) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        failServing(detail::socketName(slot));
+    }
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    if (wake < 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        failServing("eventfd");
+    }
+    s.host = std::make_shared<const LocalHost>(std::move(host));
+    s.listenFd = fd;
+    s.wakeFd = wake;
+    s.slot = slot;
+    s.thread = std::thread(runService, fd, wake, slot);
+}
+
+void stopServing() {
+    Service& s = service();
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.thread.joinable()) return;
+        try {
+            ::unlinkat(detail::folderFd(), detail::socketName(s.slot).c_str(), 0);
+        } catch (const SessionError&) {
+        }
+        const uint64_t one = 1;
+        if (::write(s.wakeFd, &one, sizeof one) != sizeof one) {
+            // The eventfd cannot be full after one write; nothing else to do.
+        }
+        thread = std::move(s.thread);
+    }
+    // Joined without the lock: a running hook may still look up the host.
+    thread.join();
+    std::lock_guard<std::mutex> guard(s.lock);
+    ::close(s.listenFd);
+    ::close(s.wakeFd);
+    s.listenFd = s.wakeFd = -1;
+    s.host.reset();
+    s.slot = 0;
+}
+
+std::vector<WindowInfo> listWindows() {
+    uint32_t ownSlot = 0;
+    const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
+    std::set<uint32_t> slots = socketSlots();
+    if (ownSlot) slots.insert(ownSlot);
+    std::vector<WindowInfo> all;
+    for (uint32_t slot : slots) {
+        std::vector<WindowInfo> windows = slot == ownSlot ? ownWindows(*host, slot) : remoteWindows(slot);
+        all.insert(all.end(), windows.begin(), windows.end());
+    }
+    return all;
+}
+
+bool sendRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, intptr_t* result, int timeoutMs) {
+    const uint32_t slot = slotOfHandle(hwnd);
+    if (!validSlot(slot)) return false;
+    uint32_t ownSlot = 0;
+    const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
+    if (slot == ownSlot) {
+        if (!host->send) return false;
+        try {
+            const intptr_t value = host->send(hwnd, msg, wParam, lParam);
+            if (result) *result = value;
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    std::string reply;
+    if (!exchange(slot, callRequest(detail::kSend, hwnd, msg, wParam, lParam), reply, timeoutMs)) return false;
+    detail::Reader r(reply);
+    const bool ok = r.u8() == 1;
+    const intptr_t value = static_cast<intptr_t>(r.i64());
+    if (!r.atEnd() || !ok) return false;
+    if (result) *result = value;
+    return true;
+}
+
+bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    const uint32_t slot = slotOfHandle(hwnd);
+    if (!validSlot(slot)) return false;
+    uint32_t ownSlot = 0;
+    const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
+    if (slot == ownSlot) {
+        try {
+            return host->post && host->post(hwnd, msg, wParam, lParam);
+        } catch (...) {
+            return false;
+        }
+    }
+    std::string reply;
+    if (!exchange(slot, callRequest(detail::kPost, hwnd, msg, wParam, lParam), reply, kPostTimeoutMs)) return false;
+    detail::Reader r(reply);
+    const bool ok = r.u8() == 1;
+    return r.atEnd() && ok;
+}
+
+bool showWindowRemote(uint32_t hwnd, int cmd) {
+    const uint32_t slot = slotOfHandle(hwnd);
+    if (!validSlot(slot)) return false;
+    uint32_t ownSlot = 0;
+    const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
+    if (slot == ownSlot) {
+        try {
+            return host->showWindow && host->showWindow(hwnd, cmd);
+        } catch (...) {
+            return false;
+        }
+    }
+    detail::Writer w;
+    w.u8(detail::kShow);
+    w.u32(hwnd);
+    w.i32(cmd);
+    std::string reply;
+    if (!exchange(slot, w.bytes(), reply, kPostTimeoutMs)) return false;
+    detail::Reader r(reply);
+    const bool ok = r.u8() == 1;
+    return r.atEnd() && ok;
+}
+
+}  // namespace pellumo::session

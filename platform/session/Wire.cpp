@@ -1,0 +1,138 @@
+#include "session/Wire.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace pellumo::session::detail {
+namespace {
+
+// Cut at a character boundary, so a long window text stays valid UTF-8.
+std::string clipped(const std::string& s) {
+    if (s.size() <= kMaxText) return s;
+    size_t end = kMaxText;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    return s.substr(0, end);
+}
+
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        int timeout = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            timeout = static_cast<int>(std::min<long long>(left, 1 << 30));
+        }
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, timeout);
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) return false;
+    }
+}
+
+bool writeAll(int fd, const char* data, size_t size, Clock::time_point deadline) {
+    size_t done = 0;
+    while (done < size) {
+        // MSG_NOSIGNAL: a peer that went away must not kill us with SIGPIPE.
+        const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!waitFor(fd, POLLOUT, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readAll(int fd, char* data, size_t size, Clock::time_point deadline) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::recv(fd, data + done, size - done, 0);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!waitFor(fd, POLLIN, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void Writer::text(const std::string& s) {
+    const std::string t = clipped(s);
+    u16(static_cast<uint16_t>(t.size()));
+    FBytes += t;
+}
+
+std::string Reader::text() {
+    const uint16_t size = u16();
+    if (!FOk || size > kMaxText || FBytes.size() - FPos < size) {
+        FOk = false;
+        return {};
+    }
+    std::string s = FBytes.substr(FPos, size);
+    FPos += size;
+    return s;
+}
+
+Clock::time_point deadlineIn(int timeoutMs) {
+    if (timeoutMs < 0) return Clock::time_point::max();
+    return Clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
+bool writeFrame(int fd, const std::string& body, Clock::time_point deadline) {
+    const uint32_t size = static_cast<uint32_t>(body.size());
+    return writeAll(fd, reinterpret_cast<const char*>(&size), sizeof size, deadline) &&
+           writeAll(fd, body.data(), body.size(), deadline);
+}
+
+bool readFrame(int fd, std::string& body, uint32_t maxSize, Clock::time_point deadline) {
+    uint32_t size = 0;
+    if (!readAll(fd, reinterpret_cast<char*>(&size), sizeof size, deadline)) return false;
+    if (size == 0 || size > maxSize) return false;
+    body.assign(size, '\0');
+    return readAll(fd, body.data(), size, deadline);
+}
+
+std::string encodeWindows(const std::vector<WindowInfo>& windows) {
+    Writer w;
+    const size_t count = std::min(windows.size(), kMaxWindows);
+    w.u32(static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        const WindowInfo& info = windows[i];
+        w.u32(info.hwnd);
+        w.u8(static_cast<uint8_t>((info.visible ? 1 : 0) | (info.iconic ? 2 : 0)));
+        w.text(info.className);
+        w.text(info.text);
+    }
+    return w.bytes();
+}
+
+bool decodeWindows(const std::string& body, std::vector<WindowInfo>& windows) {
+    Reader r(body);
+    const uint32_t count = r.u32();
+    if (!r.ok() || count > kMaxWindows) return false;
+    windows.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        WindowInfo info;
+        info.hwnd = r.u32();
+        const uint8_t flags = r.u8();
+        info.visible = (flags & 1) != 0;
+        info.iconic = (flags & 2) != 0;
+        info.className = r.text();
+        info.text = r.text();
+        if (!r.ok()) return false;
+        windows.push_back(std::move(info));
+    }
+    return r.atEnd();
+}
+
+}  // namespace pellumo::session::detail

@@ -1,0 +1,81 @@
+// The protocol between processes of the session: one request and one answer
+// per connection, each a frame of a 32-bit length and that many bytes.
+// Everything read is checked against the frame's length before it is used.
+#pragma once
+
+#include "session/Session.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace pellumo::session::detail {
+
+enum RequestType : uint8_t { kList = 1, kSend = 2, kPost = 3, kShow = 4 };
+
+inline constexpr uint32_t kMaxRequest = 64;
+inline constexpr uint32_t kMaxReply = 16u << 20;
+inline constexpr size_t kMaxWindows = 4096;
+inline constexpr size_t kMaxText = 1024;
+
+class Writer {
+public:
+    void u8(uint8_t v) { put(&v, 1); }
+    void u16(uint16_t v) { put(&v, 2); }
+    void u32(uint32_t v) { put(&v, 4); }
+    void i32(int32_t v) { put(&v, 4); }
+    void u64(uint64_t v) { put(&v, 8); }
+    void i64(int64_t v) { put(&v, 8); }
+    void text(const std::string& s);
+    const std::string& bytes() const { return FBytes; }
+
+private:
+    void put(const void* p, size_t n) { FBytes.append(static_cast<const char*>(p), n); }
+    std::string FBytes;
+};
+
+// Reads fields in order; once a read runs past the end every later read
+// fails too, so a caller checks ok() after the last field.
+class Reader {
+public:
+    explicit Reader(const std::string& bytes) : FBytes(bytes) {}
+    uint8_t u8() { return get<uint8_t>(); }
+    uint16_t u16() { return get<uint16_t>(); }
+    uint32_t u32() { return get<uint32_t>(); }
+    int32_t i32() { return get<int32_t>(); }
+    uint64_t u64() { return get<uint64_t>(); }
+    int64_t i64() { return get<int64_t>(); }
+    std::string text();
+    bool ok() const { return FOk; }
+    bool atEnd() const { return FOk && FPos == FBytes.size(); }
+
+private:
+    template <class T>
+    T get() {
+        T v{};
+        if (!FOk || FBytes.size() - FPos < sizeof(T)) {
+            FOk = false;
+            return v;
+        }
+        std::memcpy(&v, FBytes.data() + FPos, sizeof(T));
+        FPos += sizeof(T);
+        return v;
+    }
+    const std::string& FBytes;
+    size_t FPos = 0;
+    bool FOk = true;
+};
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point deadlineIn(int timeoutMs);  // negative: no limit
+
+// Socket I/O on non-blocking descriptors, given up at the deadline.
+bool writeFrame(int fd, const std::string& body, Clock::time_point deadline);
+bool readFrame(int fd, std::string& body, uint32_t maxSize, Clock::time_point deadline);
+
+std::string encodeWindows(const std::vector<WindowInfo>& windows);
+bool decodeWindows(const std::string& body, std::vector<WindowInfo>& windows);
+
+}  // namespace pellumo::session::detail

@@ -1,0 +1,119 @@
+// pellumo-send drives a fake program in another process as the card's
+// remote-control software would.
+#include "TestSession.h"
+#include "session/Session.h"
+
+#include <sys/stat.h>
+
+using namespace sessiontest;
+namespace session = pellumo::session;
+
+namespace {
+
+struct ServedPeer {
+    ServedPeer() : log(dir.path() + "/calls.log"), child({SESSION_PEER, "serve", "FakeClass", "Fake Text", log}) {
+        const std::string line = child.readLine();
+        EXPECT_EQ(line.rfind("ready ", 0), 0u) << line;
+        const uint32_t slot = static_cast<uint32_t>(std::stoul(line.substr(6)));
+        first = hexHandle((slot << session::kSlotShift) | 1);
+        second = hexHandle((slot << session::kSlotShift) | 2);
+    }
+    TempDir dir;
+    std::string log;
+    Child child;
+    std::string first, second;
+};
+
+Result sendTool(std::vector<std::string> args) {
+    args.insert(args.begin(), PELLUMO_SEND);
+    return run(args);
+}
+
+}  // namespace
+
+TEST(PellumoSend, MessagesByNameNumberAndRegisteredNameArrive) {
+    ServedPeer peer;
+    const std::string keymentor = std::to_string(session::registerMessage("NorvikKeymentor"));
+    const std::string& h = peer.first;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;   // what the tool prints
+        std::string call;  // what the fake window receives
+    } cases[] = {
+        {{"--class", "FakeClass", "WM_FMREMOTE", "5", "0x10"}, "26\n", "send " + h + " 1192 5 16"},
+        {{"--text", "Fake Text", "0x4a8", "7"}, "14\n", "send " + h + " 1192 7 0"},
+        {{"--class", "FakeClass", "--text", "Fake Text", "1025", "1", "-1"}, "1\n", "send " + h + " 1025 1 -1"},
+        {{"--class", "FakeClass", "wm_remotekey", "3", "0xFFFFFFFF"}, "4294967301\n", "send " + h + " 2024 3 4294967295"},
+        {{"--hwnd", h, "WM_CLOSE"}, "0\n", "send " + h + " 16 0 0"},
+        {{"--text", "Fake Text", "--registered", "NorvikKeymentor", "--post"}, "", "post " + h + " " + keymentor + " 0 0"},
+        {{"--class", "FakeClass", "--post", "WM_HELPMODE", "1"}, "", "post " + h + " 2025 1 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+        const size_t before = readFile(peer.log).size();
+        const Result r = sendTool(c.args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(readFile(peer.log).substr(before), c.call + "\n");
+    }
+}
+
+TEST(PellumoSend, BroadcastReachesEveryWindow) {
+    ServedPeer peer;
+    const Result r = sendTool({"--broadcast", "WM_NULL", "1", "2"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find(peer.first + "\t4\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(peer.second + "\t4\n"), std::string::npos) << r.out;
+    const std::string calls = readFile(peer.log);
+    EXPECT_NE(calls.find("send " + peer.first + " 0 1 2\n"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("send " + peer.second + " 0 1 2\n"), std::string::npos) << calls;
+}
+
+TEST(PellumoSend, ListsTheWindowsOfTheSession) {
+    ServedPeer peer;
+    const Result r = sendTool({"--list"});
+    EXPECT_EQ(r.code, 0);
+    const std::string pid = std::to_string(peer.child.pid());
+    EXPECT_NE(r.out.find(peer.first + "\tFakeClass\tFake Text\tvisible\t" + pid + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(peer.second + "\tPeerHidden\t\thidden\t" + pid + "\n"), std::string::npos) << r.out;
+}
+
+TEST(PellumoSend, NothingFoundAndUsageErrors) {
+    ServedPeer peer;
+    const struct {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{"--class", "Nope", "WM_NULL"}, 1},
+        {{"--class", "FakeClass", "--text", "Other Text", "WM_NULL"}, 1},
+        {{"--hwnd", "0x7ff00001", "WM_NULL"}, 1},
+        {{"--class", "Nope", "--post", "WM_NULL"}, 1},
+        {{}, 2},
+        {{"WM_NULL"}, 2},
+        {{"--class", "FakeClass"}, 2},
+        {{"--class", "FakeClass", "WM_BOGUS"}, 2},
+        {{"--class", "FakeClass", "WM_NULL", "12x"}, 2},
+        {{"--class", "FakeClass", "WM_NULL", "1", "2", "3"}, 2},
+        {{"--class", "FakeClass", "--broadcast", "WM_NULL"}, 2},
+        {{"--class"}, 2},
+        {{"--hwnd", "0", "WM_NULL"}, 2},
+        {{"--frobnicate"}, 2},
+        {{"--list", "--class", "FakeClass"}, 2},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(sendTool(c.args).code, c.code);
+    }
+    EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
+}
+
+TEST(PellumoSend, AnUnsafeSessionFolderIsNamed) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    std::vector<std::string> argv = {PELLUMO_SEND, "--list"};
+    Child child(argv, {"PELLUMO_DESKTOP=" + dir.path()});
+    EXPECT_EQ(child.readRest(), "");
+    EXPECT_EQ(child.wait(), 3);
+}

@@ -1,0 +1,249 @@
+// Windows of other processes: listed, sent to, posted to, shown; dead,
+// stuck and misbehaving peers cannot hang or crash anyone.
+#include "TestSession.h"
+#include "session/Session.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace sessiontest;
+namespace session = pellumo::session;
+
+namespace {
+
+constexpr uint32_t kWM_FMREMOTE = 0x4A8;
+constexpr int kSWHide = 0;
+
+// A fake program with two top-level windows in a process of its own.
+struct Peer {
+    explicit Peer(const std::string& className = "PeerClass", const std::string& text = "Peer Text")
+        : log(dir.path() + "/calls.log"), child({SESSION_PEER, "serve", className, text, log}) {
+        const std::string line = child.readLine();
+        EXPECT_EQ(line.rfind("ready ", 0), 0u) << line;
+        slot = static_cast<uint32_t>(std::stoul(line.substr(6)));
+        first = (slot << session::kSlotShift) | 1;
+        second = (slot << session::kSlotShift) | 2;
+    }
+    std::string calls() const { return readFile(log); }
+    std::string socketPath() const { return PrivateWorld::desktop() + "/slot-" + std::to_string(slot) + ".sock"; }
+
+    TempDir dir;
+    std::string log;
+    Child child;
+    uint32_t slot = 0, first = 0, second = 0;
+};
+
+const session::WindowInfo* find(const std::vector<session::WindowInfo>& windows, uint32_t hwnd) {
+    auto it = std::find_if(windows.begin(), windows.end(), [hwnd](const auto& w) { return w.hwnd == hwnd; });
+    return it == windows.end() ? nullptr : &*it;
+}
+
+int connectTo(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whatever the server answers until it closes (or 5 s pass).
+std::string answerTo(const std::string& path, const std::string& bytes) {
+    const int fd = connectTo(path);
+    if (fd < 0) return "<no connection>";
+    (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    std::string answer;
+    pollfd p{fd, POLLIN, 0};
+    char buffer[256];
+    while (::poll(&p, 1, 5000) > 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+std::string frame(const std::string& body) {
+    const uint32_t size = static_cast<uint32_t>(body.size());
+    return std::string(reinterpret_cast<const char*>(&size), 4) + body;
+}
+
+}  // namespace
+
+TEST(SessionService, WindowsOfAnotherProcessAreListedSentPostedAndShown) {
+    Peer peer("TMainForm", "FM Form");
+    std::vector<session::WindowInfo> windows = session::listWindows();
+    const session::WindowInfo* main = find(windows, peer.first);
+    const session::WindowInfo* hidden = find(windows, peer.second);
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(main->className, "TMainForm");
+    EXPECT_EQ(main->text, "FM Form");
+    EXPECT_TRUE(main->visible);
+    EXPECT_EQ(main->pid, peer.child.pid());
+    EXPECT_FALSE(hidden->visible);
+
+    intptr_t result = 0;
+    ASSERT_TRUE(session::sendRemote(peer.first, kWM_FMREMOTE, 5, -3, &result, 5000));
+    EXPECT_EQ(result, 7);  // the fake answers 2 * WParam + LParam
+    ASSERT_TRUE(session::postRemote(peer.second, 0xC123, 0xFFFFFFFFFFFFFFFFull, 1));
+    ASSERT_TRUE(session::showWindowRemote(peer.first, kSWHide));
+    EXPECT_EQ(peer.calls(), "send " + hexHandle(peer.first) + " 1192 5 -3\n" +
+                                "post " + hexHandle(peer.second) + " 49443 18446744073709551615 1\n" +
+                                "show " + hexHandle(peer.first) + " 0\n");
+    windows = session::listWindows();
+    ASSERT_NE(find(windows, peer.first), nullptr);
+    EXPECT_FALSE(find(windows, peer.first)->visible);
+
+    // Handles the process does not know, and handles of no process, fail.
+    const uint32_t unknown = (peer.slot << session::kSlotShift) | 9;
+    EXPECT_FALSE(session::sendRemote(unknown, 0, 0, 0, &result, 5000));
+    EXPECT_FALSE(session::postRemote(unknown, 0, 0, 0));
+    EXPECT_FALSE(session::showWindowRemote(unknown, kSWHide));
+    for (uint32_t none : {0u, 0xFFFFu, (4095u << session::kSlotShift) | 1}) {
+        if (none >> session::kSlotShift == peer.slot) continue;
+        EXPECT_FALSE(session::sendRemote(none, 0, 0, 0, &result, 5000)) << none;
+    }
+}
+
+TEST(SessionService, OwnWindowsComeFromTheLocalHost) {
+    const uint32_t mine = (session::processSlot() << session::kSlotShift) | 1;
+    session::LocalHost host;
+    host.listTopLevel = [mine] {
+        session::WindowInfo w;
+        w.hwnd = mine;
+        w.className = "TfrmTunerPanel";
+        w.text = "Norvik Keymentor";
+        w.visible = true;
+        return std::vector<session::WindowInfo>{w};
+    };
+    host.send = [](uint32_t, uint32_t msg, uintptr_t, intptr_t) -> intptr_t { return msg + 1; };
+    session::serve(host);
+    const std::vector<session::WindowInfo> windows = session::listWindows();
+    ASSERT_NE(find(windows, mine), nullptr);
+    EXPECT_EQ(find(windows, mine)->pid, ::getpid());
+    intptr_t result = 0;
+    EXPECT_TRUE(session::sendRemote(mine, 41, 0, 0, &result, 1000));
+    EXPECT_EQ(result, 42);
+
+    // Another process sees them through the socket.
+    const Result listed = run({PELLUMO_SEND, "--list"});
+    EXPECT_NE(listed.out.find(hexHandle(mine) + "\tTfrmTunerPanel\tNorvik Keymentor\tvisible\t" +
+                              std::to_string(::getpid())),
+              std::string::npos)
+        << listed.out;
+
+    session::stopServing();
+    EXPECT_EQ(find(session::listWindows(), mine), nullptr);
+    EXPECT_NE(::access((session::folder() + "/slot-" + std::to_string(session::processSlot()) + ".sock").c_str(), F_OK), 0);
+}
+
+TEST(SessionService, DeadAndStuckProcessesDoNotHoldUpTheList) {
+    Peer alive;
+    Peer killed;
+    killed.child.kill();
+    ASSERT_EQ(::access(killed.socketPath().c_str(), F_OK), 0) << "the killed peer's socket stays behind";
+
+    // This process's slot gets a socket that accepts but never answers.
+    const std::string stuckPath =
+        PrivateWorld::desktop() + "/slot-" + std::to_string(session::processSlot()) + ".sock";
+    ::unlink(stuckPath.c_str());
+    const int stuck = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", stuckPath.c_str());
+    ASSERT_EQ(::bind(stuck, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(stuck, 8), 0);
+
+    const std::vector<session::WindowInfo> windows = session::listWindows();
+    EXPECT_NE(find(windows, alive.first), nullptr);
+    EXPECT_EQ(find(windows, killed.first), nullptr);
+    intptr_t result = 0;
+    EXPECT_FALSE(session::sendRemote(killed.first, 0, 0, 0, &result, 5000));
+    EXPECT_FALSE(session::postRemote(killed.first, 0, 0, 0));
+    EXPECT_FALSE(session::sendRemote((session::processSlot() << session::kSlotShift) | 1, 0, 0, 0, &result, 300));
+    ::close(stuck);
+    ::unlink(stuckPath.c_str());
+}
+
+TEST(SessionService, SendGivesUpAfterItsTimeout) {
+    Peer peer;
+    intptr_t result = 12345;
+    EXPECT_FALSE(session::sendRemote(peer.first, 0x7FFF, 0, 0, &result, 300));  // the fake hangs on 0x7FFF
+    EXPECT_EQ(result, 12345);
+}
+
+TEST(SessionService, MalformedRequestsAreDroppedAndTheServerGoesOn) {
+    Peer peer;
+    const std::string send25 = std::string(1, '\x02') + std::string(24, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty frame", frame("")},
+        {"huge length", std::string("\xff\xff\xff\x7f", 4) + "x"},
+        {"just over the limit", frame(std::string(65, '\x01'))},
+        {"unknown type", frame("\x09")},
+        {"list with extra bytes", frame(std::string("\x01\x00", 2))},
+        {"send cut short", frame(send25.substr(0, 10))},
+        {"send with a byte too many", frame(send25 + "x")},
+        {"frame shorter than its length", std::string("\x19\x00\x00\x00\x02\x01", 6)},
+        {"length cut short", std::string("\x01\x00", 2)},
+        {"text protocol", "GET / HTTP/1.0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(answerTo(peer.socketPath(), c.bytes), "");
+        EXPECT_NE(find(session::listWindows(), peer.first), nullptr);
+    }
+    // A well-formed request on the same raw road is answered.
+    EXPECT_EQ(answerTo(peer.socketPath(), frame("\x04" + std::string(8, '\0'))), frame(std::string(1, '\0')));
+    intptr_t result = 0;
+    EXPECT_TRUE(session::sendRemote(peer.first, 1, 2, 3, &result, 5000));
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(::waitpid(peer.child.pid(), nullptr, WNOHANG), 0) << "the peer died";
+}
+
+TEST(SessionService, PeersOfAnotherUserAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    Peer peer;
+    // Let the other user reach the socket, so that only the peer check stands.
+    const std::string world = PrivateWorld::desktop().substr(0, PrivateWorld::desktop().rfind('/'));
+    ASSERT_EQ(::chmod(world.c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(PrivateWorld::desktop().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(peer.socketPath().c_str(), 0777), 0);
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const std::string path = peer.socketPath();
+    const std::string list = frame("\x01");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(10);
+        const std::string answer = answerTo(path, list);
+        ::_exit(answer == "<no connection>" ? 11 : (answer.empty() ? 0 : 12));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::chmod(PrivateWorld::desktop().c_str(), 0700);
+    ::chmod(world.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no user switch, 11: no connection, 12: answered";
+    // The same request from our own user is answered.
+    EXPECT_NE(answerTo(path, list), "");
+}

@@ -1,0 +1,99 @@
+// A process of the session for the tests: reports the folder, registers
+// messages, or serves two fake windows and logs every call it receives.
+//   session_peer folder
+//   session_peer atoms NAME...
+//   session_peer serve CLASS TEXT LOGFILE
+#include "session/Session.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace session = pellumo::session;
+
+namespace {
+
+// The message that makes the fake window hang, for the time-out test.
+constexpr uint32_t kHangMessage = 0x7FFF;
+
+FILE* logFile = nullptr;
+std::atomic<bool> firstVisible{true};
+
+void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logLine(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(logFile, format, args);
+    va_end(args);
+    std::fputc('\n', logFile);
+    std::fflush(logFile);
+}
+
+int serveFake(const std::string& className, const std::string& text, const char* logPath) {
+    logFile = std::fopen(logPath, "a");
+    if (!logFile) return 4;
+    const uint32_t slot = session::processSlot();
+    const uint32_t first = (slot << session::kSlotShift) | 1;
+    const uint32_t second = (slot << session::kSlotShift) | 2;
+    auto known = [=](uint32_t hwnd) { return hwnd == first || hwnd == second; };
+
+    session::LocalHost host;
+    host.listTopLevel = [=] {
+        std::vector<session::WindowInfo> windows(2);
+        windows[0].hwnd = first;
+        windows[0].className = className;
+        windows[0].text = text;
+        windows[0].visible = firstVisible;
+        windows[1].hwnd = second;
+        windows[1].className = "PeerHidden";
+        return windows;
+    };
+    host.send = [=](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) -> intptr_t {
+        if (!known(hwnd)) throw std::runtime_error("no such window");
+        logLine("send 0x%08x %u %ju %jd", hwnd, msg, static_cast<uintmax_t>(wParam), static_cast<intmax_t>(lParam));
+        if (msg == kHangMessage) ::sleep(60);
+        return static_cast<intptr_t>(wParam * 2 + static_cast<uintptr_t>(lParam));
+    };
+    host.post = [=](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+        if (!known(hwnd)) return false;
+        logLine("post 0x%08x %u %ju %jd", hwnd, msg, static_cast<uintmax_t>(wParam), static_cast<intmax_t>(lParam));
+        return true;
+    };
+    host.showWindow = [=](uint32_t hwnd, int cmd) {
+        if (!known(hwnd)) return false;
+        logLine("show 0x%08x %d", hwnd, cmd);
+        if (hwnd == first) firstVisible = cmd != 0;
+        return true;
+    };
+    session::serve(host);
+    std::printf("ready %u\n", slot);
+    std::fflush(stdout);
+    for (;;) ::pause();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    try {
+        if (mode == "folder" && argc == 2) {
+            std::printf("%s\n", session::folder().c_str());
+            return 0;
+        }
+        if (mode == "atoms") {
+            for (int i = 2; i < argc; ++i) std::printf("%x\n", session::registerMessage(argv[i]));
+            return 0;
+        }
+        if (mode == "serve" && argc == 5) return serveFake(argv[2], argv[3], argv[4]);
+    } catch (const session::SessionError& e) {
+        std::printf("error: %s\n", e.what());
+        return 3;
+    }
+    std::fprintf(stderr, "usage: session_peer folder | atoms NAME... | serve CLASS TEXT LOGFILE\n");
+    return 2;
+}

@@ -1,0 +1,289 @@
+// pellumo-send: sends or posts a window message to a window of the desktop
+// session, as the card's remote-control software does, and lists the
+// session's top-level windows. It has no windows of its own.
+#include "session/Session.h"
+#include "win32/Windows.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace session = pellumo::session;
+
+namespace {
+
+constexpr int kFound = 0;
+constexpr int kNotFound = 1;
+constexpr int kUsage = 2;
+constexpr int kNoSession = 3;
+constexpr int kSendTimeoutMs = 5000;
+
+const char kHelp[] =
+    "usage: pellumo-send TARGET MESSAGE [WPARAM [LPARAM]] [--post]\n"
+    "       pellumo-send TARGET --registered NAME [WPARAM [LPARAM]] [--post]\n"
+    "       pellumo-send --list\n"
+    "\n"
+    "Sends a window message to a top-level window of the desktop session\n"
+    "(the folder PELLUMO_DESKTOP) and prints its result.\n"
+    "\n"
+    "TARGET:\n"
+    "  --class NAME       the first window of this class\n"
+    "  --text TEXT        the first window with this text (with --class: both must match)\n"
+    "  --broadcast        every top-level window (HWND_BROADCAST); prints handle and result per window\n"
+    "  --hwnd N           the window with this handle\n"
+    "MESSAGE:             a number or a name: WM_FMREMOTE, WM_REMOTEKEY, WM_HELPMODE, WM_CLOSE,\n"
+    "                     WM_NULL, WM_KEYDOWN, WM_CHAR, WM_LBUTTONDOWN, ... (listed below)\n"
+    "  --registered NAME  the registered message NAME (RegisterWindowMessage)\n"
+    "WPARAM, LPARAM:      decimal (may be negative) or 0x hex; 0 when left out\n"
+    "  --post             post the message instead of sending it; prints nothing\n"
+    "  --list             list the windows: handle, class, text, visible or hidden, process id\n"
+    "\n"
+    "Exit status: 0 done, 1 no window found (or it did not answer), 2 usage error,\n"
+    "3 the session folder is unusable.\n"
+    "\n"
+    "Message names:\n";
+
+struct MessageName {
+    const char* name;
+    UINT value;
+};
+
+const MessageName kMessages[] = {
+    {"WM_NULL", WM_NULL}, {"WM_CREATE", WM_CREATE}, {"WM_DESTROY", WM_DESTROY}, {"WM_MOVE", WM_MOVE},
+    {"WM_SIZE", WM_SIZE}, {"WM_ACTIVATE", WM_ACTIVATE}, {"WM_SETFOCUS", WM_SETFOCUS},
+    {"WM_KILLFOCUS", WM_KILLFOCUS}, {"WM_ENABLE", WM_ENABLE}, {"WM_SETTEXT", WM_SETTEXT},
+    {"WM_GETTEXT", WM_GETTEXT}, {"WM_PAINT", WM_PAINT}, {"WM_CLOSE", WM_CLOSE}, {"WM_QUIT", WM_QUIT},
+    {"WM_ERASEBKGND", WM_ERASEBKGND}, {"WM_SHOWWINDOW", WM_SHOWWINDOW}, {"WM_ACTIVATEAPP", WM_ACTIVATEAPP},
+    {"WM_MOUSEACTIVATE", WM_MOUSEACTIVATE}, {"WM_WINDOWPOSCHANGING", WM_WINDOWPOSCHANGING},
+    {"WM_WINDOWPOSCHANGED", WM_WINDOWPOSCHANGED}, {"WM_NCHITTEST", WM_NCHITTEST},
+    {"WM_NCACTIVATE", WM_NCACTIVATE}, {"WM_KEYDOWN", WM_KEYDOWN}, {"WM_KEYUP", WM_KEYUP},
+    {"WM_CHAR", WM_CHAR}, {"WM_SYSKEYDOWN", WM_SYSKEYDOWN}, {"WM_SYSKEYUP", WM_SYSKEYUP},
+    {"WM_COMMAND", WM_COMMAND}, {"WM_SYSCOMMAND", WM_SYSCOMMAND}, {"WM_TIMER", WM_TIMER},
+    {"WM_MOUSEMOVE", WM_MOUSEMOVE}, {"WM_LBUTTONDOWN", WM_LBUTTONDOWN}, {"WM_LBUTTONUP", WM_LBUTTONUP},
+    {"WM_LBUTTONDBLCLK", WM_LBUTTONDBLCLK}, {"WM_RBUTTONDOWN", WM_RBUTTONDOWN},
+    {"WM_RBUTTONUP", WM_RBUTTONUP}, {"WM_RBUTTONDBLCLK", WM_RBUTTONDBLCLK},
+    {"WM_MBUTTONDOWN", WM_MBUTTONDOWN}, {"WM_MBUTTONUP", WM_MBUTTONUP},
+    {"WM_MBUTTONDBLCLK", WM_MBUTTONDBLCLK}, {"WM_MOUSEWHEEL", WM_MOUSEWHEEL},
+    {"WM_CAPTURECHANGED", WM_CAPTURECHANGED}, {"WM_MOUSELEAVE", WM_MOUSELEAVE}, {"WM_USER", WM_USER},
+    {"WM_APP", WM_APP}, {"WM_FMREMOTE", WM_FMREMOTE}, {"WM_REMOTEKEY", WM_REMOTEKEY},
+    {"WM_HELPMODE", WM_HELPMODE},
+};
+
+enum class Target { None, Find, Broadcast, Handle };
+
+struct Options {
+    Target target = Target::None;
+    std::optional<std::string> className, text;
+    uint32_t hwnd = 0;
+    std::optional<std::string> registered;
+    std::vector<std::string> positional;
+    bool post = false;
+    bool list = false;
+    bool help = false;
+};
+
+struct UsageError {
+    std::string text;
+};
+
+// Decimal (with an optional minus) or 0x hex, the whole argument.
+bool parseNumber(const std::string& s, uint64_t& value) {
+    if (s.empty()) return false;
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const bool negative = !hex && s[0] == '-';
+    const char* digits = s.c_str() + (hex ? 2 : (negative ? 1 : 0));
+    if (!std::isxdigit(static_cast<unsigned char>(*digits))) return false;
+    errno = 0;
+    char* end = nullptr;
+    if (negative) {
+        const long long v = std::strtoll(s.c_str(), &end, 10);
+        value = static_cast<uint64_t>(v);
+    } else {
+        value = std::strtoull(digits, &end, hex ? 16 : 10);
+    }
+    return errno == 0 && end && *end == '\0';
+}
+
+uint64_t numberArgument(const std::string& s, const char* what) {
+    uint64_t value = 0;
+    if (!parseNumber(s, value)) throw UsageError{std::string("bad ") + what + ": " + s};
+    return value;
+}
+
+UINT messageNumber(const std::string& s) {
+    for (const MessageName& m : kMessages) {
+        if (strcasecmp(m.name, s.c_str()) == 0) return m.value;
+    }
+    uint64_t value = 0;
+    if (!parseNumber(s, value) || value > 0xFFFFFFFFu) throw UsageError{"unknown message: " + s};
+    return static_cast<UINT>(value);
+}
+
+// A negative number, such as an LPARAM of -1, is a value and not an option.
+bool isOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
+}
+
+void setTarget(Options& o, Target t) {
+    if (o.target != Target::None && o.target != t) throw UsageError{"give one target only"};
+    o.target = t;
+}
+
+Options parseArguments(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw UsageError{arg + " needs a value"};
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--list") {
+            o.list = true;
+        } else if (arg == "--post") {
+            o.post = true;
+        } else if (arg == "--class") {
+            setTarget(o, Target::Find);
+            o.className = value();
+        } else if (arg == "--text") {
+            setTarget(o, Target::Find);
+            o.text = value();
+        } else if (arg == "--broadcast") {
+            setTarget(o, Target::Broadcast);
+        } else if (arg == "--hwnd") {
+            setTarget(o, Target::Handle);
+            const uint64_t h = numberArgument(value(), "window handle");
+            if (h == 0 || h > 0xFFFFFFFFu) throw UsageError{"bad window handle: " + std::string(argv[i])};
+            o.hwnd = static_cast<uint32_t>(h);
+        } else if (arg == "--registered") {
+            o.registered = value();
+        } else if (isOption(arg)) {
+            throw UsageError{"unknown option: " + arg};
+        } else {
+            o.positional.push_back(arg);
+        }
+    }
+    return o;
+}
+
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int listWindows() {
+    for (const session::WindowInfo& w : session::listWindows()) {
+        std::printf("0x%08x\t%s\t%s\t%s\t%d\n", w.hwnd, escaped(w.className).c_str(), escaped(w.text).c_str(),
+                    w.visible ? "visible" : "hidden", w.pid);
+    }
+    return kFound;
+}
+
+// The windows the target names; as FindWindowA, --class and --text give the
+// first window that matches.
+std::vector<uint32_t> targetWindows(const Options& o) {
+    if (o.target == Target::Handle) return {o.hwnd};
+    std::vector<uint32_t> handles;
+    for (const session::WindowInfo& w : session::listWindows()) {
+        if (o.target == Target::Find) {
+            if (o.className && w.className != *o.className) continue;
+            if (o.text && w.text != *o.text) continue;
+            return {w.hwnd};
+        }
+        handles.push_back(w.hwnd);
+    }
+    return handles;
+}
+
+int deliver(const Options& o) {
+    size_t first = 0;
+    UINT msg = 0;
+    if (o.registered) {
+        msg = session::registerMessage(*o.registered);
+        if (msg == 0) throw UsageError{"cannot register message: " + *o.registered};
+    } else {
+        if (o.positional.empty()) throw UsageError{"no message given"};
+        msg = messageNumber(o.positional[0]);
+        first = 1;
+    }
+    if (o.positional.size() > first + 2) throw UsageError{"too many arguments"};
+    const uint64_t wParam = o.positional.size() > first ? numberArgument(o.positional[first], "WPARAM") : 0;
+    const uint64_t lParam = o.positional.size() > first + 1 ? numberArgument(o.positional[first + 1], "LPARAM") : 0;
+
+    int reached = 0;
+    for (uint32_t hwnd : targetWindows(o)) {
+        if (o.post) {
+            if (session::postRemote(hwnd, msg, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam))) ++reached;
+            continue;
+        }
+        intptr_t result = 0;
+        if (!session::sendRemote(hwnd, msg, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam), &result,
+                                 kSendTimeoutMs)) {
+            continue;
+        }
+        ++reached;
+        if (o.target == Target::Broadcast) {
+            std::printf("0x%08x\t%" PRIdPTR "\n", hwnd, result);
+        } else {
+            std::printf("%" PRIdPTR "\n", result);
+        }
+    }
+    if (reached == 0) {
+        std::fprintf(stderr, "pellumo-send: no window found\n");
+        return kNotFound;
+    }
+    return kFound;
+}
+
+int run(const Options& o) {
+    if (o.help) {
+        std::fputs(kHelp, stdout);
+        for (const MessageName& m : kMessages) std::printf("  %-22s 0x%04x\n", m.name, m.value);
+        return kFound;
+    }
+    // Say why the session cannot be reached, instead of finding nothing.
+    session::folder();
+    if (o.list) {
+        if (o.target != Target::None || !o.positional.empty() || o.registered || o.post)
+            throw UsageError{"--list takes no other arguments"};
+        return listWindows();
+    }
+    if (o.target == Target::None) throw UsageError{"no target given (--class, --text, --broadcast or --hwnd)"};
+    return deliver(o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(parseArguments(argc, argv));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "pellumo-send: %s\nTry 'pellumo-send --help'.\n", e.text.c_str());
+        return kUsage;
+    } catch (const session::SessionError& e) {
+        std::fprintf(stderr, "pellumo-send: %s\n", e.what());
+        return kNoSession;
+    }
+}
