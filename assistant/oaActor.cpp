@@ -1,0 +1,184 @@
+#include "oaActor.h"
+
+#include "win32/module.h"
+#include "win32/palette.h"
+
+#include <cctype>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+WORD WordAt(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+bool SameTextAscii(const std::string& A, const std::string& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FileExists(const std::string& FileName) {
+    struct stat st {};
+    return ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+typedef const void* (*TGetActorInfo)();
+
+}  // namespace
+
+void RaiseActorError(const std::string& FileName, const std::string& Reason) {
+    throw EActorError(FileName + "\r\n" + Reason);
+}
+
+HPALETTE CreateActorPalette(const BYTE* Palette) {
+    // A copy of its own: the palette must not point into the library.
+    std::vector<BYTE> Copy(Palette, Palette + ActorLayout::PaletteSize);
+    return CreatePalette(reinterpret_cast<const LOGPALETTE*>(Copy.data()));
+}
+
+bool CheckActorInfo(const BYTE* Record, size_t Size) {
+    using namespace ActorLayout;
+    if (Record == nullptr || Size < Animations) return false;
+    const WORD Count = WordAt(Record + AnimationCount);
+    if (WordAt(Record + Version) != ValidVersion || Count == 0) return false;
+    if (Size < Animations + size_t(Count) * AnimationSize) return false;
+    const WORD Width = WordAt(Record + FrameWidth), Height = WordAt(Record + FrameHeight);
+    if (Width == 0 || Height == 0 || Width > MaxFrameSide || Height > MaxFrameSide) return false;
+    const WORD Entries = WordAt(Record + Palette + 2);
+    if (Entries == 0 || Entries > 256) return false;
+    for (WORD i = 0; i < Count; ++i) {
+        if (Record[Animations + size_t(i) * AnimationSize] > 50) return false;
+    }
+    return true;
+}
+
+bool AnimationHasKind(const TActorAnimation* Animation, unsigned Kind) {
+    return Kind < 80 && (Animation->Kinds[Kind / 8] & (1u << (Kind % 8))) != 0;
+}
+
+std::string AnimationName(const TActorAnimation* Animation) {
+    return std::string(reinterpret_cast<const char*>(Animation->Name + 1), Animation->Name[0]);
+}
+
+TAssistantActor::TAssistantActor() { InitializeCriticalSection(&FLock); }
+
+TAssistantActor::~TAssistantActor() {
+    Close();
+    DeleteCriticalSection(&FLock);
+}
+
+void TAssistantActor::SetFileName(const std::string& Value) {
+    if (SameTextAscii(Value, FFileName)) return;
+    if (!FFileName.empty()) Close();
+    FFileName = Value;
+    if (Value.empty()) return;
+    try {
+        Open();
+    } catch (...) {
+        FFileName.clear();
+        throw;
+    }
+}
+
+void TAssistantActor::Open() {
+    if (FModule != nullptr) return;
+    if (!FileExists(FFileName)) RaiseActorError(FFileName, "File not found");
+    Lock();
+    FModule = LoadLibraryA(FFileName.c_str());
+    if (FModule != nullptr && !ReadActorInfo()) {
+        FreeLibrary(FModule);
+        FModule = nullptr;
+    }
+    Unlock();
+    if (FModule == nullptr) {
+        FInfo = nullptr;
+        RaiseActorError(FFileName, "File is not a valid actor library");
+    }
+    if (FOnLoaded) FOnLoaded(this);
+}
+
+bool TAssistantActor::ReadActorInfo() {
+    if (FModule == nullptr) return false;
+    auto GetActorInfo = reinterpret_cast<TGetActorInfo>(GetProcAddress(FModule, "GetActorInfo"));
+    if (GetActorInfo == nullptr) return false;
+    const void* Record = nullptr;
+    try {
+        Record = GetActorInfo();
+    } catch (...) {
+        return false;
+    }
+    // The record must lie wholly inside the library, as long as its
+    // animation count says.
+    const BYTE* Bytes = static_cast<const BYTE*>(Record);
+    if (!CheckActorInfo(Bytes, pellumo::win32::ModuleBytesAt(FModule, Bytes))) return false;
+    FInfo = Bytes;
+    std::memset(FKindCounts, 0, sizeof(FKindCounts));
+    for (WORD i = 1; i <= GetAnimationCount(); ++i) {
+        for (unsigned k = 0; k <= 77; ++k) {
+            if (AnimationHasKind(GetAnimation(i), k)) ++FKindCounts[k];
+        }
+    }
+    FPalette = CreateActorPalette(FInfo + ActorLayout::Palette);
+    return true;
+}
+
+void TAssistantActor::Close() {
+    if (FModule == nullptr) return;
+    if (FOnUnloading) FOnUnloading(this);
+    Lock();
+    if (FPalette != nullptr) {
+        DeleteObject(FPalette);
+        FPalette = nullptr;
+    }
+    FInfo = nullptr;
+    FreeLibrary(FModule);
+    FModule = nullptr;
+    Unlock();
+}
+
+WORD TAssistantActor::ReadWordAt(size_t Offset) const { return FInfo ? WordAt(FInfo + Offset) : 0; }
+
+WORD TAssistantActor::GetAnimationCount() const { return ReadWordAt(ActorLayout::AnimationCount); }
+WORD TAssistantActor::GetFrameWidth() const { return ReadWordAt(ActorLayout::FrameWidth); }
+WORD TAssistantActor::GetFrameHeight() const { return ReadWordAt(ActorLayout::FrameHeight); }
+BYTE TAssistantActor::GetTransparentIndex() const { return FInfo ? FInfo[ActorLayout::TransparentIndex] : 0; }
+const BYTE* TAssistantActor::GetPaletteData() const { return FInfo ? FInfo + ActorLayout::Palette : nullptr; }
+
+const TActorAnimation* TAssistantActor::GetAnimation(WORD Index) const {
+    if (FInfo == nullptr || Index == 0 || Index > GetAnimationCount()) return nullptr;
+    // Animation i starts at 992 + 66 x i.
+    return reinterpret_cast<const TActorAnimation*>(FInfo + 992 + size_t(ActorLayout::AnimationSize) * Index);
+}
+
+WORD TAssistantActor::PickAnimation(BYTE Kind, WORD N) const {
+    if (FInfo == nullptr || Kind == 0 || Kind > 77 || FKindCounts[Kind] == 0) return 0;
+    const WORD C = FKindCounts[Kind];
+    if (N == 0) {
+        N = static_cast<WORD>(1 + Random(C));
+    } else if (N > C) {
+        N = N % C;
+    }
+    WORD Seen = 0;
+    for (WORD i = 1; i <= GetAnimationCount(); ++i) {
+        if (!AnimationHasKind(GetAnimation(i), Kind)) continue;
+        ++Seen;
+        if (Seen >= N) return i;  // N = 0 (a multiple of C) takes the first match
+    }
+    return 0;
+}
+
+WORD TAssistantActor::IndexOfAnimation(const std::string& Name) const {
+    if (FInfo == nullptr || Name.empty()) return 0;
+    for (WORD i = GetAnimationCount(); i >= 1; --i) {
+        if (SameTextAscii(AnimationName(GetAnimation(i)), Name)) return i;
+    }
+    return 0;
+}
+
+void TAssistantActor::Lock() { EnterCriticalSection(&FLock); }
+void TAssistantActor::Unlock() { LeaveCriticalSection(&FLock); }

@@ -1,0 +1,127 @@
+// The director: a thread that plays queued requests one after the other,
+// leaves each animation gracefully and plays idle animations meanwhile;
+// with its request queue, the special animation names and the waits that
+// keep the main thread's messages going.
+#pragma once
+
+#include "oaActor.h"
+#include "oaEngine.h"
+#include "oaTypes.h"
+#include "vcl/Lists.h"
+#include "vcl/Thread.h"
+#include "win32/Windows.h"
+
+#include <atomic>
+
+// Identifier of the program's main thread, the one that runs the message loop.
+extern const DWORD MainThreadID;
+
+bool PumpMessage(MSG& Msg);
+void WaitWithMessages(HANDLE Handle);
+bool ProcessPendingMessages();
+
+class TRequestQueue : public vcl::TList {
+public:
+    TRequestQueue();
+    ~TRequestQueue() override;
+
+    Cardinal Add(WORD Animation);
+    Cardinal Pop();
+    Cardinal Peek();
+    Cardinal Item(int Index);
+    void Remove(Cardinal RequestID);
+    bool Contains(Cardinal RequestID);
+    bool WaitFor(DWORD Timeout);
+    void Clear() override;
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value);
+    // Read without the lock, as the director does.
+    int Count() const { return FCount; }
+
+private:
+    std::atomic<bool> FEnabled{true};
+    WORD FSequence = 0;
+    HANDLE FHasRequestsEvent;
+    CRITICAL_SECTION FLock;
+    std::atomic<int> FCount{0};
+};
+
+class TSpecialNames : public vcl::TStringList {
+public:
+    TSpecialNames();
+    void Resolve(TAssistantActor* Actor);
+    WORD GetAnimation(int Index) const;
+    int ReturnIndexOf(WORD Animation) const;
+    bool NotContinuation(int Index, WORD Animation) const;
+
+private:
+    int IndexOfAnimationNumber(WORD Animation) const;
+};
+
+class TAssistantDirector : public vcl::TThread {
+public:
+    TAssistantDirector();
+    ~TAssistantDirector() override;
+
+    void Shutdown();
+    bool Active() const { return FActive; }
+    void SetActive(bool Value);
+    Cardinal Play(WORD Animation);
+    Cardinal PlayKind(BYTE Kind);
+    void Cancel(Cardinal RequestID);
+    void StopAll(bool Forget);
+    bool WaitFor(Cardinal RequestID);
+    bool IsRequestPending(Cardinal RequestID);
+    bool IsBusy();
+    void Hold() { ++FHoldCount; }
+    void Release() { --FHoldCount; }
+    BYTE DirectionKind(BYTE Kind, POINT Origin, POINT Target);
+    BYTE IdleLevel() const { return FIdleLevel; }
+    void SetIdleLevel(BYTE Level);
+    bool AutoIdle() const { return FAutoIdle; }
+    void SetAutoIdle(bool Value);
+    void NewIdleTime();
+
+    TAssistantActor* Actor() const { return FActor; }
+    TAssistantEngine* Engine() const { return FEngine; }
+
+    std::atomic<WORD> MinIdleTime{1000};
+    std::atomic<WORD> MaxIdleTime{8000};
+    TPlayEvent OnPlayStart;
+    TPlayEvent OnPlayStop;
+    TIdleEvent OnIdle;
+
+protected:
+    void Execute() override;
+
+private:
+    void Activate();
+    void Deactivate();
+    void ActorLoaded(vcl::TObject* Sender);
+    void ActorUnloading(vcl::TObject* Sender);
+    void ProcessNext();
+    bool StartLeave();
+    bool StartSpecialReturn();
+    bool StartNextRequest();
+    bool LoadSafely(WORD Index);
+    void IdleTimeout();
+    void EnginePlayStart(vcl::TObject* Sender);
+    void EnginePlayStop(vcl::TObject* Sender);
+    bool IsIdleRequest(Cardinal RequestID) const;
+
+    TSpecialNames* FSpecialNames;
+    TRequestQueue* FQueue;
+    std::atomic<Cardinal> FCurrent{0};
+    std::atomic<Cardinal> FLast{0};
+    std::atomic<Cardinal> FIdleRequest{0};
+    std::atomic<DWORD> FIdleTime{INFINITE};
+    std::atomic<BYTE> FIdleCountdown{0};
+    HANDLE FWakeEvent;
+    HANDLE FEngineIdleEvent;
+    std::atomic<int> FHoldCount{0};
+    TAssistantActor* FActor;
+    TAssistantEngine* FEngine;
+    std::atomic<bool> FActive{false};
+    std::atomic<bool> FAutoIdle{true};
+    std::atomic<BYTE> FIdleLevel{0};
+};

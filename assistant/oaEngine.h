@@ -1,0 +1,123 @@
+// TAssistantEngine: the thread that plays one animation of the actor at a
+// time, frame by frame, into an 8-bit frame bitmap and a frame region.
+#pragma once
+
+#include "oaActor.h"
+#include "oaBitmap.h"
+#include "oaTypes.h"
+#include "vcl/Thread.h"
+#include "win32/Windows.h"
+#include "win32/palette.h"
+
+#include <atomic>
+#include <vector>
+
+// The frame shown last: 8 bits per pixel, rows padded to 4 bytes, with a
+// copy of the actor's palette. The engine thread writes it and the stage
+// paints it, each under the bitmap's own lock (the canvas lock of the class
+// library's bitmap).
+class TFrameBitmap {
+public:
+    TFrameBitmap();
+    ~TFrameBitmap();
+    TFrameBitmap(const TFrameBitmap&) = delete;
+    TFrameBitmap& operator=(const TFrameBitmap&) = delete;
+
+    void Lock() { EnterCriticalSection(&FLock); }
+    void Unlock() { LeaveCriticalSection(&FLock); }
+
+    // Callers hold the lock for all of these.
+    void SetSize(int Width, int Height, const PALETTEENTRY* Palette);
+    void Release();
+    bool Empty() const { return FWidth == 0 || FHeight == 0; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int Stride() const { return FStride; }
+    BYTE* ScanLine(int Y) { return FPixels.data() + static_cast<size_t>(Y) * FStride; }
+    const BYTE* ScanLine(int Y) const { return FPixels.data() + static_cast<size_t>(Y) * FStride; }
+    const PALETTEENTRY* Palette() const { return FPalette; }
+
+private:
+    CRITICAL_SECTION FLock;
+    int FWidth = 0;
+    int FHeight = 0;
+    int FStride = 0;
+    std::vector<BYTE> FPixels;
+    PALETTEENTRY FPalette[256] = {};
+};
+
+struct TFrameBranch {
+    BYTE Percent;
+    BYTE Target;
+};
+
+struct TFrameExit {
+    BYTE Flag;
+    BYTE Target;
+};
+
+class TAssistantEngine : public vcl::TThread {
+public:
+    explicit TAssistantEngine(TAssistantActor* Actor);
+    ~TAssistantEngine() override;
+
+    void Prepare();
+    void Reset();
+    bool LoadAnimation(WORD Index);
+    bool LeaveAnimation();
+    bool HasEndlessLoop();
+    bool HasExitBranches() const;
+    bool GetPlaying() const;
+    void SetPlaying(bool Value);
+    void Shutdown();
+
+    HRGN Region() const { return FRegion; }
+    WORD Animation() const { return FAnimation; }
+    // For the stage: the frame bitmap, used under its own lock.
+    TFrameBitmap& Bitmap() { return FBitmap; }
+
+    // Written by the component, read by the engine thread at each frame.
+    std::atomic<WORD> Speed{100};
+    std::atomic<bool> Mute{false};
+    TNotifyEvent OnPlayStart;
+    TNotifyEvent OnPlayStop;
+    TNotifyEvent OnFrame;
+
+protected:
+    void Execute() override;
+    // The parse of the decompressed animation in FStream into the tables;
+    // raises for data the tables cannot hold.
+    void ReadAnimationData();
+    void BuildFrameRegions();
+    void DeleteRegions();
+    void SetFrameSize(int Width, int Height, BYTE TransparentIndex);
+
+private:
+    void ShowFrame();
+    int NextFrame(int F, bool Leaving);
+    void ReadResource(WORD ResourceID);
+
+    const BYTE* FStrip = nullptr;
+    int FStripStride = 0;
+    int FBitmapStride = 0;
+    TFrameBitmap FBitmap;
+    std::atomic<HRGN> FRegion{nullptr};
+    int FWidth = 0;
+    int FHeight = 0;
+    std::vector<BYTE> FStream;
+    HRGN FRegions[256] = {};
+    BYTE FDurations[256] = {};
+    TFrameBranch FBranches[256][4] = {};
+    TFrameExit FExitBranches[256] = {};
+    WORD FSounds[256] = {};
+    WORD FAnimation = 0;
+    BYTE FTransparentIndex = 0;
+    bool FLeaving = false;
+    bool FEnded = false;
+    std::atomic<int> FFrameCount{0};
+    BYTE FFrame = 0;
+    HANDLE FGoEvent;
+    HANDLE FStopEvent;
+    TAssistantActor* FActor;
+    CRITICAL_SECTION FLock;
+};

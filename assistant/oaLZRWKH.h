@@ -1,0 +1,31 @@
+// Decoder of the LZRW1-KH animation streams of actor libraries.
+#pragma once
+
+#include "vcl/SysUtils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+
+// Output buffer size: a full chunk plus the longest item's overrun.
+inline constexpr size_t LzrwChunkSize = 32768;
+inline constexpr size_t LzrwBufferSize = LzrwChunkSize + 16;
+// Returned for a block that would read or write outside its buffers; no
+// valid block yields this many bytes.
+inline constexpr WORD LzrwBadBlock = 0xFFFF;
+
+class ELzrw1KHCompressor : public vcl::Exception {
+public:
+    using vcl::Exception::Exception;
+};
+
+// Decodes one block into Dest, which holds LzrwBufferSize bytes. Returns the
+// number of bytes written, or LzrwBadBlock for a damaged block.
+WORD Lzrw1KHDecompress(const BYTE* Source, BYTE* Dest, WORD SourceSize);
+
+// Decodes the framed blocks of one resource (SourceSize bytes) and appends
+// the output to Dest. A damaged stream raises ELzrw1KHCompressor.
+void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYTE>& Dest);

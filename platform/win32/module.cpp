@@ -1,0 +1,209 @@
+// Modules over dlopen, and resources from the library's resource table.
+// Every read of the table is bounded by the library's loaded image, so a
+// damaged table is refused instead of read past its end.
+#include "win32/module.h"
+
+#include "win32/Handles.h"
+
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace pellumo::win32 {
+namespace {
+
+class Module : public HandleObject {
+public:
+    explicit Module(void* dl) : FDl(dl) {}
+    ~Module() override { dlclose(FDl); }
+    void* dl() const { return FDl; }
+
+private:
+    void* FDl;
+};
+
+std::shared_ptr<Module> lookupModule(HMODULE module) {
+    auto m = lookupHandle<Module>(HandleValue(module));
+    if (!m) SetLastError(ERROR_INVALID_HANDLE);
+    return m;
+}
+
+uint32_t readU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+struct SegmentSearch {
+    ElfW(Addr) base;
+    uintptr_t address;
+    size_t bytes;
+};
+
+int findSegment(dl_phdr_info* info, size_t, void* data) {
+    auto* search = static_cast<SegmentSearch*>(data);
+    if (info->dlpi_addr != search->base) return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || (ph.p_flags & PF_R) == 0) continue;
+        const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+        const uintptr_t end = start + ph.p_memsz;
+        if (search->address >= start && search->address < end) {
+            search->bytes = end - search->address;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Integer identifiers come as MAKEINTRESOURCE values or as "#123".
+bool resourceNumber(LPCSTR name, uint32_t& number) {
+    const uintptr_t value = reinterpret_cast<uintptr_t>(name);
+    if (value < 0x10000) {
+        number = static_cast<uint32_t>(value);
+        return true;
+    }
+    if (name[0] != '#' || name[1] == '\0') return false;
+    number = 0;
+    for (const char* p = name + 1; *p; ++p) {
+        if (*p < '0' || *p > '9' || number > 0xFFFF) return false;
+        number = number * 10 + (*p - '0');
+    }
+    return true;
+}
+
+std::string typeKey(LPCSTR type) {
+    uint32_t number = 0;
+    if (resourceNumber(type, number)) return "#" + std::to_string(number);
+    std::string key(type);
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+}  // namespace
+
+size_t ModuleBytesAt(HMODULE module, const void* address) {
+    auto m = lookupModule(module);
+    if (!m || address == nullptr) return 0;
+    link_map* map = nullptr;
+    if (dlinfo(m->dl(), RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return 0;
+    SegmentSearch search{map->l_addr, reinterpret_cast<uintptr_t>(address), 0};
+    dl_iterate_phdr(findSegment, &search);
+    return search.bytes;
+}
+
+namespace {
+
+struct ResourceTable {
+    const uint8_t* start = nullptr;
+    uint32_t count = 0;
+    uint32_t total = 0;
+};
+
+bool openTable(HMODULE module, ResourceTable& table) {
+    auto m = lookupModule(module);
+    if (!m) return false;
+    table.start = static_cast<const uint8_t*>(dlsym(m->dl(), ResourceTableSymbol));
+    const size_t readable = ModuleBytesAt(module, table.start);
+    if (table.start == nullptr || readable < ResourceTableHeaderSize ||
+        std::memcmp(table.start, ResourceTableMagic, sizeof(ResourceTableMagic)) != 0) {
+        return false;
+    }
+    table.count = readU32(table.start + 8);
+    table.total = readU32(table.start + 12);
+    return table.total >= ResourceTableHeaderSize && table.total <= readable &&
+           table.count <= (table.total - ResourceTableHeaderSize) / ResourceEntrySize;
+}
+
+const uint8_t* tableEntry(const ResourceTable& table, HRSRC res) {
+    const auto* entry = reinterpret_cast<const uint8_t*>(res);
+    const uint8_t* first = table.start + ResourceTableHeaderSize;
+    if (entry < first || entry >= first + size_t(table.count) * ResourceEntrySize) return nullptr;
+    return (entry - first) % ResourceEntrySize == 0 ? entry : nullptr;
+}
+
+const uint8_t* entryData(const ResourceTable& table, const uint8_t* entry) {
+    const uint32_t offset = readU32(entry + 12);
+    const uint32_t size = readU32(entry + 16);
+    if (offset > table.total || size > table.total - offset) return nullptr;
+    return table.start + offset;
+}
+
+}  // namespace
+
+}  // namespace pellumo::win32
+
+using namespace pellumo::win32;
+
+HMODULE LoadLibraryA(LPCSTR fileName) {
+    struct stat st {};
+    if (fileName == nullptr || ::stat(fileName, &st) != 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    // A bare name would make dlopen search the library path; the file is meant.
+    std::string path(fileName);
+    if (path.find('/') == std::string::npos) path = "./" + path;
+    void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (dl == nullptr) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return nullptr;
+    }
+    const uint32_t value = allocHandle(std::make_shared<Module>(dl));
+    if (value == 0) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return MakeHandle<HMODULE>(value);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    if (!lookupModule(module)) return FALSE;
+    releaseHandle(HandleValue(module));
+    return TRUE;
+}
+
+void* GetProcAddress(HMODULE module, LPCSTR procName) {
+    auto m = lookupModule(module);
+    if (!m || procName == nullptr) return nullptr;
+    void* symbol = dlsym(m->dl(), procName);
+    if (symbol == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
+    return symbol;
+}
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+    ResourceTable table;
+    uint32_t id = 0;
+    if (!openTable(module, table)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    if (name == nullptr || type == nullptr || !resourceNumber(name, id)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    const std::string wanted = typeKey(type);
+    for (uint32_t i = 0; i < table.count; ++i) {
+        const uint8_t* entry = table.start + ResourceTableHeaderSize + i * ResourceEntrySize;
+        const std::string entryType(reinterpret_cast<const char*>(entry), strnlen(reinterpret_cast<const char*>(entry), 8));
+        if (entryType == wanted && readU32(entry + 8) == id) {
+            if (!entryData(table, entry)) break;  // damaged entry
+            return reinterpret_cast<HRSRC>(const_cast<uint8_t*>(entry));
+        }
+    }
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+}
+
+// As on Windows, a resource handle is the address of its directory entry and
+// the loaded resource the address of its bytes; both stay valid while the
+// module is loaded, and need no freeing.
+HGLOBAL LoadResource(HMODULE module, HRSRC res) {
+    ResourceTable table;
+    const uint8_t* entry = openTable(module, table) ? tableEntry(table, res) : nullptr;
+    const uint8_t* data = entry ? entryData(table, entry) : nullptr;
+    return reinterpret_cast<HGLOBAL>(const_cast<uint8_t*>(data));
+}
+
+void* LockResource(HGLOBAL data) { return reinterpret_cast<void*>(data); }
+
+DWORD SizeofResource(HMODULE module, HRSRC res) {
+    ResourceTable table;
+    const uint8_t* entry = openTable(module, table) ? tableEntry(table, res) : nullptr;
+    return entry && entryData(table, entry) ? readU32(entry + 16) : 0;
+}
