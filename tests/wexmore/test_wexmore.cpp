@@ -9,8 +9,13 @@
 #include <fstream>
 #include <sstream>
 #include <spawn.h>
+#include <cstring>
 #include <string>
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -65,26 +70,28 @@ protected:
         }
     }
 
-    // Runs wexmore to its end and returns its exit code.
-    int run(const std::vector<std::string>& args, const std::string& winver) {
-        std::vector<std::string> env = {
-            "PATH=" + FBin.string(),
-            "PELLUMO_WINVER=" + winver,
-            "PELLUMO_MESSAGEBOX_LOG=" + FLog.string(),
-            "QT_QPA_PLATFORM=offscreen",
-        };
-        std::vector<std::string> argvText = {WEXMORE_PATH};
-        argvText.insert(argvText.end(), args.begin(), args.end());
+    static pid_t start(std::vector<std::string> argvText, std::vector<std::string> env) {
         std::vector<char*> argv, envp;
         for (auto& a : argvText) argv.push_back(a.data());
         argv.push_back(nullptr);
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         pid_t pid;
-        if (posix_spawn(&pid, WEXMORE_PATH, nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+        return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+    }
+
+    static int exitCode(pid_t pid) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs wexmore to its end and returns its exit code.
+    int run(const std::vector<std::string>& args, const std::string& winver) {
+        std::vector<std::string> argv = {WEXMORE_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return exitCode(start(argv, {"PATH=" + FBin.string(), "PELLUMO_WINVER=" + winver,
+                                     "PELLUMO_MESSAGEBOX_LOG=" + FLog.string(), "QT_QPA_PLATFORM=offscreen"}));
     }
 
     std::string log() { return fs::exists(FLog) ? readText(FLog) : std::string(); }
@@ -164,6 +171,64 @@ TEST_F(WexmoreTest, TheArgumentOneSilencesEveryMessage) {
             EXPECT_EQ(run(c.args, "nt:5.1"), 0);
             EXPECT_EQ(log(), c.silent ? "" : (kind == Regsvr32::Missing ? kFirstNotFound : kBothStarted));
         }
+    }
+}
+
+// Without the log, the message is a real box on the display, and wexmore
+// ends only when it is answered.
+TEST_F(WexmoreTest, OnADisplayTheBoxWaitsForItsAnswer) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "needs Xvfb and xdotool";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t xvfb = fork();
+    if (xvfb == 0) {
+        close(ready[0]);
+        const std::string fd = std::to_string(ready[1]);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    // Stopped however the test ends; the pipe stays open, as Xvfb writes to it again.
+    struct Stop {
+        pid_t pid;
+        int fd;
+        ~Stop() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            close(fd);
+        }
+    } stop{xvfb, ready[0]};
+    char number[16] = {};
+    const ssize_t n = read(ready[0], number, sizeof number - 1);
+    ASSERT_GT(n, 0) << "Xvfb did not start";
+    const std::string display = ":" + std::string(number, std::strcspn(number, "\n"));
+
+    const fs::path runtime = FRoot / "run";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const std::vector<std::string> env = {"PATH=" + FBin.string(), "DISPLAY=" + display, "PELLUMO_WINVER=nt:5.1",
+                                          "HOME=" + FRoot.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                                          // what D-Bus and fontconfig keep until exit is not ours to report
+                                          "ASAN_OPTIONS=detect_leaks=0"};
+    const pid_t wexmore = start({WEXMORE_PATH}, env);
+    ASSERT_GT(wexmore, 0);
+
+    // Found only once the box is mapped; then Enter answers OK.
+    const std::vector<std::string> toolEnv = {"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+    EXPECT_EQ(exitCode(start({"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name",
+                              "^Norvik Malvora Register Tool$"}, toolEnv)), 0);
+    EXPECT_EQ(waitpid(wexmore, nullptr, WNOHANG), 0) << "wexmore ended before its box was answered";
+    EXPECT_EQ(exitCode(start({"/usr/bin/sh", "-c", "W=$(xdotool search --name '^Norvik Malvora Register Tool$' | head -1) && "
+                                                   "xdotool windowfocus --sync \"$W\" key Return"}, toolEnv)), 0);
+
+    int status = -1;
+    for (int i = 0; i < 3000 && waitpid(wexmore, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (status == -1) {
+        kill(wexmore, SIGKILL);
+        waitpid(wexmore, nullptr, 0);
+        ADD_FAILURE() << "the box did not take its answer";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 }
 
