@@ -105,7 +105,7 @@ uint32_t lookUpOrAdd(const std::string& name) {
             if (it != table.byName.end()) {
                 number = it->second;
             } else if ((number = freeNumber(table)) != 0) {
-                char digits[8];
+                char digits[12];
                 std::snprintf(digits, sizeof digits, "%04x", number);
                 // A torn last line stays a line of its own, so ours parses.
                 const std::string line =
