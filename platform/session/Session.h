@@ -68,7 +68,10 @@ struct WindowInfo {
 // core carries the work over to its GUI thread. listWindows and the *Remote
 // calls for a window of this very process call the hooks directly on the
 // caller's thread (which may be the GUI thread itself). A hook that throws
-// counts as a failed call. The service thread calls one hook at a time.
+// counts as a failed call: send, which has no failure value, throws for a
+// window it does not know. The hooks' pid is not used: the session fills it
+// in. Windows whose handle names another slot are left out. The service
+// thread calls one hook at a time.
 struct LocalHost {
     std::function<std::vector<WindowInfo>()> listTopLevel;
     std::function<intptr_t(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)> send;
