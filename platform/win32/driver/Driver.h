@@ -1,0 +1,69 @@
+// The display driver: everything the window core asks of the screen goes
+// through this one interface. The Qt driver is the only code that creates
+// native windows; the null driver lets the core run without a display and
+// the recording driver lets tests see what the core asked.
+//
+// Input, paint, move, size, activation and close requests come back into the
+// core through the display* functions of win32/window.h.
+#pragma once
+
+#include "win32/Windows.h"
+#include "win32/driver/Surface.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellumo::win32 {
+
+struct NativeWindowSpec {
+    HWND hwnd = nullptr;
+    HWND parent = nullptr;
+    std::string text;
+    RECT rect{};
+    DWORD style = 0;
+    DWORD exStyle = 0;
+};
+
+enum class ShowState { Hidden, Normal, Minimized };
+enum class ZOrder { Top, Bottom, Topmost, NoTopmost };
+
+class DisplayDriver {
+public:
+    virtual ~DisplayDriver() = default;
+
+    virtual void createWindow(const NativeWindowSpec& spec) = 0;
+    virtual void destroyWindow(HWND hwnd) = 0;
+    virtual void setText(HWND hwnd, const std::string& text) = 0;
+    virtual void show(HWND hwnd, ShowState state, bool activate) = 0;
+    virtual void move(HWND hwnd, const RECT& rect) = 0;
+    // hasRegion false: the window is rectangular again.
+    virtual void setRegion(HWND hwnd, const std::vector<RECT>& rects, bool hasRegion) = 0;
+    virtual void setZOrder(HWND hwnd, ZOrder order) = 0;
+    // The window's surface changed in rect (client coordinates).
+    virtual void invalidate(HWND hwnd, const RECT& rect) = 0;
+    virtual void setCapture(HWND hwnd) = 0;  // nullptr releases
+    virtual void enable(HWND hwnd, bool enabled) = 0;
+    virtual void activate(HWND hwnd) = 0;
+
+    virtual RECT primaryScreen() = 0;
+    virtual POINT cursorPos() = 0;
+
+    // Runs the display's pending events; waits up to timeoutMs for one when
+    // timeoutMs is not 0 (-1: until something happens). GUI thread only.
+    virtual void processEvents(int timeoutMs) = 0;
+    // Ends a wait in processEvents; any thread.
+    virtual void wake() = 0;
+};
+
+// The driver in use (a null driver until one is installed). Installed once,
+// on the GUI thread, before the first window.
+DisplayDriver& Driver();
+void InstallDriver(std::unique_ptr<DisplayDriver> driver);
+bool HasDisplayDriver();
+
+std::unique_ptr<DisplayDriver> MakeNullDriver();
+// The Qt driver; creates the QApplication when none exists.
+std::unique_ptr<DisplayDriver> MakeQtDriver();
+
+}  // namespace pellumo::win32

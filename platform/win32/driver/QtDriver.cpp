@@ -1,0 +1,358 @@
+// The Qt display driver: one QWidget per window. The widget shows the
+// window's surface and turns Qt's input, move, size, activation and close
+// events into calls of the window core.
+#include "win32/driver/Driver.h"
+#include "win32/driver/QtToolkit.h"
+#include "win32/window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <unordered_map>
+
+namespace pellumo::win32 {
+
+void EnsureQtApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "pellumo";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+namespace {
+
+WPARAM VirtualKey(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WPARAM>(key - Qt::Key_A + 'A');
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WPARAM>(key - Qt::Key_0 + '0');
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<WPARAM>(0x70 + key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Period: return 0xBE;
+    case Qt::Key_Minus: return 0xBD;
+    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Comma: return 0xBC;
+    default: return 0;
+    }
+}
+
+WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    WPARAM keys = 0;
+    if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) keys |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) keys |= MK_CONTROL;
+    return keys;
+}
+
+class NativeWindow : public QWidget {
+public:
+    NativeWindow(HWND hwnd, QWidget* parent) : QWidget(parent), FHwnd(hwnd) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    // Set while the driver itself changes the widget, so that the events this
+    // causes are not reported back as the display's own changes.
+    int applying = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        auto surface = WindowSurface(FHwnd);
+        if (!surface || surface->width <= 0 || surface->height <= 0) {
+            painter.fillRect(event->rect(), Qt::black);
+            return;
+        }
+        const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width, surface->height,
+                           surface->width * 4, QImage::Format_RGB32);
+        painter.drawImage(event->rect().topLeft(), image, event->rect());
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { Mouse(e, true); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, false); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, true); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        DisplayInput(FHwnd, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), Position(e));
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        const int delta = e->angleDelta().y();
+        const QPoint p = e->globalPosition().toPoint();
+        DisplayInput(FHwnd, WM_MOUSEWHEEL, (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16) | MouseKeys(e->buttons(), e->modifiers()),
+                     MAKELPARAM(p.x(), p.y()));
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const WPARAM vk = VirtualKey(e->key());
+        const QString text = e->text();
+        const uint32_t ch = text.size() == 1 && text[0].unicode() >= 8 ? text[0].unicode() : 0;
+        if (vk || ch) DisplayKeyDown(FHwnd, vk, KeyData(e, false), ch);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (const WPARAM vk = VirtualKey(e->key())) DisplayInput(FHwnd, WM_KEYUP, vk, KeyData(e, true));
+    }
+    void moveEvent(QMoveEvent*) override {
+        if (!applying && isWindow()) DisplayMoved(FHwnd, geometry().x(), geometry().y());
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        if (!applying) DisplayResized(FHwnd, e->size().width(), e->size().height());
+    }
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        DisplayCloseRequested(FHwnd);
+    }
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::ActivationChange && !applying) {
+            DisplayActivated(FHwnd, isActiveWindow());
+        } else if (e->type() == QEvent::WindowStateChange && !applying) {
+            DisplayShowState(FHwnd, isMinimized() ? ShowState::Minimized : ShowState::Normal);
+        }
+    }
+
+private:
+    LPARAM Position(QMouseEvent* e) { return MAKELPARAM(e->position().toPoint().x(), e->position().toPoint().y()); }
+
+    void Mouse(QMouseEvent* e, bool down) {
+        UINT msg;
+        switch (e->button()) {
+        case Qt::LeftButton: msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case Qt::RightButton: msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        case Qt::MiddleButton: msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+        default: return;
+        }
+        DisplayInput(FHwnd, msg, MouseKeys(e->buttons(), e->modifiers()), Position(e));
+    }
+
+    static LPARAM KeyData(QKeyEvent* e, bool up) {
+        LPARAM data = 1 | static_cast<LPARAM>((e->nativeScanCode() > 8 ? e->nativeScanCode() - 8 : 0) & 0xFF) << 16;
+        if (e->isAutoRepeat()) data |= LPARAM(1) << 30;
+        if (up) data |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+        return data;
+    }
+
+    HWND FHwnd;
+};
+
+class QtDriver : public DisplayDriver {
+public:
+    QtDriver() {
+        EnsureQtApplication();
+        QApplication::setQuitOnLastWindowClosed(false);
+        FWakeTimer = new QTimer(qApp);
+        FWakeTimer->setSingleShot(true);
+        CacheScreen();
+    }
+
+    void createWindow(const NativeWindowSpec& spec) override {
+        QWidget* parent = spec.parent ? Find(spec.parent) : nullptr;
+        auto* w = new NativeWindow(spec.hwnd, parent);
+        FWindows[HandleValue(spec.hwnd)] = w;
+        w->applying++;
+        if (!parent) {
+            Qt::WindowFlags flags = Qt::Window;
+            if (!(spec.style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+            if (spec.exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+            if (spec.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+            if (spec.exStyle & WS_EX_NOACTIVATE) {
+                flags |= Qt::WindowDoesNotAcceptFocus;
+                w->setAttribute(Qt::WA_ShowWithoutActivating);
+            }
+            w->setWindowFlags(flags);
+            w->setWindowTitle(QString::fromStdString(spec.text));
+        }
+        w->setGeometry(spec.rect.left, spec.rect.top, spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top);
+        w->applying--;
+    }
+
+    void destroyWindow(HWND hwnd) override {
+        auto it = FWindows.find(HandleValue(hwnd));
+        if (it == FWindows.end()) return;
+        NativeWindow* w = it->second;
+        FWindows.erase(it);
+        w->applying++;
+        w->hide();
+        // Later: the widget may be inside one of its own event handlers now.
+        w->deleteLater();
+    }
+
+    void setText(HWND hwnd, const std::string& text) override {
+        if (auto* w = Find(hwnd)) w->setWindowTitle(QString::fromStdString(text));
+    }
+
+    void show(HWND hwnd, ShowState state, bool activate) override {
+        auto* w = Find(hwnd);
+        if (!w) return;
+        w->applying++;
+        switch (state) {
+        case ShowState::Hidden: w->hide(); break;
+        case ShowState::Minimized: w->showMinimized(); break;
+        case ShowState::Normal:
+            w->setAttribute(Qt::WA_ShowWithoutActivating, !activate || (w->windowFlags() & Qt::WindowDoesNotAcceptFocus));
+            if (w->isMinimized()) w->showNormal();
+            else w->show();
+            if (activate && w->isWindow()) {
+                w->raise();
+                w->activateWindow();
+            }
+            break;
+        }
+        w->applying--;
+    }
+
+    void move(HWND hwnd, const RECT& r) override {
+        auto* w = Find(hwnd);
+        if (!w) return;
+        w->applying++;
+        w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        w->applying--;
+    }
+
+    void setRegion(HWND hwnd, const std::vector<RECT>& rects, bool hasRegion) override {
+        auto* w = Find(hwnd);
+        if (!w) return;
+        if (!hasRegion) {
+            w->clearMask();
+            return;
+        }
+        QRegion region;
+        for (const RECT& r : rects) region += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        // An empty region hides the whole window; a widget mask that is empty
+        // means "no mask", so keep one transparent pixel outside instead.
+        if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
+        w->setMask(region);
+    }
+
+    void setZOrder(HWND hwnd, ZOrder order) override {
+        auto* w = Find(hwnd);
+        if (!w) return;
+        w->applying++;
+        switch (order) {
+        case ZOrder::Top: w->raise(); break;
+        case ZOrder::Bottom: w->lower(); break;
+        case ZOrder::Topmost:
+        case ZOrder::NoTopmost: {
+            const bool on = order == ZOrder::Topmost;
+            if (w->isWindow() && bool(w->windowFlags() & Qt::WindowStaysOnTopHint) != on) {
+                const bool visible = w->isVisible();
+                w->setWindowFlag(Qt::WindowStaysOnTopHint, on);  // hides a shown window
+                if (visible) w->show();
+            }
+            w->raise();
+            break;
+        }
+        }
+        w->applying--;
+    }
+
+    void invalidate(HWND hwnd, const RECT& r) override {
+        if (auto* w = Find(hwnd)) w->update(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    }
+
+    void setCapture(HWND hwnd) override {
+        if (FCapture) FCapture->releaseMouse();
+        FCapture = hwnd ? Find(hwnd) : nullptr;
+        if (FCapture && FCapture->isVisible()) FCapture->grabMouse();
+    }
+
+    void enable(HWND hwnd, bool enabled) override {
+        if (auto* w = Find(hwnd)) w->setEnabled(enabled);
+    }
+
+    void activate(HWND hwnd) override {
+        auto* w = Find(hwnd);
+        if (!w || !w->isVisible()) return;
+        w->applying++;
+        w->raise();
+        w->activateWindow();
+        w->applying--;
+    }
+
+    RECT primaryScreen() override {
+        if (IsGuiThread()) CacheScreen();
+        std::lock_guard<std::mutex> guard(FScreenLock);
+        return FScreen;
+    }
+
+    POINT cursorPos() override {
+        const QPoint p = QCursor::pos();
+        return POINT{p.x(), p.y()};
+    }
+
+    void processEvents(int timeoutMs) override {
+        if (timeoutMs == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return;
+        }
+        if (timeoutMs > 0) FWakeTimer->start(timeoutMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        FWakeTimer->stop();
+    }
+
+    void wake() override {
+        // A queued call both ends a wait and, inside a loop of Qt's own
+        // (a native modal box), lets the core answer what waits for it.
+        if (FWakePending.exchange(true)) return;
+        QMetaObject::invokeMethod(qApp, [this] {
+            FWakePending = false;
+            HandleIncomingMessages();
+        }, Qt::QueuedConnection);
+    }
+
+private:
+    NativeWindow* Find(HWND hwnd) {
+        auto it = FWindows.find(HandleValue(hwnd));
+        return it == FWindows.end() ? nullptr : it->second;
+    }
+
+    void CacheScreen() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect g = screen ? screen->geometry() : QRect(0, 0, 640, 480);
+        std::lock_guard<std::mutex> guard(FScreenLock);
+        FScreen = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    }
+
+    std::unordered_map<uint32_t, NativeWindow*> FWindows;
+    NativeWindow* FCapture = nullptr;
+    QTimer* FWakeTimer;
+    std::atomic<bool> FWakePending{false};
+    std::mutex FScreenLock;
+    RECT FScreen{};
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayDriver> MakeQtDriver() { return std::make_unique<QtDriver>(); }
+
+}  // namespace pellumo::win32

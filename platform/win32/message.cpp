@@ -1,0 +1,453 @@
+// The GUI thread's message queue: posted messages, messages sent from other
+// threads and processes, queued calls, WM_QUIT, and the generated WM_PAINT
+// and WM_TIMER; the loop functions over it; registered messages; and the
+// dispatch boundary that catches what a handler throws.
+#include "win32/windowrecord.h"
+
+#include "session/Session.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+namespace pellumo::win32 {
+namespace {
+
+// A bound on waiting for another process, so that a hung program cannot
+// hang this one.
+constexpr int kRemoteTimeoutMs = 5000;
+
+struct SentCall {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+};
+
+struct KeyText {
+    MSG keyDown;
+    uint32_t charCode;
+};
+
+struct Queue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentCall>> sent;
+    std::deque<std::function<void()>> calls;
+    std::deque<KeyText> keyTexts;
+    bool quit = false;
+    int quitCode = 0;
+};
+
+Queue& TheQueue() {
+    static Queue queue;
+    return queue;
+}
+
+struct ErrorBox {
+    std::mutex lock;
+    std::string title;
+    std::function<void(std::exception_ptr)> handler;
+};
+
+ErrorBox& Errors() {
+    static ErrorBox box;
+    return box;
+}
+
+bool InRange(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
+
+
+// Runs what other threads and processes handed to the GUI thread: queued
+// calls first, then sent messages, in arrival order. Returns whether
+// anything ran.
+bool HandleIncoming() {
+    Queue& q = TheQueue();
+    bool any = false;
+    for (;;) {
+        std::function<void()> call;
+        std::shared_ptr<SentCall> sent;
+        {
+            std::lock_guard<std::mutex> guard(q.lock);
+            if (!q.calls.empty()) {
+                call = std::move(q.calls.front());
+                q.calls.pop_front();
+            } else if (!q.sent.empty()) {
+                sent = q.sent.front();
+                q.sent.pop_front();
+            } else {
+                return any;
+            }
+        }
+        any = true;
+        if (call) {
+            Guarded([&] { call(); });
+            continue;
+        }
+        const LRESULT result = Guarded([&] { return DeliverMessage(sent->hwnd, sent->msg, sent->wParam, sent->lParam); });
+        {
+            std::lock_guard<std::mutex> guard(q.lock);
+            sent->result = result;
+            sent->done = true;
+        }
+        q.changed.notify_all();
+    }
+}
+
+// Runs op (a call to another process) on a helper thread; meanwhile the GUI
+// thread answers messages sent to it, so two programs that send to each
+// other at the same moment do not wait on each other.
+void WaitForRemote(const std::function<void()>& op) {
+    if (!IsGuiThread()) {
+        op();
+        return;
+    }
+    Queue& q = TheQueue();
+    auto finished = std::make_shared<bool>(false);
+    std::thread helper([&op, finished, &q] {
+        try {
+            op();
+        } catch (...) {
+        }
+        {
+            std::lock_guard<std::mutex> guard(q.lock);
+            *finished = true;
+        }
+        q.changed.notify_all();
+    });
+    for (;;) {
+        HandleIncoming();
+        std::unique_lock<std::mutex> guard(q.lock);
+        if (*finished) break;
+        q.changed.wait(guard, [&] { return *finished || !q.sent.empty() || !q.calls.empty(); });
+        if (*finished) break;
+    }
+    helper.join();
+    HandleIncoming();
+}
+
+bool SendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    bool ok = false;
+    intptr_t answer = 0;
+    WaitForRemote([&] { ok = session::sendRemote(HandleValue(hwnd), msg, wParam, lParam, &answer, kRemoteTimeoutMs); });
+    if (result) *result = ok ? answer : 0;
+    return ok;
+}
+
+std::vector<session::WindowInfo> OtherProcessesWindows() {
+    std::vector<session::WindowInfo> result;
+    try {
+        const uint32_t own = session::processSlot();
+        for (auto& info : session::listWindows())
+            if (session::slotOfHandle(info.hwnd) != own) result.push_back(std::move(info));
+    } catch (const std::exception&) {
+    }
+    return result;
+}
+
+bool IsRemote(HWND hwnd) {
+    if (IsLocalHandle(hwnd)) return false;
+    try {
+        const uint32_t slot = session::slotOfHandle(HandleValue(hwnd));
+        return slot != 0 && slot != session::processSlot();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// What TranslateMessage produces for a key without text from the display.
+uint32_t CharOfKey(WPARAM vk) {
+    if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) return static_cast<uint32_t>(vk);
+    if (vk >= 'A' && vk <= 'Z') return static_cast<uint32_t>(vk - 'A' + 'a');
+    if (vk == VK_RETURN) return '\r';
+    if (vk == VK_BACK) return 8;
+    if (vk == VK_ESCAPE) return 27;
+    if (vk == VK_TAB) return '\t';
+    return 0;
+}
+
+bool SameMessage(const MSG& a, const MSG& b) {
+    return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam && a.time == b.time;
+}
+
+}  // namespace
+
+void HandleIncomingMessages() {
+    if (IsGuiThread()) HandleIncoming();
+}
+
+void PostToQueue(const MSG& msg) {
+    Queue& q = TheQueue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.posted.push_back(msg);
+    }
+    q.changed.notify_all();
+    WakeGui();
+}
+
+void DropMessagesOf(HWND hwnd) {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
+                   q.posted.end());
+}
+
+void WakeGui() {
+    if (!IsGuiThread()) Driver().wake();
+}
+
+void RunOnGuiThread(std::function<void()> fn) {
+    Queue& q = TheQueue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.calls.push_back(std::move(fn));
+    }
+    q.changed.notify_all();
+    Driver().wake();
+}
+
+bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result) {
+    if (IsGuiThread() || GuiThreadId() == 0) {
+        const LRESULT r = Guarded([&] { return DeliverMessage(hwnd, msg, wParam, lParam); });
+        if (result) *result = r;
+        return true;
+    }
+    Queue& q = TheQueue();
+    auto call = std::make_shared<SentCall>(SentCall{hwnd, msg, wParam, lParam});
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.sent.push_back(call);
+    }
+    q.changed.notify_all();
+    Driver().wake();
+    std::unique_lock<std::mutex> guard(q.lock);
+    auto done = [&] { return call->done; };
+    if (timeoutMs < 0) q.changed.wait(guard, done);
+    else if (!q.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), done)) return false;
+    if (result) *result = call->result;
+    return true;
+}
+
+void DisplayKeyDown(HWND hwnd, WPARAM vk, LPARAM lParam, uint32_t charCode) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        if (!w->enabled) return;
+    }
+    MSG m{hwnd, WM_KEYDOWN, vk, lParam, GetTickCount(), Driver().cursorPos()};
+    {
+        Queue& q = TheQueue();
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.keyTexts.push_back(KeyText{m, charCode});
+        if (q.keyTexts.size() > 64) q.keyTexts.pop_front();
+    }
+    PostToQueue(m);
+}
+
+void SetApplicationTitle(const std::string& title) {
+    std::lock_guard<std::mutex> guard(Errors().lock);
+    Errors().title = title;
+}
+
+std::string ApplicationTitle() {
+    std::lock_guard<std::mutex> guard(Errors().lock);
+    return Errors().title;
+}
+
+void SetExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+    std::lock_guard<std::mutex> guard(Errors().lock);
+    Errors().handler = std::move(handler);
+}
+
+std::string ExceptionText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+void ReportException(std::exception_ptr error) {
+    std::function<void(std::exception_ptr)> handler;
+    {
+        std::lock_guard<std::mutex> guard(Errors().lock);
+        handler = Errors().handler;
+    }
+    try {
+        if (handler) {
+            handler(error);
+            return;
+        }
+        MessageBoxA(nullptr, ExceptionText(error).c_str(), ApplicationTitle().c_str(), MB_OK | MB_ICONERROR);
+    } catch (...) {
+        // The error box itself failed: nothing is left to tell.
+    }
+}
+
+}  // namespace pellumo::win32
+
+using namespace pellumo::win32;
+namespace session = pellumo::session;
+
+UINT RegisterWindowMessageA(LPCSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    try {
+        return session::registerMessage(name);
+    } catch (const std::exception&) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == HWND_BROADCAST) {
+        for (HWND w : LocalTopLevelWindows()) PostToQueue(MSG{w, msg, wParam, lParam, GetTickCount(), {}});
+        for (const auto& info : OtherProcessesWindows()) {
+            try {
+                session::postRemote(info.hwnd, msg, wParam, lParam);
+            } catch (const std::exception&) {
+            }
+        }
+        return TRUE;
+    }
+    if (hwnd == nullptr || LookupWindow(hwnd)) {
+        PostToQueue(MSG{hwnd, msg, wParam, lParam, GetTickCount(), {}});
+        return TRUE;
+    }
+    if (IsRemote(hwnd)) {
+        try {
+            if (session::postRemote(HandleValue(hwnd), msg, wParam, lParam)) return TRUE;
+        } catch (const std::exception&) {
+        }
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == HWND_BROADCAST) {
+        for (HWND w : LocalTopLevelWindows()) DeliverMessage(w, msg, wParam, lParam);
+        for (const auto& info : OtherProcessesWindows()) SendRemote(MakeHandle<HWND>(info.hwnd), msg, wParam, lParam, nullptr);
+        return 0;
+    }
+    if (LookupWindow(hwnd)) return DeliverMessage(hwnd, msg, wParam, lParam);
+    if (IsRemote(hwnd)) {
+        LRESULT result = 0;
+        if (SendRemote(hwnd, msg, wParam, lParam, &result)) return result;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+}
+
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+    if (!msg) return FALSE;
+    if (GuiThreadId() == 0) InitGuiThread();
+    if (!IsGuiThread()) return FALSE;
+    Driver().processEvents(0);
+    HandleIncoming();
+    const bool remove = (removeMsg & PM_REMOVE) != 0;
+    Queue& q = TheQueue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+            bool matches;
+            {
+                std::lock_guard<std::mutex> core(CoreLock());
+                matches = InRange(it->message, filterMin, filterMax) && MatchesWindowFilter(it->hwnd, hwnd);
+            }
+            if (!matches) continue;
+            *msg = *it;
+            if (remove) q.posted.erase(it);
+            return TRUE;
+        }
+        if (q.quit && InRange(WM_QUIT, filterMin, filterMax)) {
+            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {}};
+            if (remove) q.quit = false;
+            return TRUE;
+        }
+    }
+    if (InRange(WM_PAINT, filterMin, filterMax)) {
+        if (HWND paint = WindowNeedingPaint(hwnd)) {
+            *msg = MSG{paint, WM_PAINT, 0, 0, GetTickCount(), {}};
+            return TRUE;
+        }
+    }
+    if (InRange(WM_TIMER, filterMin, filterMax) && TakeDueTimer(hwnd, remove, msg)) return TRUE;
+    return FALSE;
+}
+
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    if (!msg) return -1;
+    if (GuiThreadId() == 0) InitGuiThread();
+    if (!IsGuiThread()) return -1;
+    while (!PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
+        const int timer = MillisecondsToNextTimer();
+        Driver().processEvents(timer < 0 ? -1 : std::max(timer, 1));
+    }
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || msg->message != WM_KEYDOWN) return FALSE;
+    uint32_t ch = CharOfKey(msg->wParam);
+    {
+        Queue& q = TheQueue();
+        std::lock_guard<std::mutex> guard(q.lock);
+        for (auto it = q.keyTexts.begin(); it != q.keyTexts.end(); ++it) {
+            if (SameMessage(it->keyDown, *msg)) {
+                ch = it->charCode;
+                q.keyTexts.erase(q.keyTexts.begin(), it + 1);
+                break;
+            }
+        }
+    }
+    if (!ch) return FALSE;
+    // The character comes next, before any later key.
+    {
+        Queue& q = TheQueue();
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.posted.push_front(MSG{msg->hwnd, WM_CHAR, ch, msg->lParam, msg->time, msg->pt});
+    }
+    return TRUE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        Guarded([&] { proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount()); });
+        return 0;
+    }
+    auto w = LookupWindow(msg->hwnd);
+    if (!w) return 0;
+    if (w->thread != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    const LRESULT result = Guarded([&] { return DeliverMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam); });
+    // A window whose procedure ignores WM_PAINT would otherwise get it forever.
+    if (msg->message == WM_PAINT) ValidateRect(msg->hwnd, nullptr);
+    return result;
+}
+
+void PostQuitMessage(int exitCode) {
+    Queue& q = TheQueue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.quit = true;
+        q.quitCode = exitCode;
+    }
+    q.changed.notify_all();
+    WakeGui();
+}

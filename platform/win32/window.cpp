@@ -1,0 +1,960 @@
+// Window records: handles, creation and destruction, position, visibility,
+// activation, enabling, text, regions and the invalid area; and the part of
+// the desktop session that finds and shows windows of other processes.
+#include "win32/windowrecord.h"
+
+#include "session/Session.h"
+#include "win32/region.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <strings.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pellumo::win32 {
+namespace {
+
+constexpr uint32_t kIndexMask = (1u << session::kSlotShift) - 1;
+
+struct WindowTable {
+    std::map<uint32_t, std::shared_ptr<WindowRecord>> windows;
+    std::vector<uint32_t> zorder;  // top-level windows, topmost first
+    uint32_t nextIndex = 1;
+    uint32_t slot = 0;
+    bool slotKnown = false;
+    uint32_t active = 0;
+    bool appActive = false;
+    uint32_t pendingDeactivate = 0;
+    uint32_t capture = 0;
+};
+
+WindowTable& Table() {
+    static WindowTable table;
+    return table;
+}
+
+std::atomic<DWORD> guiThread{0};
+
+uint32_t OwnSlot() {
+    WindowTable& t = Table();
+    if (!t.slotKnown) {
+        try {
+            t.slot = session::processSlot();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "pellumo: no desktop session (%s); windows stay private to this process\n", e.what());
+            t.slot = 0;
+        }
+        t.slotKnown = true;
+    }
+    return t.slot;
+}
+
+HWND H(uint32_t value) { return MakeHandle<HWND>(value); }
+
+bool IsTopLevel(const WindowRecord& w) { return w.parent == nullptr; }
+
+bool EqualNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+void Raise(WindowTable& t, uint32_t value) {
+    auto it = std::find(t.zorder.begin(), t.zorder.end(), value);
+    if (it == t.zorder.end()) return;
+    t.zorder.erase(it);
+    const bool topmost = t.windows[value]->exStyle & WS_EX_TOPMOST;
+    auto pos = t.zorder.begin();
+    if (!topmost) {
+        while (pos != t.zorder.end() && (t.windows[*pos]->exStyle & WS_EX_TOPMOST)) ++pos;
+    }
+    t.zorder.insert(pos, value);
+}
+
+void Lower(WindowTable& t, uint32_t value) {
+    auto it = std::find(t.zorder.begin(), t.zorder.end(), value);
+    if (it == t.zorder.end()) return;
+    t.zorder.erase(it);
+    t.zorder.push_back(value);
+}
+
+std::vector<HWND> TopLevelSnapshot() {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    std::vector<HWND> result;
+    for (uint32_t v : Table().zorder) result.push_back(H(v));
+    return result;
+}
+
+// ---- activation -------------------------------------------------------------
+
+void SendActivateApp(bool active) {
+    for (HWND w : TopLevelSnapshot()) DeliverMessage(w, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
+void ActivateWindow(HWND hwnd, bool fromDisplay) {
+    WindowTable& t = Table();
+    HWND old;
+    bool appWasActive;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        t.pendingDeactivate = 0;
+        if (t.active == HandleValue(hwnd)) return;
+        old = H(t.active);
+        appWasActive = t.appActive;
+        t.active = HandleValue(hwnd);
+        t.appActive = true;
+    }
+    if (old) {
+        DeliverMessage(old, WM_NCACTIVATE, FALSE, 0);
+        DeliverMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+        DeliverMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    }
+    if (!appWasActive) SendActivateApp(true);
+    DeliverMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
+    DeliverMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    DeliverMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (!fromDisplay) Driver().activate(hwnd);
+}
+
+void DeactivateApp(HWND hwnd) {
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        if (Table().active != HandleValue(hwnd)) return;
+        Table().active = 0;
+        Table().appActive = false;
+    }
+    DeliverMessage(hwnd, WM_NCACTIVATE, FALSE, 0);
+    DeliverMessage(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    SendActivateApp(false);
+    DeliverMessage(hwnd, WM_KILLFOCUS, 0, 0);
+}
+
+// The active window went away: the next shown window of ours takes over,
+// or the application is no longer active.
+void PassActivationOn(HWND hwnd) {
+    HWND next = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        WindowTable& t = Table();
+        if (t.active != HandleValue(hwnd)) return;
+        for (uint32_t v : t.zorder) {
+            auto& w = t.windows[v];
+            if (v != HandleValue(hwnd) && w->visible && !w->iconic && w->enabled && !w->destroyed &&
+                !(w->exStyle & WS_EX_NOACTIVATE)) {
+                next = H(v);
+                break;
+            }
+        }
+    }
+    if (next) ActivateWindow(next, false);
+    else DeactivateApp(hwnd);
+}
+
+// ---- position -----------------------------------------------------------------
+
+// assumedBefore: where a worker thread found the window when it recorded the
+// move, so that the move carried out later is not taken for no change.
+BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool fromDisplay,
+                       const RECT* assumedBefore = nullptr) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    WINDOWPOS pos{hwnd, insertAfter, x, y, cx, cy, flags};
+    RECT before;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        before = assumedBefore ? *assumedBefore : w->rect;
+    }
+    if (flags & SWP_NOMOVE) pos.x = before.left, pos.y = before.top;
+    if (flags & SWP_NOSIZE) pos.cx = before.right - before.left, pos.cy = before.bottom - before.top;
+    if (!(flags & SWP_NOSENDCHANGING)) DeliverMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (pos.cx < 0) pos.cx = 0;
+    if (pos.cy < 0) pos.cy = 0;
+
+    const RECT after{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+    const bool moved = after.left != before.left || after.top != before.top;
+    const bool sized = (after.right - after.left) != (before.right - before.left) ||
+                       (after.bottom - after.top) != (before.bottom - before.top);
+    bool shown = false, hidden = false, zChanged = false;
+    ZOrder order = ZOrder::Top;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        if (w->destroyed) return FALSE;
+        w->rect = after;
+        if ((pos.flags & SWP_SHOWWINDOW) && !w->visible) w->visible = shown = true;
+        if ((pos.flags & SWP_HIDEWINDOW) && w->visible) {
+            w->visible = false;
+            hidden = true;
+        }
+        if (sized) {
+            w->surface->resize(pos.cx, pos.cy);
+            w->needsPaint = true;
+            w->updateRect = RECT{0, 0, pos.cx, pos.cy};
+        }
+        if (!(pos.flags & SWP_NOZORDER) && IsTopLevel(*w)) {
+            zChanged = true;
+            WindowTable& t = Table();
+            if (pos.hwndInsertAfter == HWND_TOPMOST) {
+                w->exStyle |= WS_EX_TOPMOST;
+                order = ZOrder::Topmost;
+                Raise(t, w->value);
+            } else if (pos.hwndInsertAfter == HWND_NOTOPMOST) {
+                w->exStyle &= ~WS_EX_TOPMOST;
+                order = ZOrder::NoTopmost;
+                Raise(t, w->value);
+            } else if (pos.hwndInsertAfter == HWND_BOTTOM) {
+                order = ZOrder::Bottom;
+                Lower(t, w->value);
+            } else {
+                order = ZOrder::Top;
+                Raise(t, w->value);
+            }
+        }
+    }
+    if (!moved) pos.flags |= SWP_NOMOVE;
+    if (!sized) pos.flags |= SWP_NOSIZE;
+    if (!fromDisplay) {
+        if (moved || sized) Driver().move(hwnd, after);
+        if (zChanged) Driver().setZOrder(hwnd, order);
+        if (shown) Driver().show(hwnd, w->iconic ? ShowState::Minimized : ShowState::Normal, !(pos.flags & SWP_NOACTIVATE));
+        if (hidden) Driver().show(hwnd, ShowState::Hidden, false);
+    }
+    if (shown && !(pos.flags & SWP_NOACTIVATE) && IsTopLevel(*w) && !(w->exStyle & WS_EX_NOACTIVATE))
+        ActivateWindow(hwnd, fromDisplay);
+    if (hidden) PassActivationOn(hwnd);
+    DeliverMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    return TRUE;
+}
+
+// ---- the desktop session ----------------------------------------------------
+
+std::vector<session::WindowInfo> ListForSession() {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    std::vector<session::WindowInfo> list;
+    for (uint32_t v : Table().zorder) {
+        const auto& w = Table().windows[v];
+        list.push_back(session::WindowInfo{v, w->className, w->text, w->visible, w->iconic, ::getpid()});
+    }
+    return list;
+}
+
+void ServeSession() {
+    session::LocalHost host;
+    host.listTopLevel = ListForSession;
+    host.send = [](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) -> intptr_t {
+        LRESULT result = 0;
+        SendToOwnerThread(H(hwnd), msg, wParam, lParam, 10000, &result);
+        return result;
+    };
+    host.post = [](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+        return PostMessageA(H(hwnd), msg, wParam, lParam) != FALSE;
+    };
+    host.showWindow = [](uint32_t hwnd, int cmd) { return ShowWindowAsync(H(hwnd), cmd) != FALSE; };
+    try {
+        session::serve(std::move(host));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pellumo: other programs cannot reach this one's windows (%s)\n", e.what());
+    }
+}
+
+std::vector<session::WindowInfo> RemoteWindows() {
+    std::vector<session::WindowInfo> result;
+    try {
+        for (auto& info : session::listWindows())
+            if (info.pid != ::getpid()) result.push_back(std::move(info));
+    } catch (const std::exception&) {
+    }
+    return result;
+}
+
+bool RemoteInfo(HWND hwnd, session::WindowInfo* out) {
+    for (auto& info : RemoteWindows()) {
+        if (info.hwnd == HandleValue(hwnd)) {
+            *out = info;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A handle of another process of the session (by its slot).
+bool IsRemoteHandle(HWND hwnd) {
+    const uint32_t slot = session::slotOfHandle(HandleValue(hwnd));
+    std::lock_guard<std::mutex> guard(CoreLock());
+    return slot != 0 && slot != OwnSlot();
+}
+
+}  // namespace
+
+// ---- the core's shared pieces ------------------------------------------------
+
+std::mutex& CoreLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool IsLocalHandle(HWND hwnd) {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    return Table().windows.count(HandleValue(hwnd)) != 0;
+}
+
+std::shared_ptr<WindowRecord> LookupWindow(HWND hwnd) {
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        auto it = Table().windows.find(HandleValue(hwnd));
+        if (it != Table().windows.end() && !it->second->destroyed) return it->second;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+}
+
+DWORD GuiThreadId() { return guiThread.load(); }
+
+void InitGuiThread() {
+    DWORD expected = 0;
+    if (!guiThread.compare_exchange_strong(expected, GetCurrentThreadId())) return;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        OwnSlot();
+    }
+    ServeSession();
+}
+
+bool IsGuiThread() { return guiThread.load() == GetCurrentThreadId(); }
+
+std::shared_ptr<Surface> WindowSurface(HWND hwnd) {
+    auto w = LookupWindow(hwnd);
+    return w ? w->surface : nullptr;
+}
+
+std::vector<HWND> LocalTopLevelWindows() { return TopLevelSnapshot(); }
+
+HWND WindowNeedingPaint(HWND filter) {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    for (auto& [value, w] : Table().windows) {
+        if (w->needsPaint && w->visible && !w->iconic && !w->destroyed && MatchesWindowFilter(H(value), filter))
+            return H(value);
+    }
+    return nullptr;
+}
+
+bool MatchesWindowFilter(HWND hwnd, HWND filter) {
+    if (!filter) return true;
+    if (HandleValue(filter) == 0xFFFFFFFF) return hwnd == nullptr;
+    // caller may hold CoreLock: walk the parents without locking again
+    auto& windows = Table().windows;
+    for (HWND h = hwnd; h; ) {
+        if (h == filter) return true;
+        auto it = windows.find(HandleValue(h));
+        h = it == windows.end() ? nullptr : it->second->parent;
+    }
+    return false;
+}
+
+HWND CreateWindowFromSpec(const WindowSpec& spec) {
+    InitGuiThread();
+    auto w = std::make_shared<WindowRecord>();
+    w->thread = GetCurrentThreadId();
+    w->className = spec.className;
+    w->text = spec.text;
+    w->style = spec.style & ~WS_VISIBLE;
+    w->exStyle = spec.exStyle;
+    w->rect = spec.rect;
+    w->parent = spec.parent;
+    w->proc = spec.proc ? spec.proc : DefWindowProcA;
+    w->userData = spec.userData;
+    w->enabled = !(spec.style & WS_DISABLED);
+    w->surface->resize(spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top);
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        WindowTable& t = Table();
+        if (t.windows.size() >= kIndexMask - 1) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        const uint32_t base = OwnSlot() << session::kSlotShift;
+        while (t.windows.count(base | t.nextIndex) || t.nextIndex == 0) t.nextIndex = (t.nextIndex + 1) & kIndexMask;
+        w->value = base | t.nextIndex;
+        t.nextIndex = (t.nextIndex + 1) & kIndexMask;
+        t.windows.emplace(w->value, w);
+        if (!spec.parent) {
+            t.zorder.push_back(w->value);
+            Raise(t, w->value);
+        }
+    }
+    const HWND hwnd = H(w->value);
+    NativeWindowSpec native{hwnd, spec.parent, spec.text, spec.rect, w->style, w->exStyle};
+    Driver().createWindow(native);
+    if (DeliverMessage(hwnd, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    const RECT r = spec.rect;
+    DeliverMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+    DeliverMessage(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+    if (spec.style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+    return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL ShowWindowOnGui(HWND hwnd, int cmd, bool fromDisplay) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    bool wasVisible, wasIconic;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        wasVisible = w->visible;
+        wasIconic = w->iconic;
+    }
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
+    switch (cmd) {
+    case SW_HIDE:
+        if (!wasVisible) break;
+        DeliverMessage(hwnd, WM_SHOWWINDOW, FALSE, 0);
+        SetWindowPosOnGui(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_HIDEWINDOW | SWP_NOACTIVATE, fromDisplay);
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+        if (!wasIconic) {
+            {
+                std::lock_guard<std::mutex> guard(CoreLock());
+                w->iconic = true;
+                w->style |= WS_MINIMIZE;
+            }
+            if (!fromDisplay && wasVisible) Driver().show(hwnd, ShowState::Minimized, false);
+            DeliverMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+        }
+        if (!wasVisible) {
+            DeliverMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+            SetWindowPosOnGui(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW | SWP_NOACTIVATE, fromDisplay);
+        }
+        PassActivationOn(hwnd);
+        break;
+    default: {
+        const bool activate = cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA;
+        if (wasIconic && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWMAXIMIZED)) {
+            RECT r;
+            {
+                std::lock_guard<std::mutex> guard(CoreLock());
+                w->iconic = false;
+                w->style &= ~WS_MINIMIZE;
+                w->needsPaint = true;
+                r = w->rect;
+                w->updateRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+            }
+            if (!fromDisplay && wasVisible) Driver().show(hwnd, ShowState::Normal, activate);
+            DeliverMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+            if (wasVisible && activate) ActivateWindow(hwnd, fromDisplay);
+        }
+        if (!wasVisible) {
+            DeliverMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+            SetWindowPosOnGui(hwnd, nullptr, 0, 0, 0, 0, keep | SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE),
+                              fromDisplay);
+        } else if (activate && !wasIconic && cmd != SW_SHOW) {
+            ActivateWindow(hwnd, fromDisplay);
+        }
+    }
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+// ---- from the display ---------------------------------------------------------
+
+void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        if (!w->enabled) return;
+    }
+    MSG m{hwnd, msg, wParam, lParam, GetTickCount(), Driver().cursorPos()};
+    PostToQueue(m);
+}
+
+// A report of what the core itself asked for changes nothing.
+bool AlreadyAt(HWND hwnd, const POINT* pos, const SIZE* size) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return true;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    const RECT& r = w->rect;
+    if (pos) return r.left == pos->x && r.top == pos->y;
+    return r.right - r.left == size->cx && r.bottom - r.top == size->cy;
+}
+
+void DisplayMoved(HWND hwnd, int x, int y) {
+    const POINT pos{x, y};
+    if (AlreadyAt(hwnd, &pos, nullptr)) return;
+    Guarded([&] { SetWindowPosOnGui(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true); });
+}
+
+void DisplayResized(HWND hwnd, int width, int height) {
+    const SIZE size{width, height};
+    if (AlreadyAt(hwnd, nullptr, &size)) return;
+    Guarded([&] { SetWindowPosOnGui(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, true); });
+}
+
+void DisplayActivated(HWND hwnd, bool active) {
+    Guarded([&] {
+        if (!LookupWindow(hwnd)) return;
+        if (active) {
+            ActivateWindow(hwnd, true);
+            return;
+        }
+        // Wait for the activation that usually follows within the same batch
+        // of display events, so a switch between two of our windows does not
+        // look like the application losing the focus.
+        {
+            std::lock_guard<std::mutex> guard(CoreLock());
+            if (Table().active != HandleValue(hwnd)) return;
+            Table().pendingDeactivate = HandleValue(hwnd);
+        }
+        RunOnGuiThread([hwnd] {
+            {
+                std::lock_guard<std::mutex> guard(CoreLock());
+                if (Table().pendingDeactivate != HandleValue(hwnd)) return;
+                Table().pendingDeactivate = 0;
+            }
+            DeactivateApp(hwnd);
+        });
+    });
+}
+
+void DisplayShowState(HWND hwnd, ShowState state) {
+    Guarded([&] {
+        ShowWindowOnGui(hwnd, state == ShowState::Hidden ? SW_HIDE : state == ShowState::Minimized ? SW_MINIMIZE : SW_RESTORE,
+                        true);
+    });
+}
+
+void DisplayCloseRequested(HWND hwnd) {
+    if (!LookupWindow(hwnd)) return;
+    PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+}  // namespace pellumo::win32
+
+using namespace pellumo::win32;
+namespace session = pellumo::session;
+
+// ---- Win32 -----------------------------------------------------------------------
+
+BOOL DestroyWindow(HWND hwnd) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    if (w->thread != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::vector<HWND> children;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        for (auto& [value, child] : Table().windows)
+            if (child->parent == hwnd && !child->destroyed) children.push_back(MakeHandle<HWND>(value));
+    }
+    for (HWND child : children) DestroyWindow(child);
+    if (IsWindowVisible(hwnd))
+        SetWindowPosOnGui(hwnd, nullptr, 0, 0, 0, 0,
+                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW, false);
+    PassActivationOn(hwnd);
+    DeliverMessage(hwnd, WM_DESTROY, 0, 0);
+    DeliverMessage(hwnd, WM_NCDESTROY, 0, 0);
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        WindowTable& t = Table();
+        w->destroyed = true;
+        t.windows.erase(w->value);
+        t.zorder.erase(std::remove(t.zorder.begin(), t.zorder.end(), w->value), t.zorder.end());
+        if (t.capture == w->value) t.capture = 0;
+        if (t.active == w->value) t.active = 0;
+    }
+    KillTimersOf(hwnd);
+    DropMessagesOf(hwnd);
+    Driver().destroyWindow(hwnd);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    if (IsLocalHandle(hwnd)) return TRUE;
+    session::WindowInfo info;
+    return IsRemoteHandle(hwnd) && RemoteInfo(hwnd, &info) ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    if (auto w = LookupWindow(hwnd)) {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        return w->visible ? TRUE : FALSE;
+    }
+    session::WindowInfo info;
+    return IsRemoteHandle(hwnd) && RemoteInfo(hwnd, &info) && info.visible ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    if (auto w = LookupWindow(hwnd)) {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        return w->iconic ? TRUE : FALSE;
+    }
+    session::WindowInfo info;
+    return IsRemoteHandle(hwnd) && RemoteInfo(hwnd, &info) && info.iconic ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    return w->enabled ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    bool wasDisabled;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        wasDisabled = !w->enabled;
+        if (w->enabled == (enable != FALSE)) return wasDisabled;
+        w->enabled = enable != FALSE;
+        if (enable) w->style &= ~WS_DISABLED;
+        else w->style |= WS_DISABLED;
+    }
+    if (!IsGuiThread()) {
+        RunOnGuiThread([hwnd, enable] {
+            if (IsWindow(hwnd)) Driver().enable(hwnd, enable != FALSE);
+        });
+        return wasDisabled;
+    }
+    Driver().enable(hwnd, enable != FALSE);
+    if (!enable) {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        if (Table().capture == HandleValue(hwnd)) Table().capture = 0;
+    }
+    DeliverMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    return wasDisabled;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+    if (!IsLocalHandle(hwnd)) {
+        if (!IsRemoteHandle(hwnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        session::WindowInfo info;
+        const bool wasVisible = RemoteInfo(hwnd, &info) && info.visible;
+        try {
+            if (!session::showWindowRemote(HandleValue(hwnd), cmd)) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        } catch (const std::exception&) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        }
+        return wasVisible ? TRUE : FALSE;
+    }
+    if (!IsGuiThread()) return ShowWindowAsync(hwnd, cmd);
+    return ShowWindowOnGui(hwnd, cmd, false);
+}
+
+BOOL ShowWindowAsync(HWND hwnd, int cmd) {
+    if (!IsLocalHandle(hwnd)) return ShowWindow(hwnd, cmd);
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    bool wasVisible;
+    {
+        // Record the effect at once, so the caller reads it back right away.
+        std::lock_guard<std::mutex> guard(CoreLock());
+        wasVisible = w->visible;
+    }
+    RunOnGuiThread([hwnd, cmd] {
+        if (IsWindow(hwnd)) ShowWindowOnGui(hwnd, cmd, false);
+    });
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    if (!IsGuiThread()) {
+        RECT before;
+        {
+            std::lock_guard<std::mutex> guard(CoreLock());
+            before = w->rect;
+            if (!(flags & SWP_NOMOVE)) {
+                const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+                w->rect = RECT{x, y, x + width, y + height};
+            }
+        }
+        RunOnGuiThread([=] {
+            if (IsWindow(hwnd)) SetWindowPosOnGui(hwnd, insertAfter, x, y, cx, cy, flags, false, &before);
+        });
+        return TRUE;
+    }
+    return SetWindowPosOnGui(hwnd, insertAfter, x, y, cx, cy, flags, false);
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    auto w = LookupWindow(hwnd);
+    if (!w || !rect) return FALSE;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    *rect = w->rect;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+    auto w = LookupWindow(hwnd);
+    if (!w || !rect) return FALSE;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* pt) {
+    RECT r;
+    if (!pt || !GetWindowRect(hwnd, &r)) return FALSE;
+    pt->x -= r.left;
+    pt->y -= r.top;
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* pt) {
+    RECT r;
+    if (!pt || !GetWindowRect(hwnd, &r)) return FALSE;
+    pt->x += r.left;
+    pt->y += r.top;
+    return TRUE;
+}
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    const std::string value = text ? text : "";
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        w->text = value;
+    }
+    if (IsGuiThread()) Driver().setText(hwnd, value);
+    else RunOnGuiThread([hwnd, value] {
+        if (IsWindow(hwnd)) Driver().setText(hwnd, value);
+    });
+    return TRUE;
+}
+
+static int CopyOut(const std::string& value, LPSTR buffer, int maxCount) {
+    if (!buffer || maxCount <= 0) return 0;
+    const int n = std::min<int>(static_cast<int>(value.size()), maxCount - 1);
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = 0;
+    return n;
+}
+
+int GetWindowTextA(HWND hwnd, LPSTR buffer, int maxCount) {
+    if (auto w = LookupWindow(hwnd)) {
+        std::string text;
+        {
+            std::lock_guard<std::mutex> guard(CoreLock());
+            text = w->text;
+        }
+        return CopyOut(text, buffer, maxCount);
+    }
+    session::WindowInfo info;
+    if (IsRemoteHandle(hwnd) && RemoteInfo(hwnd, &info)) return CopyOut(info.text, buffer, maxCount);
+    return CopyOut("", buffer, maxCount);
+}
+
+int GetClassNameA(HWND hwnd, LPSTR buffer, int maxCount) {
+    if (auto w = LookupWindow(hwnd)) return CopyOut(w->className, buffer, maxCount);
+    session::WindowInfo info;
+    if (IsRemoteHandle(hwnd) && RemoteInfo(hwnd, &info)) return CopyOut(info.className, buffer, maxCount);
+    return 0;
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+    auto matches = [&](const std::string& cls, const std::string& text) {
+        return (!className || EqualNoCase(cls, className)) && (!windowName || EqualNoCase(text, windowName));
+    };
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        for (uint32_t v : Table().zorder) {
+            const auto& w = Table().windows[v];
+            if (matches(w->className, w->text)) return MakeHandle<HWND>(v);
+        }
+    }
+    for (const auto& info : RemoteWindows())
+        if (matches(info.className, info.text)) return MakeHandle<HWND>(info.hwnd);
+    return nullptr;
+}
+
+HWND GetForegroundWindow() {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    return Table().appActive ? MakeHandle<HWND>(Table().active) : nullptr;
+}
+
+HWND GetActiveWindow() {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    return MakeHandle<HWND>(Table().active);
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return nullptr;
+    const HWND old = GetActiveWindow();
+    if (IsGuiThread()) ActivateWindow(hwnd, false);
+    return old;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    if (!IsLocalHandle(hwnd)) return IsRemoteHandle(hwnd) && ShowWindow(hwnd, SW_SHOW) >= 0 ? TRUE : FALSE;
+    if (!IsGuiThread()) return FALSE;
+    SetWindowPosOnGui(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE, false);
+    ActivateWindow(hwnd, false);
+    return TRUE;
+}
+
+HWND GetWindow(HWND hwnd, UINT cmd) {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    auto& z = Table().zorder;
+    auto it = std::find(z.begin(), z.end(), HandleValue(hwnd));
+    if (it == z.end()) return nullptr;
+    if (cmd == GW_HWNDNEXT) return it + 1 == z.end() ? nullptr : MakeHandle<HWND>(*(it + 1));
+    if (cmd == GW_HWNDPREV) return it == z.begin() ? nullptr : MakeHandle<HWND>(*(it - 1));
+    return nullptr;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+    if (auto w = LookupWindow(hwnd)) {
+        if (processId) *processId = GetCurrentProcessId();
+        return w->thread;
+    }
+    session::WindowInfo info;
+    if (IsRemoteHandle(hwnd) && RemoteInfo(hwnd, &info)) {
+        if (processId) *processId = static_cast<DWORD>(info.pid);
+        return static_cast<DWORD>(info.pid);  // the other process's GUI thread is its main thread
+    }
+    if (processId) *processId = 0;
+    return 0;
+}
+
+// Input queues are never shared here; attaching only reports success.
+BOOL AttachThreadInput(DWORD, DWORD, BOOL) { return TRUE; }
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        const RECT all{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+        RECT r = rect ? *rect : all;
+        if (r.left >= r.right || r.top >= r.bottom) return TRUE;
+        if (w->needsPaint) {
+            r.left = std::min(r.left, w->updateRect.left);
+            r.top = std::min(r.top, w->updateRect.top);
+            r.right = std::max(r.right, w->updateRect.right);
+            r.bottom = std::max(r.bottom, w->updateRect.bottom);
+        }
+        w->updateRect = r;
+        w->needsPaint = true;
+    }
+    if (!IsGuiThread()) WakeGui();
+    return TRUE;
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
+    if (!rgn) return InvalidateRect(hwnd, nullptr, erase);
+    RECT box;
+    if (GetRgnBox(rgn, &box) == RGN_ERROR) return FALSE;
+    return InvalidateRect(hwnd, &box, erase);
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    w->needsPaint = false;
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return FALSE;
+    bool paint;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        paint = w->needsPaint && w->visible && !w->iconic;
+    }
+    if (paint && IsGuiThread()) {
+        DeliverMessage(hwnd, WM_PAINT, 0, 0);
+        ValidateRect(hwnd, nullptr);
+    }
+    return TRUE;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return 0;
+    // The window owns the region it is given.
+    const bool hasRegion = rgn != nullptr;
+    std::vector<RECT> rects = hasRegion ? RegionRects(rgn) : std::vector<RECT>{};
+    if (hasRegion) DeleteObject(rgn);
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        w->hasRegion = hasRegion;
+        w->region = rects;
+    }
+    if (IsGuiThread()) {
+        Driver().setRegion(hwnd, rects, hasRegion);
+    } else {
+        RunOnGuiThread([hwnd] {
+            auto w = LookupWindow(hwnd);
+            if (!w) return;
+            std::vector<RECT> latest;
+            bool has;
+            {
+                std::lock_guard<std::mutex> guard(CoreLock());
+                latest = w->region;
+                has = w->hasRegion;
+            }
+            Driver().setRegion(hwnd, latest, has);
+        });
+    }
+    if (redraw) InvalidateRect(hwnd, nullptr, FALSE);
+    return 1;
+}
+
+BOOL GetCursorPos(POINT* pt) {
+    if (!pt) return FALSE;
+    *pt = IsGuiThread() ? Driver().cursorPos() : POINT{0, 0};
+    return TRUE;
+}
+
+HWND SetCapture(HWND hwnd) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return nullptr;
+    HWND old;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        old = MakeHandle<HWND>(Table().capture);
+        Table().capture = w->value;
+    }
+    if (IsGuiThread()) Driver().setCapture(hwnd);
+    return old;
+}
+
+HWND GetCapture() {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    return MakeHandle<HWND>(Table().capture);
+}
+
+BOOL ReleaseCapture() {
+    HWND old;
+    {
+        std::lock_guard<std::mutex> guard(CoreLock());
+        old = MakeHandle<HWND>(Table().capture);
+        Table().capture = 0;
+    }
+    if (old && IsGuiThread()) {
+        Driver().setCapture(nullptr);
+        DeliverMessage(old, WM_CAPTURECHANGED, 0, 0);
+    }
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+    const RECT screen = Driver().primaryScreen();
+    if (index == SM_CXSCREEN) return screen.right - screen.left;
+    if (index == SM_CYSCREEN) return screen.bottom - screen.top;
+    return 0;
+}

@@ -1,0 +1,87 @@
+// The window core's own interface, for the class library and the display
+// driver (the system's code uses the Win32 names of Windows.h).
+#pragma once
+
+#include "win32/Windows.h"
+#include "win32/driver/Driver.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pellumo::win32 {
+
+struct WindowSpec {
+    std::string className;
+    std::string text;
+    DWORD style = WS_POPUP;
+    DWORD exStyle = 0;
+    RECT rect{0, 0, 0, 0};
+    HWND parent = nullptr;
+    WNDPROC proc = nullptr;     // nullptr: DefWindowProcA
+    LONG_PTR userData = 0;      // GWL_USERDATA, set before WM_CREATE
+};
+
+// Creates a window owned by the calling thread; sends WM_CREATE, WM_SIZE and
+// WM_MOVE. A window created with WS_VISIBLE is shown afterwards.
+// Returns nullptr when WM_CREATE answers -1.
+HWND CreateWindowFromSpec(const WindowSpec& spec);
+
+// The thread that runs the message loop and alone touches the display.
+// The first call makes the calling thread the GUI thread and starts serving
+// its top-level windows to the desktop session.
+void InitGuiThread();
+bool IsGuiThread();
+
+// Runs fn on the GUI thread at its next look at the queue (never blocks).
+void RunOnGuiThread(std::function<void()> fn);
+
+// The application title: the caption of the error box.
+void SetApplicationTitle(const std::string& title);
+std::string ApplicationTitle();
+
+// Shows what escaped a handler: the installed handler (the class library's
+// error box) or else MessageBoxA with the application title.
+void SetExceptionHandler(std::function<void(std::exception_ptr)> handler);
+void ReportException(std::exception_ptr error);
+std::string ExceptionText(std::exception_ptr error);
+
+// Calls fn and reports whatever it throws; the boundary of every dispatch.
+template <class Fn>
+auto Guarded(Fn&& fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (...) {
+        ReportException(std::current_exception());
+        return decltype(fn())();
+    }
+}
+
+// The backing image of a window's client area (nullptr for a bad handle).
+std::shared_ptr<Surface> WindowSurface(HWND hwnd);
+
+// This process's top-level windows, topmost first.
+std::vector<HWND> LocalTopLevelWindows();
+
+// ---- from the display ---------------------------------------------------
+// Changes that come from the display are applied to the window record and
+// sent to the window procedure, but never handed back to the driver.
+void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// A key press; charCode is the character it types (0: none), which
+// TranslateMessage posts as WM_CHAR.
+void DisplayKeyDown(HWND hwnd, WPARAM vk, LPARAM lParam, uint32_t charCode);
+void DisplayMoved(HWND hwnd, int x, int y);
+void DisplayResized(HWND hwnd, int width, int height);
+void DisplayActivated(HWND hwnd, bool active);
+void DisplayShowState(HWND hwnd, ShowState state);
+void DisplayCloseRequested(HWND hwnd);
+// Runs the calls and sent messages other threads and processes handed to
+// the GUI thread; for loops of the display's own (a native modal box).
+void HandleIncomingMessages();
+
+// Message numbers private to the platform layer.
+inline constexpr UINT WM_PELLUMO_FIRST = WM_APP + 0x3F00;
+
+}  // namespace pellumo::win32

@@ -1,0 +1,73 @@
+// Private to the window core: the window record and the hooks between
+// window.cpp, winproc.cpp, message.cpp and timer.cpp.
+#pragma once
+
+#include "win32/window.h"
+
+#include <mutex>
+
+namespace pellumo::win32 {
+
+struct WindowRecord {
+    uint32_t value = 0;
+    DWORD thread = 0;
+    std::string className;
+    std::string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};  // screen coordinates; the client area is the whole window
+    HWND parent = nullptr;
+    WNDPROC proc = nullptr;
+    LONG_PTR userData = 0;
+    bool visible = false;
+    bool iconic = false;
+    bool enabled = true;
+    bool destroyed = false;
+    bool hasRegion = false;
+    std::vector<RECT> region;
+    bool needsPaint = false;
+    RECT updateRect{};
+    std::shared_ptr<Surface> surface = std::make_shared<Surface>();
+};
+
+// Guards every window record and the window table. Never held while a
+// window procedure or the driver runs.
+std::mutex& CoreLock();
+
+// A live window of this process, or nullptr (last error set). The returned
+// record stays valid while the caller holds it, also through a destroy.
+std::shared_ptr<WindowRecord> LookupWindow(HWND hwnd);
+bool IsLocalHandle(HWND hwnd);
+DWORD GuiThreadId();
+
+// Delivers a message through the window's procedure chain on this thread.
+LRESULT DeliverMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// message.cpp
+void PostToQueue(const MSG& msg);
+void DropMessagesOf(HWND hwnd);
+void WakeGui();
+
+// window.cpp: the first window (topmost first) that waits for WM_PAINT.
+HWND WindowNeedingPaint(HWND filter);
+
+// timer.cpp
+bool TakeDueTimer(HWND filter, bool remove, MSG* out);
+int MillisecondsToNextTimer();  // -1: no timer
+void KillTimersOf(HWND hwnd);
+
+// A window filter of PeekMessageA: 0 any, else the window or its children.
+bool MatchesWindowFilter(HWND hwnd, HWND filter);
+
+}  // namespace pellumo::win32
+
+namespace pellumo::win32 {
+
+// message.cpp: SendMessageA from a thread that does not own the window;
+// waits until the owner has handled it, at most timeoutMs (-1: no bound).
+bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result);
+
+// window.cpp: runs the parts of SetWindowPos and ShowWindow on the GUI thread.
+BOOL ShowWindowOnGui(HWND hwnd, int cmd, bool fromDisplay);
+
+}  // namespace pellumo::win32

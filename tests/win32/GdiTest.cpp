@@ -1,0 +1,116 @@
+// DCs with a backing image: fills, copies, text, and painting a window.
+#include "TestWindows.h"
+
+#include "win32/gdi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MemoryDC {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    MemoryDC(int w, int h) : bitmap(CreateCompatibleBitmap(nullptr, w, h)), old(SelectObject(dc, bitmap)) {}
+    ~MemoryDC() {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+};
+
+TEST(Gdi, FillAndCopyStayInsideBothBitmaps) {
+    MemoryDC a(8, 8), b(4, 4);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{-5, -5, 50, 50};
+    EXPECT_TRUE(FillRect(b.dc, &all, red));
+    DeleteObject(red);
+    // Copy hanging over every edge: only the overlap lands.
+    EXPECT_TRUE(BitBlt(a.dc, 6, -2, 4, 4, b.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(a.dc, 6, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(a.dc, 7, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(a.dc, 7, 2), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(a.dc, 5, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(a.dc, 8, 0), CLR_INVALID);
+    EXPECT_FALSE(BitBlt(a.dc, 0, 0, 1, 1, MakeHandle<HDC>(0x7777), 0, 0, SRCCOPY));
+    // A copy within one bitmap that overlaps itself.
+    SetPixel(a.dc, 0, 0, RGB(1, 2, 3));
+    SetPixel(a.dc, 1, 0, RGB(4, 5, 6));
+    BitBlt(a.dc, 1, 0, 2, 1, a.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(GetPixel(a.dc, 1, 0), RGB(1, 2, 3));
+    EXPECT_EQ(GetPixel(a.dc, 2, 0), RGB(4, 5, 6));
+}
+
+TEST(Gdi, TextIsDrawnInTheSelectedFontAndMeasured) {
+    MemoryDC m(300, 60);
+    LOGFONTA lf{};
+    lf.lfHeight = -32;
+    lf.lfWeight = FW_BOLD;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Arial");
+    HFONT bold = CreateFontIndirectA(&lf);
+    lf.lfWeight = FW_NORMAL;
+    HFONT normal = CreateFontIndirectA(&lf);
+    SelectObject(m.dc, normal);
+    SIZE plain, heavy;
+    ASSERT_TRUE(GetTextExtentPoint32A(m.dc, "Pellumo", 7, &plain));
+    SelectObject(m.dc, bold);
+    ASSERT_TRUE(GetTextExtentPoint32A(m.dc, "Pellumo", 7, &heavy));
+    EXPECT_GT(heavy.cx, plain.cx);
+    EXPECT_GE(heavy.cy, 32);
+
+    SetTextColor(m.dc, RGB(255, 255, 255));
+    SetBkColor(m.dc, RGB(0, 0, 255));
+    ASSERT_TRUE(TextOutA(m.dc, 10, 5, "Pellumo", 7));
+    int white = 0, blue = 0, outside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const COLORREF c = GetPixel(m.dc, x, y);
+            const bool inCell = x >= 10 && x < 10 + heavy.cx && y >= 5 && y < 5 + heavy.cy;
+            if (!inCell && c != RGB(0, 0, 0)) ++outside;
+            if (c == RGB(255, 255, 255)) ++white;
+            if (c == RGB(0, 0, 255)) ++blue;
+        }
+    EXPECT_GT(white, 100);
+    EXPECT_GT(blue, 100);  // the cell is filled with the background colour
+    EXPECT_EQ(outside, 0);
+    SelectObject(m.dc, nullptr);
+    DeleteObject(bold);
+    DeleteObject(normal);
+}
+
+LRESULT PaintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        RECT all{0, 0, 1000, 1000};
+        FillRect(dc, &all, green);  // clipped to the invalid area
+        DeleteObject(green);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST(Gdi, PaintingDrawsOnlyTheInvalidAreaOfAShownWindow) {
+    HWND w = MakeWindow("Paint", "", {0, 0, 20, 10}, PaintProc);
+    MSG msg;
+    Pump();
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));  // hidden: no paint
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    Pump();
+    auto surface = WindowSurface(w);
+    surface->resize(20, 10);
+    std::fill(surface->pixels.begin(), surface->pixels.end(), 0xFF000000u);
+    RECT part{2, 2, 4, 4};
+    InvalidateRect(w, &part, FALSE);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_PAINT);
+    Pump();
+    EXPECT_EQ(surface->row(2)[2], 0xFF00FF00u);
+    EXPECT_EQ(surface->row(4)[4], 0xFF000000u);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    DestroyWindow(w);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The GUI thread's queue: filters, WM_QUIT, sends from other threads, the
+// error box at the dispatch boundary, timers, broadcast, key translation.
+#include "TestWindows.h"
+
+#include <atomic>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+class MessageQueue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Pump();
+        Received().clear();
+    }
+    void TearDown() override {
+        for (HWND w : LocalTopLevelWindows()) DestroyWindow(w);
+        Pump();
+        Received().clear();
+    }
+};
+
+TEST_F(MessageQueue, PeekMessageTakesTheFirstMessageThatPassesTheFilters) {
+    HWND a = MakeWindow("A", "a");
+    HWND b = MakeWindow("B", "b");
+    struct Case {
+        const char* name;
+        HWND filter;
+        UINT min, max;
+        HWND expectedWindow;
+        UINT expected;  // 0: nothing
+    };
+    const std::vector<Case> cases = {
+        {"any", nullptr, 0, 0, a, WM_USER + 1},
+        {"window b", b, 0, 0, b, WM_USER + 2},
+        {"range", nullptr, WM_USER + 3, WM_USER + 9, nullptr, WM_USER + 3},
+        {"range and window", a, WM_USER + 2, WM_USER + 9, nullptr, 0},
+        {"thread messages only", MakeHandle<HWND>(0xFFFFFFFF), 0, 0, nullptr, WM_USER + 3},
+    };
+    for (const Case& c : cases) {
+        Pump();
+        PostMessageA(a, WM_USER + 1, 0, 0);
+        PostMessageA(b, WM_USER + 2, 0, 0);
+        PostMessageA(nullptr, WM_USER + 3, 0, 0);
+        MSG msg{};
+        const BOOL got = PeekMessageA(&msg, c.filter, c.min, c.max, PM_NOREMOVE);
+        EXPECT_EQ(got != FALSE, c.expected != 0) << c.name;
+        if (!got) continue;
+        EXPECT_EQ(msg.message, c.expected) << c.name;
+        EXPECT_EQ(msg.hwnd, c.expectedWindow) << c.name;
+        // PM_NOREMOVE left it; PM_REMOVE takes the same one.
+        MSG again{};
+        ASSERT_TRUE(PeekMessageA(&again, c.filter, c.min, c.max, PM_REMOVE));
+        EXPECT_EQ(again.message, msg.message) << c.name;
+        MSG third{};
+        if (PeekMessageA(&third, c.filter, c.min, c.max, PM_NOREMOVE)) {
+            EXPECT_NE(third.message, msg.message) << c.name;
+        }
+    }
+}
+
+TEST_F(MessageQueue, QuitComesAfterThePostedMessagesAndEndsGetMessage) {
+    HWND w = MakeWindow();
+    PostQuitMessage(3);
+    PostMessageA(w, WM_USER, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, WM_USER);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+DWORD handlerThread = 0;
+LRESULT AnswerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_USER) {
+        handlerThread = GetCurrentThreadId();
+        // A nested loop inside a handler still answers other threads.
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        return static_cast<LRESULT>(wParam * 2);
+    }
+    if (msg == WM_USER + 1) throw std::runtime_error("handler failed");
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(MessageQueue, SendMessageFromAnotherThreadRunsOnTheGuiThreadAndWaits) {
+    HWND w = MakeWindow("Answer", "", {0, 0, 10, 10}, AnswerProc);
+    std::atomic<int> done{0};
+    std::vector<LRESULT> results(4);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&, i] {
+            results[i] = SendMessageA(w, WM_USER, static_cast<WPARAM>(i + 1), 0);
+            ++done;
+        });
+    // Sent messages are answered inside PeekMessageA; GetMessageA would
+    // answer them too but return only for a posted one.
+    MSG msg;
+    while (done < 4)
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    for (auto& t : workers) t.join();
+    EXPECT_EQ(results, (std::vector<LRESULT>{2, 4, 6, 8}));
+    EXPECT_EQ(handlerThread, GetCurrentThreadId());
+}
+
+std::string ReadLog() {
+    std::ifstream in(MessageBoxLog());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(MessageQueue, WhatAHandlerThrowsReachesTheErrorBoxAndTheLoopGoesOn) {
+    SetApplicationTitle("Pellumo Test");
+    std::remove(MessageBoxLog().c_str());
+    HWND w = MakeWindow("Thrower", "", {0, 0, 10, 10}, AnswerProc);
+    PostMessageA(w, WM_USER + 1, 0, 0);
+    Pump();
+    LRESULT fromWorker = -1;
+    std::thread worker([&] { fromWorker = SendMessageA(w, WM_USER + 1, 0, 0); });
+    MSG msg;
+    while (fromWorker == -1) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    worker.join();
+    EXPECT_EQ(fromWorker, 0);
+    EXPECT_EQ(ReadLog(), "Pellumo Test\thandler failed\nPellumo Test\thandler failed\n");
+    EXPECT_TRUE(IsWindow(w));
+}
+
+int timerProcCalls = 0;
+void CountingTimerProc(HWND, UINT, uintptr_t, DWORD) { ++timerProcCalls; }
+
+TEST_F(MessageQueue, TimersComeAsWmTimerUntilKilled) {
+    HWND w = MakeWindow();
+    ASSERT_NE(SetTimer(w, 7, 10, nullptr), 0u);
+    const uintptr_t threadTimer = SetTimer(nullptr, 0, 10, CountingTimerProc);
+    ASSERT_NE(threadTimer, 0u);
+    int windowTicks = 0;
+    timerProcCalls = 0;
+    MSG msg;
+    while ((windowTicks < 3 || timerProcCalls < 3) && GetMessageA(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_TIMER && msg.hwnd == w) {
+            EXPECT_EQ(msg.wParam, 7u);
+            ++windowTicks;
+        }
+        DispatchMessageA(&msg);
+    }
+    EXPECT_TRUE(KillTimer(w, 7));
+    EXPECT_TRUE(KillTimer(nullptr, threadTimer));
+    EXPECT_FALSE(KillTimer(w, 7));
+    Sleep(30);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    // A destroyed window's timers go with it.
+    SetTimer(w, 8, 10, nullptr);
+    DestroyWindow(w);
+    Sleep(30);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+}
+
+TEST_F(MessageQueue, BroadcastReachesEveryTopLevelWindow) {
+    HWND a = MakeWindow("A", "a");
+    HWND b = MakeWindow("B", "b");
+    const UINT msg = RegisterWindowMessageA("NorvikWatcher");
+    EXPECT_GE(msg, 0xC000u);
+    EXPECT_EQ(RegisterWindowMessageA("NorvikWatcher"), msg);
+    EXPECT_NE(RegisterWindowMessageA("Norvik_FM"), msg);
+    Received().clear();
+    SendMessageA(HWND_BROADCAST, msg, 0, 0);
+    PostMessageA(HWND_BROADCAST, msg, 1, 0);
+    Pump();
+    std::vector<std::pair<HWND, WPARAM>> got;
+    for (const Seen& s : Received())
+        if (s.msg == msg) got.emplace_back(s.hwnd, s.wParam);
+    EXPECT_EQ(got.size(), 4u);
+    EXPECT_EQ(std::count(got.begin(), got.end(), std::make_pair(a, WPARAM(1))), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), std::make_pair(b, WPARAM(0))), 1);
+}
+
+TEST_F(MessageQueue, TranslateMessageTurnsAKeyIntoTheCharacterItTypes) {
+    HWND w = MakeWindow();
+    DisplayKeyDown(w, 'A', 0x1E0001, 'A');  // shifted: the display says "A"
+    DisplayKeyDown(w, VK_RETURN, 0x1C0001, '\r');
+    DisplayKeyDown(w, VK_LEFT, 0x4B0001, 0);
+    Received().clear();
+    Pump();
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const Seen& s : Received()) got.emplace_back(s.msg, s.wParam);
+    EXPECT_EQ(got, (std::vector<std::pair<UINT, WPARAM>>{
+                       {WM_KEYDOWN, 'A'}, {WM_CHAR, 'A'}, {WM_KEYDOWN, VK_RETURN}, {WM_CHAR, '\r'}, {WM_KEYDOWN, VK_LEFT}}));
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// Windows: the order of messages for create, show, move, size, activation
+// and close; the procedure chain; handles; cross-thread calls; regions.
+#include "TestWindows.h"
+
+#include "session/Session.h"
+#include "win32/region.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class WindowCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Pump();
+        Received().clear();
+        recorder->takeLog();
+    }
+    void TearDown() override {
+        for (HWND w : LocalTopLevelWindows()) DestroyWindow(w);
+        Pump();
+        Received().clear();
+    }
+};
+
+struct OrderCase {
+    const char* name;
+    void (*act)(HWND);
+    std::vector<UINT> expected;
+};
+
+TEST_F(WindowCore, MessagesArriveInWindowsOrder) {
+    const std::vector<OrderCase> cases = {
+        {"show", [](HWND w) { ShowWindow(w, SW_SHOW); },
+         {WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS,
+          WM_WINDOWPOSCHANGED}},
+        {"move", [](HWND w) { SetWindowPos(w, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE}},
+        {"size", [](HWND w) { SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SIZE}},
+        {"moved by the user", [](HWND w) { DisplayMoved(w, 5, 6); },
+         {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE}},
+        {"minimize", [](HWND w) { ShowWindow(w, SW_MINIMIZE); },
+         {WM_SIZE, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS}},
+        {"restore", [](HWND w) { ShowWindow(w, SW_RESTORE); },
+         {WM_SIZE, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS}},
+        {"close from the display", [](HWND w) { DisplayCloseRequested(w); Pump(); },
+         {WM_SYSCOMMAND, WM_CLOSE, WM_WINDOWPOSCHANGING, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS,
+          WM_WINDOWPOSCHANGED, WM_DESTROY, WM_NCDESTROY}},
+    };
+    HWND w = MakeWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(TakeMessages(), (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE}));
+    for (const OrderCase& c : cases) {
+        c.act(w);
+        EXPECT_EQ(TakeMessages(), c.expected) << c.name;
+    }
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(WindowCore, WhatTheDisplayReportsIsNotSentBackToIt) {
+    HWND w = MakeWindow();
+    ShowWindow(w, SW_SHOW);
+    recorder->takeLog();
+    DisplayMoved(w, 200, 100);
+    DisplayResized(w, 640, 480);
+    DisplayActivated(w, true);
+    EXPECT_TRUE(recorder->takeLog().empty());
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.right - r.left, 640);
+    // The same position reported again, as after one of our own moves, sends nothing.
+    Received().clear();
+    DisplayMoved(w, 200, 100);
+    EXPECT_TRUE(TakeMessages().empty());
+
+    SetWindowPos(w, HWND_NOTOPMOST, 0, 0, 1024, 768, SWP_NOACTIVATE);
+    EXPECT_EQ(recorder->takeLog(), (std::vector<std::string>{"move " + HwndText(w) + " 0,0 1024x768",
+                                                               "zorder " + HwndText(w) + " notopmost"}));
+}
+
+WNDPROC previousProc = nullptr;
+std::vector<std::string> chain;
+
+LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_USER + 1) {
+        chain.push_back("subclass");
+        return 42;
+    }
+    chain.push_back("subclass passes");
+    return CallWindowProcA(previousProc, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WindowCore, SubclassingChainsProceduresAndPutsThemBack) {
+    HWND w = MakeWindow();
+    previousProc = reinterpret_cast<WNDPROC>(SetWindowLongA(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+    EXPECT_EQ(previousProc, LoggingProc);
+    Received().clear();
+    chain.clear();
+
+    EXPECT_EQ(SendMessageA(w, WM_USER + 1, 0, 0), 42);
+    SendMessageA(w, WM_USER + 2, 7, 8);
+    EXPECT_EQ(chain, (std::vector<std::string>{"subclass", "subclass passes"}));
+    ASSERT_EQ(Received().size(), 1u);
+    EXPECT_EQ(Received()[0].msg, WM_USER + 2u);
+    EXPECT_EQ(Received()[0].wParam, 7u);
+
+    // Input from the display passes through the subclass too.
+    DisplayInput(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
+    Pump();
+    EXPECT_EQ(chain.back(), "subclass passes");
+
+    EXPECT_EQ(SetWindowLongA(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc)),
+              reinterpret_cast<LONG_PTR>(SubclassProc));
+    chain.clear();
+    SendMessageA(w, WM_USER + 1, 0, 0);
+    EXPECT_TRUE(chain.empty());
+}
+
+int selfSends = 0;
+LRESULT RunawayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_USER) {
+        ++selfSends;
+        return SendMessageA(hwnd, WM_USER, 0, 0) + 1;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WindowCore, ARunawayProcedureIsStoppedByTheNestingCap) {
+    HWND w = MakeWindow("Runaway", "", {0, 0, 10, 10}, RunawayProc);
+    selfSends = 0;
+    const LRESULT depth = SendMessageA(w, WM_USER, 0, 0);
+    EXPECT_GT(depth, 10);
+    EXPECT_LT(selfSends, 10000);
+    EXPECT_TRUE(IsWindow(w));
+}
+
+LRESULT DestroyOnClickProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONDOWN) {
+        DestroyWindow(hwnd);
+        // The window is gone, but this call still runs on its record.
+        char text[16];
+        return GetWindowTextA(hwnd, text, sizeof text);
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WindowCore, HandlesNameTheProcessAndAreCheckedOnEveryCall) {
+    HWND w = MakeWindow("Handle", "x", {0, 0, 10, 10}, DestroyOnClickProc);
+    EXPECT_EQ(pellumo::session::slotOfHandle(HandleValue(w)), pellumo::session::processSlot());
+    PostMessageA(w, WM_USER, 0, 0);
+    DisplayInput(w, WM_LBUTTONDOWN, 0, 0);
+    Pump();
+    EXPECT_FALSE(IsWindow(w));
+    // Stale, forged and GDI handles are all refused.
+    for (HWND bad : {w, MakeHandle<HWND>(HandleValue(w) + 1), MakeHandle<HWND>(0x1000), MakeHandle<HWND>(0)}) {
+        SetLastError(0);
+        EXPECT_EQ(SendMessageA(bad, WM_USER, 0, 0), 0);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+        EXPECT_FALSE(ShowWindow(bad, SW_SHOW));
+        EXPECT_EQ(SetWindowLongA(bad, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(LoggingProc)), 0);
+    }
+}
+
+TEST_F(WindowCore, WorkerThreadCallsAreRecordedAndCarriedOutOnTheGuiThread) {
+    HWND w = MakeWindow();
+    recorder->takeLog();
+    std::thread worker([w] {
+        ShowWindowAsync(w, SW_SHOWNOACTIVATE);
+        SetWindowPos(w, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowRgn(w, CreateRectRgn(0, 0, 5, 5), TRUE);
+    });
+    worker.join();  // never waits for the GUI thread
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 30);  // the position reads back at once
+    EXPECT_TRUE(recorder->takeLog().empty());
+    Pump();
+    EXPECT_EQ(recorder->takeLog(),
+              (std::vector<std::string>{"show " + HwndText(w) + " normal", "move " + HwndText(w) + " 30,40 100x50",
+                                        "region " + HwndText(w) + " (0,0,5,5)"}));
+    EXPECT_TRUE(IsWindowVisible(w));
+}
+
+TEST_F(WindowCore, TheWindowOwnsItsRegionAndHandsTheRectanglesToTheDisplay) {
+    HWND w = MakeWindow();
+    recorder->takeLog();
+    HRGN rgn = CreateRectRgn(0, 0, 10, 2);
+    HRGN second = CreateRectRgn(2, 2, 8, 6);
+    CombineRgn(rgn, rgn, second, RGN_OR);
+    DeleteObject(second);
+    EXPECT_EQ(SetWindowRgn(w, rgn, FALSE), 1);
+    EXPECT_FALSE(DeleteObject(rgn));  // the window took it
+    SetWindowRgn(w, nullptr, FALSE);
+    EXPECT_EQ(recorder->takeLog(), (std::vector<std::string>{"region " + HwndText(w) + " (0,0,10,2) (2,2,8,6)",
+                                                               "region " + HwndText(w) + " none"}));
+}
+
+TEST_F(WindowCore, FindWindowMatchesClassAndTextWithoutRegardToCase) {
+    HWND a = MakeWindow("Shell_TrayWnd", "");
+    HWND b = MakeWindow("TForm1", "Norvik Background");
+    EXPECT_EQ(FindWindowA("Shell_TrayWnd", nullptr), a);
+    EXPECT_EQ(FindWindowA(nullptr, "norvik background"), b);
+    EXPECT_EQ(FindWindowA("TForm1", "Norvik Background"), b);
+    EXPECT_EQ(FindWindowA("TForm1", "other"), nullptr);
+    char name[32];
+    EXPECT_EQ(GetClassNameA(b, name, sizeof name), 6);
+    EXPECT_STREQ(name, "TForm1");
+    EXPECT_EQ(GetWindowTextA(b, name, 7), 6);  // cut to the buffer, terminated
+    EXPECT_STREQ(name, "Norvik");
+}
+
+TEST_F(WindowCore, ADisabledWindowGetsNoInput) {
+    HWND w = MakeWindow();
+    EXPECT_FALSE(EnableWindow(w, FALSE));
+    EXPECT_EQ(TakeMessages().back(), WM_ENABLE);
+    DisplayInput(w, WM_LBUTTONDOWN, 0, 0);
+    DisplayKeyDown(w, 'A', 1, 'a');
+    Pump();
+    EXPECT_TRUE(TakeMessages().empty());
+    EXPECT_TRUE(EnableWindow(w, TRUE));  // it was disabled
+    EXPECT_EQ(recorder->takeLog().back(), "enable " + HwndText(w));
+}
+
+}  // namespace
