@@ -1,0 +1,121 @@
+// Device enumeration over the simulated card, and pin lists.
+#include "dshow/DSUtil.h"
+#include "dshow/Filters.h"
+
+using namespace pellumo::dshow;
+
+namespace dspack {
+namespace {
+
+class DeviceMoniker final : public IMoniker {
+public:
+    DeviceMoniker(std::shared_ptr<Card> card, DeviceCategory category, std::wstring name)
+        : FCard(std::move(card)), FCategory(category), FName(std::move(name)) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IMoniker) {
+            *ppv = static_cast<IMoniker*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++FRefCount; }
+    ULONG Release() override {
+        const ULONG count = --FRefCount;
+        if (count == 0) delete this;
+        return count;
+    }
+    HRESULT BindToObject(void*, IMoniker*, REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        const HRESULT fault = CurrentCard()->Check("bindtoobject");
+        if (FAILED(fault)) return fault;
+        ComPtr<IBaseFilter> filter = CreateDeviceFilter(FCard, FCategory, FName);
+        return static_cast<SimFilter*>(filter.Get())->QueryDirect(riid, ppv);
+    }
+
+private:
+    std::shared_ptr<Card> FCard;
+    DeviceCategory FCategory;
+    std::wstring FName;
+    std::atomic<ULONG> FRefCount{1};
+};
+
+bool CategoryOf(REFGUID guid, DeviceCategory& category) {
+    static const struct {
+        const GUID* guid;
+        DeviceCategory category;
+    } categories[] = {{&CLSID_VideoInputDeviceCategory, DeviceCategory::Capture},
+                      {&AM_KSCATEGORY_TVTUNER, DeviceCategory::Tuner},
+                      {&AM_KSCATEGORY_CROSSBAR, DeviceCategory::Crossbar},
+                      {&AM_KSCATEGORY_TVAUDIO, DeviceCategory::TVAudio},
+                      {&CLSID_LegacyAmFilterCategory, DeviceCategory::Legacy}};
+    for (const auto& entry : categories) {
+        if (*entry.guid == guid) {
+            category = entry.category;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- TSysDevEnum ------------------------------------------------------------------------
+
+void TSysDevEnum::SelectGUIDCategory(REFGUID category) {
+    FNodes.clear();
+    FMonikers.clear();
+    DeviceCategory which;
+    if (!CategoryOf(category, which)) return;
+    const std::shared_ptr<Card> card = CurrentCard();
+    for (const std::wstring& name : card->model->devices[static_cast<int>(which)]) {
+        TFilCatNode node{name.substr(0, 255), GUID_NULL};
+        if (which == DeviceCategory::Legacy && dynamic_cast<FileWriter*>(
+                                                   static_cast<SimFilter*>(CreateDeviceFilter(card, which, name).Get())))
+            node.CLSID = CLSID_FileWriter;
+        FNodes.push_back(node);
+        FMonikers.push_back(ComPtr<IMoniker>::Attach(new DeviceMoniker(card, which, name)));
+    }
+}
+
+TFilCatNode TSysDevEnum::Filters(int index) const {
+    if (index < 0 || index >= CountFilters()) return {L"", GUID_NULL};
+    return FNodes[static_cast<size_t>(index)];
+}
+
+ComPtr<IMoniker> TSysDevEnum::GetMoniker(int index) const {
+    if (index < 0 || index >= CountFilters()) return {};
+    return FMonikers[static_cast<size_t>(index)];
+}
+
+// ---- TPinList ---------------------------------------------------------------------------
+
+TPinList::TPinList(IBaseFilter* filter) : FFilter(filter) { Update(); }
+
+void TPinList::Update() {
+    FPins.clear();
+    if (!FFilter) return;
+    ComPtr<IEnumPins> pins;
+    if (FAILED(FFilter->EnumPins(pins.Out())) || !pins) return;
+    IPin* pin = nullptr;
+    while (pins->Next(1, &pin, nullptr) == S_OK) FPins.push_back(ComPtr<IPin>::Attach(pin));
+}
+
+IPin* TPinList::Items(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    return FPins[static_cast<size_t>(index)].Get();
+}
+
+PIN_INFO TPinList::PinInfo(int index) const {
+    PIN_INFO info{};
+    info.dir = PINDIR_INPUT;
+    IPin* pin = Items(index);
+    if (pin && SUCCEEDED(pin->QueryPinInfo(&info)) && info.pFilter) info.pFilter->Release();
+    return info;
+}
+
+}  // namespace dspack

@@ -1,0 +1,256 @@
+// The system's filters: Null Renderer, WAV Dest, File Writer, the WAV file
+// source of RenderFile and the audio renderer.
+#include "dshow/Filters.h"
+#include "dshow/Text.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pellumo::dshow {
+
+// ---- Null Renderer ----------------------------------------------------------------------
+
+NullRenderer::NullRenderer() : SimFilter("nullrenderer", nullptr) { AddPin(PINDIR_INPUT, MediaKind::Video, L"In"); }
+
+bool NullRenderer::Accepts(const SimPin*, MediaKind kind) const {
+    return kind == MediaKind::Video || kind == MediaKind::Audio || kind == MediaKind::Interleaved;
+}
+
+// ---- WAV Dest ---------------------------------------------------------------------------
+
+namespace {
+// Largest data size a RIFF header can state.
+constexpr uint64_t kMaxWavData = 0xFFFFFFFFull - 36;
+}  // namespace
+
+WavDest::WavDest() : SimFilter("wavdest", nullptr) {
+    AddPin(PINDIR_INPUT, MediaKind::Audio, L"In");
+    AddPin(PINDIR_OUTPUT, MediaKind::Stream, L"Out");
+}
+
+HRESULT WavDest::Prepare() {
+    FSink = nullptr;
+    SimPin* output = FirstPin(PINDIR_OUTPUT);
+    SimPin* input = FirstPin(PINDIR_INPUT);
+    if (output && output->Linked()) FSink = dynamic_cast<FileWriter*>(output->peer->filter);
+    FFormat = input && input->Linked() ? input->peer->filter->FormatOf(input->peer) : AudioFormat{};
+    FDataBytes = 0;
+    if (FSink) WriteHeader();
+    return S_OK;
+}
+
+void WavDest::WriteHeader() {
+    uint8_t header[44];
+    MakeWavHeader(FFormat.rate, FFormat.channels, 16, static_cast<uint32_t>(FDataBytes), header);
+    FSink->WriteAt(0, header, sizeof header);
+    FSinceHeader = 0;
+}
+
+void WavDest::Receive(SimPin*, const int16_t* frames, size_t count, const AudioFormat& format) {
+    if (!FSink || format.channels != FFormat.channels) return;
+    uint64_t bytes = static_cast<uint64_t>(count) * format.channels * 2;
+    if (FDataBytes + bytes > kMaxWavData) bytes = (kMaxWavData - FDataBytes) / (format.channels * 2) * (format.channels * 2);
+    if (bytes == 0) return;
+    FSink->WriteAt(44 + FDataBytes, frames, static_cast<size_t>(bytes));
+    FDataBytes += bytes;
+    FSinceHeader += bytes;
+    // Twice a second the header catches up, so a killed program leaves a playable file.
+    if (FSinceHeader >= static_cast<uint64_t>(FFormat.rate) * FFormat.channels) WriteHeader();
+}
+
+void WavDest::Unprepare() {
+    if (FSink) WriteHeader();
+    FSink = nullptr;
+}
+
+// ---- File Writer ------------------------------------------------------------------------
+
+FileWriter::FileWriter() : SimFilter("filewriter", nullptr) { AddPin(PINDIR_INPUT, MediaKind::Stream, L"in"); }
+
+void* FileWriter::QueryOwn(REFIID riid) {
+    if (riid == IID_IFileSinkFilter || riid == IID_IFileSinkFilter2) return static_cast<IFileSinkFilter2*>(this);
+    return nullptr;
+}
+
+HRESULT FileWriter::SetFileName(LPCOLESTR fileName, const AM_MEDIA_TYPE*) {
+    const HRESULT fault = CurrentCard()->Check("setfilename", {"filewriter"});
+    if (FAILED(fault)) return fault;
+    if (!fileName) return E_POINTER;
+    if (state != State_Stopped) return VFW_E_WRONG_STATE;
+    const std::string path = WideToUtf8(fileName);
+    if (path.empty()) return E_INVALIDARG;
+    FPath = path;
+    return fault;
+}
+
+HRESULT FileWriter::SetMode(DWORD flags) {
+    const HRESULT fault = CurrentCard()->Check("setmode", {"filewriter"});
+    if (FAILED(fault)) return fault;
+    if (flags & ~AM_FILE_OVERWRITE) return E_INVALIDARG;
+    FMode = flags;
+    return fault;
+}
+
+HRESULT FileWriter::GetMode(DWORD* flags) {
+    if (!flags) return E_POINTER;
+    *flags = FMode;
+    return S_OK;
+}
+
+HRESULT FileWriter::Prepare() {
+    // With nothing connected there is nothing to write, and no file is touched.
+    SimPin* input = FirstPin(PINDIR_INPUT);
+    if (!input || !input->Linked()) return S_OK;
+    if (FPath.empty()) return E_UNEXPECTED;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | ((FMode & AM_FILE_OVERWRITE) ? O_TRUNC : 0);
+    FFile = ::open(FPath.c_str(), flags, 0644);
+    if (FFile < 0) return HResultFromErrno(errno);
+    FFailed = false;
+    return S_OK;
+}
+
+void FileWriter::Unprepare() {
+    if (FFile >= 0) ::close(FFile);
+    FFile = -1;
+}
+
+void FileWriter::WriteAt(uint64_t offset, const void* data, size_t size) {
+    // Plain positioned writes: the bytes are the kernel's at once, whatever becomes of this process.
+    const char* bytes = static_cast<const char*>(data);
+    while (FFile >= 0 && !FFailed && size > 0) {
+        const ssize_t written = ::pwrite(FFile, bytes, size, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            FFailed = true;  // a full disk ends the recording where it stands
+            return;
+        }
+        bytes += written;
+        offset += static_cast<uint64_t>(written);
+        size -= static_cast<size_t>(written);
+    }
+}
+
+// ---- WAV file source --------------------------------------------------------------------
+
+WavSource::WavSource(int file, const WavInfo& info, const std::wstring& path)
+    : SimFilter("source", nullptr), FFile(file), FInfo(info), FStop(info.dataBytes / info.blockAlign) {
+    name = path;
+    AddPin(PINDIR_OUTPUT, MediaKind::Audio, L"Output");
+}
+
+WavSource::~WavSource() { ::close(FFile); }
+
+REFERENCE_TIME WavSource::Duration() const {
+    return static_cast<REFERENCE_TIME>(FInfo.dataBytes / FInfo.blockAlign * 10000000 / FInfo.rate);
+}
+
+REFERENCE_TIME WavSource::Position() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return static_cast<REFERENCE_TIME>(FPosition * 10000000 / FInfo.rate);
+}
+
+REFERENCE_TIME WavSource::StopPosition() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return static_cast<REFERENCE_TIME>(FStop * 10000000 / FInfo.rate);
+}
+
+HRESULT WavSource::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) {
+    const uint64_t total = FInfo.dataBytes / FInfo.blockAlign;
+    std::lock_guard<std::mutex> guard(FLock);
+    auto apply = [&](LONGLONG* value, DWORD flags, uint64_t& frames) -> HRESULT {
+        const DWORD how = flags & AM_SEEKING_PositioningBitsMask;
+        if (how == AM_SEEKING_NoPositioning) return S_OK;
+        if (!value) return E_POINTER;
+        LONGLONG target = *value;
+        if (how == AM_SEEKING_RelativePositioning) {
+            target += static_cast<LONGLONG>(frames * 10000000 / FInfo.rate);
+        } else if (how != AM_SEEKING_AbsolutePositioning) {
+            return E_INVALIDARG;
+        }
+        if (target < 0) target = 0;
+        uint64_t f = static_cast<uint64_t>(target) / 10000 * FInfo.rate / 1000;
+        frames = f > total ? total : f;
+        return S_OK;
+    };
+    HRESULT hr = apply(current, currentFlags, FPosition);
+    if (SUCCEEDED(hr)) hr = apply(stop, stopFlags, FStop);
+    FStreamStart = Clock::now();
+    FPaced = 0;
+    return hr;
+}
+
+void WavSource::StartStreaming(Clock::time_point now) {
+    std::lock_guard<std::mutex> guard(FLock);
+    FStreamStart = now;
+    FPaced = 0;
+}
+
+void WavSource::Pump(Clock::time_point now) {
+    size_t count;
+    uint64_t position;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - FStreamStart).count();
+        const uint64_t due = static_cast<uint64_t>(elapsed) * FInfo.rate / 1000000;
+        if (due <= FPaced) return;
+        uint64_t want = due - FPaced;
+        if (want > FInfo.rate) want = FInfo.rate;
+        FPaced = due;
+        const uint64_t left = FStop > FPosition ? FStop - FPosition : 0;
+        count = static_cast<size_t>(want < left ? want : left);
+        position = FPosition;
+        FPosition += count;
+    }
+    if (count == 0) return;
+    FRaw.resize(count * FInfo.blockAlign);
+    const ssize_t got = ::pread(FFile, FRaw.data(), FRaw.size(),
+                                static_cast<off_t>(FInfo.dataOffset + position * FInfo.blockAlign));
+    // A file cut short while playing ends early.
+    if (got <= 0) return;
+    count = static_cast<size_t>(got) / FInfo.blockAlign;
+    const size_t samples = count * FInfo.channels;
+    FBuffer.resize(samples);
+    const unsigned bytesPerSample = FInfo.bits / 8;
+    for (size_t i = 0; i < samples; ++i) {
+        const uint8_t* p = FRaw.data() + i * bytesPerSample;
+        int16_t v;
+        switch (bytesPerSample) {
+        case 1: v = static_cast<int16_t>((p[0] - 128) << 8); break;
+        case 2: v = static_cast<int16_t>(p[0] | p[1] << 8); break;
+        default: v = static_cast<int16_t>(p[bytesPerSample - 2] | p[bytesPerSample - 1] << 8); break;
+        }
+        FBuffer[i] = v;
+    }
+    Deliver(pins[0].get(), FBuffer.data(), count, FormatOf(nullptr));
+}
+
+// ---- audio renderer ---------------------------------------------------------------------
+
+AudioRenderer::AudioRenderer() : SimFilter("renderer", nullptr) {
+    AddPin(PINDIR_INPUT, MediaKind::Audio, L"Audio Input pin (rendered)");
+}
+
+HRESULT AudioRenderer::Prepare() {
+    SimPin* input = FirstPin(PINDIR_INPUT);
+    if (!input || !input->Linked()) return S_OK;
+    const AudioFormat format = input->peer->filter->FormatOf(input->peer);
+    FOutput = std::make_unique<audio::PcmOutput>(format.rate, format.channels);
+    return S_OK;
+}
+
+void AudioRenderer::Receive(SimPin*, const int16_t* frames, size_t count, const AudioFormat&) {
+    if (FOutput) FOutput->write(frames, count);
+}
+
+void AudioRenderer::Interrupt() {
+    if (FOutput) FOutput->drop();
+}
+
+void AudioRenderer::StopStreaming() {
+    if (FOutput) FOutput->drop();
+}
+
+void AudioRenderer::Unprepare() { FOutput.reset(); }
+
+}  // namespace pellumo::dshow

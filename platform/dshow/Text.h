@@ -1,0 +1,13 @@
+// Text helpers of the DirectShow stand-in: the interfaces speak wide strings,
+// the rest of the suite UTF-8.
+#pragma once
+
+#include <string>
+
+namespace pellumo::dshow {
+
+std::wstring Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const std::wstring& text);
+std::string LowerAscii(std::string text);
+
+}  // namespace pellumo::dshow

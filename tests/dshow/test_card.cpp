@@ -1,0 +1,92 @@
+// Device enumeration from card files, and card files that are wrong.
+#include "TestEnv.h"
+
+using namespace dspack;
+using pellumo::dshow::CardError;
+
+namespace {
+
+std::vector<std::wstring> Names(REFGUID category) {
+    TSysDevEnum devices(category);
+    std::vector<std::wstring> names;
+    for (int i = 0; i < devices.CountFilters(); ++i) names.push_back(devices.Filters(i).FriendlyName);
+    return names;
+}
+
+}  // namespace
+
+TEST_F(DshowTest, CardFileListsDevicesInEnumerationOrder) {
+    Card("# two capture devices, no tuner, several null renderers\n"
+         "device capture Other Video Capture\n"
+         "device capture Pellumo Malvora Video Capture 2\n"
+         "device capture Pellumo Malvora Video Capture\n"
+         "device crossbar Pellumo Malvora Crossbar\n"
+         "device legacy Null Renderer\n"
+         "device legacy Extra Null Renderer\n"
+         "device legacy WAV Dest\n");
+    EXPECT_EQ(CardError(), "");
+    EXPECT_EQ(Names(CLSID_VideoInputDeviceCategory),
+              (std::vector<std::wstring>{L"Other Video Capture", L"Pellumo Malvora Video Capture 2",
+                                         L"Pellumo Malvora Video Capture"}));
+    EXPECT_TRUE(Names(AM_KSCATEGORY_TVTUNER).empty());
+    EXPECT_TRUE(Names(AM_KSCATEGORY_TVAUDIO).empty());
+    EXPECT_EQ(Names(CLSID_LegacyAmFilterCategory),
+              (std::vector<std::wstring>{L"Null Renderer", L"Extra Null Renderer", L"WAV Dest"}));
+
+    // Each moniker makes the filter its device stands for.
+    TSysDevEnum legacy(CLSID_LegacyAmFilterCategory);
+    ComPtr<IBaseFilter> wavDest;
+    ASSERT_EQ(legacy.GetMoniker(2)->BindToObject(nullptr, nullptr, IID_IBaseFilter, wavDest.OutVoid()), S_OK);
+    TPinList pins(wavDest.Get());
+    ASSERT_EQ(pins.Count(), 2);
+    EXPECT_EQ(pins.PinInfo(0).dir, PINDIR_INPUT);
+    EXPECT_EQ(pins.PinInfo(1).dir, PINDIR_OUTPUT);
+    EXPECT_FALSE(legacy.GetMoniker(3));
+}
+
+TEST_F(DshowTest, BuiltInCardAndNoCard) {
+    EXPECT_EQ(Names(AM_KSCATEGORY_TVTUNER), std::vector<std::wstring>{L"Pellumo Malvora TVTuner"});
+    EXPECT_EQ(Names(AM_KSCATEGORY_CROSSBAR), std::vector<std::wstring>{L"Pellumo Malvora Crossbar"});
+    EXPECT_EQ(Names(AM_KSCATEGORY_TVAUDIO), std::vector<std::wstring>{L"Pellumo Malvora TVAudio"});
+    EXPECT_EQ(Names(CLSID_VideoInputDeviceCategory), std::vector<std::wstring>{L"Pellumo Malvora Video Capture"});
+
+    setenv("PELLUMO_CARD", "none", 1);
+    pellumo::dshow::ReloadCard();
+    EXPECT_TRUE(Names(CLSID_VideoInputDeviceCategory).empty());
+    EXPECT_TRUE(Names(AM_KSCATEGORY_TVTUNER).empty());
+    EXPECT_TRUE(Names(AM_KSCATEGORY_CROSSBAR).empty());
+    EXPECT_TRUE(Names(AM_KSCATEGORY_TVAUDIO).empty());
+    // The system's own filters stay.
+    const auto legacy = Names(CLSID_LegacyAmFilterCategory);
+    EXPECT_NE(std::find(legacy.begin(), legacy.end(), L"Null Renderer"), legacy.end());
+    EXPECT_NE(std::find(legacy.begin(), legacy.end(), L"WAV Dest"), legacy.end());
+}
+
+TEST_F(DshowTest, BadCardFileIsReportedAndLeavesNoCard) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"device capture Pellumo Malvora Video Capture\nfrobnicate 1\n", "line 2: unknown keyword"},
+        {"fail put_Mode notanumber\n", "line 1: bad HRESULT"},
+        {"fail frobnicate 0x80004005\n", "line 1: unknown call"},
+        {"fail Render 0x80004005 colour=red\n", "line 1: bad selector"},
+        {"band 108 87.5\n", "line 1: \"band\""},
+        {"station 100.0 jazz\n", "line 1: unknown programme"},
+        {"station 100.0.0 tone\n", "line 1: \"station\""},
+        {"device spaceship Pellumo\n", "line 1: unknown device category"},
+        {"pin capture sideways audio X\n", "line 1: pin direction"},
+        {"reading 100.0 -1 0\n", "line 1: \"reading\""},
+        {"\x01\xff garbage\n", "line 1: unknown keyword"},
+    };
+    for (const auto& c : cases) {
+        Card(c.text);
+        SCOPED_TRACE(c.text);
+        EXPECT_NE(CardError().find(c.error), std::string::npos) << CardError();
+        EXPECT_TRUE(Names(CLSID_VideoInputDeviceCategory).empty());
+    }
+    setenv("PELLUMO_CARD", Path("missing.txt").c_str(), 1);
+    pellumo::dshow::ReloadCard();
+    EXPECT_NE(CardError().find("cannot be read"), std::string::npos);
+    EXPECT_TRUE(Names(CLSID_LegacyAmFilterCategory).empty());
+}

@@ -1,0 +1,121 @@
+// Playing WAV files back: duration and positions, and files that are not
+// readable PCM WAV refused with an HRESULT.
+#include "TestEnv.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int k = 0; k < 4; ++k) v[at + k] = static_cast<uint8_t>(x >> (8 * k));
+}
+
+}  // namespace
+
+TEST_F(DshowTest, PlaybackHasDurationAndPositions) {
+    WriteFile(Path("known.wav"), MakeWav(22050, 1, 16, 22050 * 5 / 2));  // 2.5 s
+    TFilterGraph graph;
+    graph.SetGraphEdit(true);
+    graph.SetActive(true);
+    graph.ClearGraph();
+    ASSERT_EQ(graph.RenderFile(pellumo::dshow::Utf8ToWide(Path("known.wav"))), S_OK);
+    EXPECT_EQ(graph.Duration(), 2500);
+    EXPECT_EQ(graph.StopPosition(), 2500);
+    EXPECT_EQ(graph.Position(), 0);
+
+    graph.SetPosition(1000);
+    EXPECT_EQ(graph.Position(), 1000);
+    ASSERT_TRUE(graph.Play());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(graph.Pause());
+    const int paused = graph.Position();
+    EXPECT_GT(paused, 1100);
+    EXPECT_LT(paused, 2400);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(graph.Position(), paused);
+
+    // Played to the end it stays at the end.
+    graph.SetPosition(2300);
+    ASSERT_TRUE(graph.Play());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(graph.Position(), 2500);
+    ASSERT_TRUE(graph.Stop());
+
+    // Opening another file clears the graph first.
+    WriteFile(Path("short.wav"), MakeWav(44100, 2, 8, 44100));
+    graph.ClearGraph();
+    ASSERT_EQ(graph.RenderFile(pellumo::dshow::Utf8ToWide(Path("short.wav"))), S_OK);
+    EXPECT_EQ(graph.Duration(), 1000);
+}
+
+TEST_F(DshowTest, RenderFileRefusesWhatIsNotReadablePcmWav) {
+    const std::vector<uint8_t> good = MakeWav(8000, 1, 16, 800);
+    auto with = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> v = good;
+        Put32(v, at, value);
+        return v;
+    };
+    auto withTag = [&](uint16_t tag) {
+        std::vector<uint8_t> v = good;
+        v[20] = static_cast<uint8_t>(tag);
+        v[21] = static_cast<uint8_t>(tag >> 8);
+        return v;
+    };
+    std::vector<uint8_t> cutShort = good;
+    cutShort.resize(44 + 100);  // the header still claims 1600 bytes
+    std::vector<uint8_t> hugeChunk = good;
+    std::memcpy(hugeChunk.data() + 12, "LIST", 4);  // a chunk before fmt claiming nearly 4 GiB
+    Put32(hugeChunk, 16, 0xFFFFFFF0u);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        HRESULT expected;
+        int duration;
+    } cases[] = {
+        {"empty", {}, VFW_E_UNKNOWN_FILE_TYPE, 0},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '\n'}, VFW_E_UNKNOWN_FILE_TYPE, 0},
+        {"riff stub", {'R', 'I', 'F', 'F', 1, 2}, VFW_E_INVALID_FILE_FORMAT, 0},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 30), VFW_E_INVALID_FILE_FORMAT, 0},
+        {"short fmt", with(16, 8), VFW_E_INVALID_FILE_FORMAT, 0},
+        {"float", withTag(3), VFW_E_UNSUPPORTED_STREAM, 0},
+        {"mp3", withTag(0x55), VFW_E_UNSUPPORTED_STREAM, 0},
+        {"three channels", with(20, 1 | 3 << 16), VFW_E_UNSUPPORTED_STREAM, 0},
+        {"block align", with(32, 4 | 16 << 16), VFW_E_INVALID_FILE_FORMAT, 0},
+        {"huge chunk", hugeChunk, VFW_E_INVALID_FILE_FORMAT, 0},
+        {"cut short", cutShort, S_OK, 6},  // what is there plays: 50 frames at 8 kHz
+    };
+    TFilterGraph graph;
+    graph.SetActive(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path("case.wav"), c.bytes);
+        graph.ClearGraph();
+        EXPECT_EQ(graph.RenderFile(pellumo::dshow::Utf8ToWide(Path("case.wav"))), c.expected);
+        EXPECT_EQ(graph.Duration(), c.duration);
+    }
+    graph.ClearGraph();
+    EXPECT_EQ(graph.RenderFile(pellumo::dshow::Utf8ToWide(Path("missing.wav"))), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(graph.RenderFile(pellumo::dshow::Utf8ToWide(FDir)), VFW_E_UNKNOWN_FILE_TYPE);
+}
+
+TEST_F(DshowTest, RenderFileSurvivesDamagedHeaders) {
+    // Every single-byte damage of a header: an HRESULT, never a crash.
+    const std::vector<uint8_t> good = MakeWav(8000, 2, 16, 100);
+    TFilterGraph graph;
+    graph.SetActive(true);
+    for (size_t at = 0; at < 44; ++at) {
+        for (uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+            std::vector<uint8_t> bytes = good;
+            bytes[at] = value;
+            WriteFile(Path("damaged.wav"), bytes);
+            graph.ClearGraph();
+            const HRESULT hr = graph.RenderFile(pellumo::dshow::Utf8ToWide(Path("damaged.wav")));
+            if (SUCCEEDED(hr)) {
+                EXPECT_LE(graph.Duration(), 1000) << at;
+            }
+        }
+    }
+}

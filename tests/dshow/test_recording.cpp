@@ -1,0 +1,166 @@
+// Recordings through WAV Dest and File Writer: valid PCM WAV files of the
+// right length, a header kept up while recording, and a file that survives a kill.
+#include "TestEnv.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// Sign changes of the left channel per second of a 44.1 kHz stereo recording.
+double CrossingsPerSecond(const std::vector<uint8_t>& wav) {
+    const size_t frames = (wav.size() - 44) / 4;
+    int crossings = 0;
+    int16_t previous = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        int16_t v;
+        std::memcpy(&v, wav.data() + 44 + 4 * i, 2);
+        if ((v < 0) != (previous < 0)) ++crossings;
+        previous = v;
+    }
+    return crossings * 44100.0 / static_cast<double>(frames);
+}
+
+// Python's own reader: channels, sample width, rate, frames.
+std::string PythonWave(const std::string& path) {
+    return Capture("python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); print(w.getnchannels(), "
+                   "w.getsampwidth(), w.getframerate(), w.getnframes())\" '" + path + "' 2>&1");
+}
+
+}  // namespace
+
+TEST_F(DshowTest, RecordingIsAValidWavOfTheRecordedLength) {
+    Card(std::string(fmtest::kDevices) + "station 99.9 tone\n");
+    fmtest::FmGraph fm;
+    ASSERT_TRUE(fm.Bind());
+    ASSERT_EQ(fm.Render(), S_OK);
+    ULONG first, second;
+    ASSERT_EQ(fm.Tune(99900000, first, second), S_OK);
+    const std::string file = Path("2004_03_05@14_07_09.wav");
+    ASSERT_EQ(fm.PrepareRecording(file), S_OK);
+
+    const auto start = Clock::now();
+    ASSERT_TRUE(fm.graph.Play());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    // While recording the header already tells most of what is on disk.
+    std::vector<uint8_t> partial = ReadFile(file);
+    ASSERT_GE(partial.size(), 44u);
+    EXPECT_GT(Le32(partial.data() + 40), 0u);
+    EXPECT_GE(Le32(partial.data() + 40) + 44100u * 4, partial.size() - 44);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(fm.graph.Stop());
+    const double recorded = std::chrono::duration<double>(Clock::now() - start).count();
+
+    int channels = 0, width = 0, rate = 0;
+    long frames = 0;
+    ASSERT_EQ(std::sscanf(PythonWave(file).c_str(), "%d %d %d %ld", &channels, &width, &rate, &frames), 4)
+        << PythonWave(file);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(rate, 44100);
+    EXPECT_NEAR(frames / 44100.0, recorded, 0.2);
+
+    // The header is exact after the stop, and the station's 440 Hz tone is what was recorded.
+    const std::vector<uint8_t> wav = ReadFile(file);
+    EXPECT_EQ(Le32(wav.data() + 40), wav.size() - 44);
+    EXPECT_EQ(Le32(wav.data() + 4), wav.size() - 8);
+    EXPECT_NEAR(CrossingsPerSecond(wav), 880, 40);
+}
+
+TEST_F(DshowTest, StationsSoundDifferentAndNoiseLiesBetween) {
+    Card(std::string(fmtest::kDevices) + "station 99.9 tone\nstation 101.1 beeps\n");
+    fmtest::FmGraph fm;
+    ASSERT_TRUE(fm.Bind());
+    ASSERT_EQ(fm.Render(), S_OK);
+    ASSERT_EQ(fm.PrepareRecording(Path("a.wav")), S_OK);
+    // Recording the three places in turn with the same path: overwrite each time.
+    fm.fileSink->SetMode(AM_FILE_OVERWRITE);
+    auto record = [&](ULONG hz) {
+        ULONG first, second;
+        EXPECT_EQ(fm.Tune(hz, first, second), S_OK);
+        EXPECT_TRUE(fm.graph.Play());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(fm.graph.Stop());
+        return CrossingsPerSecond(ReadFile(Path("a.wav")));
+    };
+    const double tone = record(99900000);
+    const double beeps = record(101100000);
+    const double noise = record(104000000);
+    EXPECT_NEAR(tone, 880, 60);
+    EXPECT_GT(beeps, 300);   // 1 kHz for 40% of the time
+    EXPECT_LT(beeps, 1400);
+    EXPECT_GT(noise, 5000);  // hiss
+}
+
+TEST_F(DshowTest, SecondRecordingOfARunGetsANewWriter) {
+    fmtest::FmGraph fm;
+    ASSERT_TRUE(fm.Bind());
+    ASSERT_EQ(fm.Render(), S_OK);
+    ASSERT_EQ(fm.PrepareRecording(Path("one.wav")), S_OK);
+    ASSERT_TRUE(fm.graph.Play());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(fm.graph.Stop());
+    const size_t firstSize = ReadFile(Path("one.wav")).size();
+
+    // Detach WAV Dest's output and play the radio on: the first file stays as it is.
+    TPinList dest(fm.Base(fm.wavDest));
+    ASSERT_EQ(dest.Items(1)->Disconnect(), S_OK);
+    ASSERT_TRUE(fm.graph.Play());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(fm.graph.Stop());
+    EXPECT_EQ(ReadFile(Path("one.wav")).size(), firstSize);
+
+    // The next recording: the old writer goes, a new one comes, WAV Dest's output is rendered again.
+    EXPECT_EQ(fm.builder->RemoveFilter(fm.fileWriter.Get()), S_OK);
+    ComPtr<IFileSinkFilter2> sink;
+    ASSERT_EQ(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSinkFilter2,
+                               sink.OutVoid()), S_OK);
+    ComPtr<IBaseFilter> writer;
+    ASSERT_EQ(sink->QueryInterface(IID_IBaseFilter, writer.OutVoid()), S_OK);
+    ASSERT_EQ(fm.builder->AddFilter(writer.Get(), L"File Writer"), S_OK);
+    ASSERT_EQ(sink->SetFileName(L"", nullptr), E_INVALIDARG);
+    ASSERT_EQ(sink->SetFileName(pellumo::dshow::Utf8ToWide(Path("two.wav")).c_str(), nullptr), S_OK);
+    ComPtr<IPin> peer;
+    EXPECT_EQ(dest.Items(0)->ConnectedTo(peer.Out()), S_OK);  // capture -> WAV Dest is kept
+    ASSERT_EQ(fm.builder->Render(dest.Items(1)), S_OK);
+    ASSERT_TRUE(fm.graph.Play());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(fm.graph.Stop());
+    EXPECT_EQ(PythonWave(Path("two.wav")).substr(0, 9), "2 2 44100");
+    EXPECT_EQ(ReadFile(Path("one.wav")).size(), firstSize);
+}
+
+TEST_F(DshowTest, RecordingIntoAMissingFolderFailsToRun) {
+    fmtest::FmGraph fm;
+    ASSERT_TRUE(fm.Bind());
+    ASSERT_EQ(fm.Render(), S_OK);
+    ASSERT_EQ(fm.PrepareRecording(Path("no/such/folder/x.wav")), S_OK);
+    EXPECT_FALSE(fm.graph.Play());
+    EXPECT_EQ(fm.graph.State(), gsStopped);
+}
+
+TEST_F(DshowTest, KilledRecorderLeavesAPlayableFile) {
+    const std::string file = Path("killed.wav");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(DSHOW_RECORDER, DSHOW_RECORDER, file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the recorder ended by itself: " << status;
+    const double seconds = std::atof(Capture("soxi -D '" + file + "' 2>&1").c_str());
+    EXPECT_GE(seconds, 2.0) << Capture("soxi '" + file + "' 2>&1");
+    EXPECT_EQ(PythonWave(file).substr(0, 9), "2 2 44100");
+}
