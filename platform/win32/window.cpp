@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <strings.h>
 #include <thread>
 #include <unistd.h>
@@ -180,7 +181,12 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
         std::lock_guard<std::mutex> guard(CoreLock());
         if (w->destroyed) return FALSE;
         w->rect = after;
-        if ((pos.flags & SWP_SHOWWINDOW) && !w->visible) w->visible = shown = true;
+        if ((pos.flags & SWP_SHOWWINDOW) && !w->visible) {
+            // A window that appears is painted whole.
+            w->visible = shown = true;
+            w->needsPaint = true;
+            w->updateRect = RECT{0, 0, after.right - after.left, after.bottom - after.top};
+        }
         if ((pos.flags & SWP_HIDEWINDOW) && w->visible) {
             w->visible = false;
             hidden = true;
@@ -242,7 +248,8 @@ void ServeSession() {
     host.listTopLevel = ListForSession;
     host.send = [](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) -> intptr_t {
         LRESULT result = 0;
-        SendToOwnerThread(H(hwnd), msg, wParam, lParam, 10000, &result);
+        if (!LookupWindow(H(hwnd))) throw std::runtime_error("no such window");
+        if (!SendToOwnerThread(H(hwnd), msg, wParam, lParam, 10000, &result)) throw std::runtime_error("no answer");
         return result;
     };
     host.post = [](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
@@ -382,7 +389,7 @@ HWND CreateWindowFromSpec(const WindowSpec& spec) {
         }
     }
     const HWND hwnd = H(w->value);
-    NativeWindowSpec native{hwnd, spec.parent, spec.text, spec.rect, w->style, w->exStyle};
+    NativeWindowSpec native{hwnd, spec.parent, spec.text, spec.rect, w->style, w->exStyle, spec.displayed};
     Driver().createWindow(native);
     if (DeliverMessage(hwnd, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(hwnd);

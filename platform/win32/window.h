@@ -22,6 +22,7 @@ struct WindowSpec {
     HWND parent = nullptr;
     WNDPROC proc = nullptr;     // nullptr: DefWindowProcA
     LONG_PTR userData = 0;      // GWL_USERDATA, set before WM_CREATE
+    bool displayed = true;      // false: never shown on the display
 };
 
 // Creates a window owned by the calling thread; sends WM_CREATE, WM_SIZE and

@@ -10,6 +10,7 @@ namespace {
 std::mutex driverLock;
 std::unique_ptr<DisplayDriver> installed;
 DisplayDriver* current = nullptr;
+bool explicitlyInstalled = false;
 
 }  // namespace
 
@@ -31,10 +32,14 @@ void InstallDriver(std::unique_ptr<DisplayDriver> driver) {
     static std::vector<std::unique_ptr<DisplayDriver>> retired;
     if (installed) retired.push_back(std::move(installed));
     installed = std::move(driver);
+    explicitlyInstalled = true;
     __atomic_store_n(&current, installed.get(), __ATOMIC_RELEASE);
 }
 
-bool HasDisplayDriver() { return __atomic_load_n(&current, __ATOMIC_ACQUIRE) != nullptr; }
+bool HasDisplayDriver() {
+    std::lock_guard<std::mutex> guard(driverLock);
+    return explicitlyInstalled;
+}
 
 void Surface::resize(int w, int h, uint32_t fill) {
     w = std::max(w, 0);

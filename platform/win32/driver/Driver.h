@@ -23,6 +23,7 @@ struct NativeWindowSpec {
     RECT rect{};
     DWORD style = 0;
     DWORD exStyle = 0;
+    bool displayed = true;  // false: a window that never appears (the application's own)
 };
 
 enum class ShowState { Hidden, Normal, Minimized };
@@ -60,6 +61,7 @@ public:
 // on the GUI thread, before the first window.
 DisplayDriver& Driver();
 void InstallDriver(std::unique_ptr<DisplayDriver> driver);
+// Whether InstallDriver was called (else the null driver serves).
 bool HasDisplayDriver();
 
 std::unique_ptr<DisplayDriver> MakeNullDriver();

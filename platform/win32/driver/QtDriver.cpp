@@ -177,6 +177,7 @@ public:
 
     void createWindow(const NativeWindowSpec& spec) override {
         QWidget* parent = spec.parent ? Find(spec.parent) : nullptr;
+        if (!spec.displayed) return;
         auto* w = new NativeWindow(spec.hwnd, parent);
         FWindows[HandleValue(spec.hwnd)] = w;
         w->applying++;

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstring>
+
 namespace pellumo::win32::raster {
 namespace {
 
@@ -54,6 +56,25 @@ void textOut(Surface& target, int x, int y, const std::string& text, const FontS
     painter.setFont(font);
     painter.setPen(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
     painter.drawText(x, y + metrics.ascent(), s);
+}
+
+bool loadImage(const std::string& path, Surface& target) {
+    EnsureQtApplication();
+    QImage image;
+    if (!image.load(QString::fromStdString(path))) return false;
+    const bool indexed = image.format() == QImage::Format_Indexed8;
+    std::vector<COLORREF> palette;
+    if (indexed)
+        for (QRgb c : image.colorTable()) palette.push_back(RGB(qRed(c), qGreen(c), qBlue(c)));
+    const int depth = indexed ? 8 : image.hasAlphaChannel() ? 32 : 24;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    target.resize(0, 0);
+    target.resize(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(target.row(y), image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
+    target.bitsPerPixel = depth;
+    target.palette = palette;
+    return true;
 }
 
 }  // namespace pellumo::win32::raster

@@ -48,6 +48,8 @@ SIZE textExtent(const FontSpec& font, const std::string& text);
 // with background first.
 void textOut(Surface& target, int x, int y, const std::string& text, const FontSpec& font, COLORREF color,
              bool opaque, COLORREF background, const RECT* clip);
+// Reads a picture file (any format the toolkit knows) into target.
+bool loadImage(const std::string& path, Surface& target);
 }  // namespace raster
 
 // Plain pixel operations, clipped to both surfaces.

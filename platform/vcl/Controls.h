@@ -1,0 +1,200 @@
+// Controls: TControl, TWinControl (a control with a window of its own) and
+// TGraphicControl (drawn on its parent's window). A control's window runs
+// WndProc, which dispatches the messages it knows and leaves the rest to
+// DefWindowProcA, so a subclassed window procedure sees every message first.
+#pragma once
+
+#include "vcl/Classes.h"
+#include "vcl/Graphics.h"
+#include "win32/Windows.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+struct TMessage {
+    UINT Msg = 0;
+    WPARAM WParam = 0;
+    LPARAM LParam = 0;
+    LRESULT Result = 0;
+};
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+enum class TControlStyleItem { csOpaque, csClickEvents, csCaptureMouse };
+using TControlStyle = TSet<TControlStyleItem>;
+inline constexpr TControlStyleItem csOpaque = TControlStyleItem::csOpaque;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+
+class TWinControl;
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return FParent; }
+    virtual void SetParent(TWinControl* AParent);
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+    void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+    void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+    void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    TRect BoundsRect() const { return Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight); }
+    virtual int ClientWidth() const { return FWidth; }
+    virtual int ClientHeight() const { return FHeight; }
+    void SetClientWidth(int Value) { SetWidth(Value + FWidth - ClientWidth()); }
+    void SetClientHeight(int Value) { SetHeight(Value + FHeight - ClientHeight()); }
+    TRect ClientRect() const { return Rect(0, 0, ClientWidth(), ClientHeight()); }
+
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign Value);
+
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool Value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    bool Enabled() const { return FEnabled; }
+    virtual void SetEnabled(bool Value);
+
+    std::string Caption() const { return FCaption; }
+    void SetCaption(const std::string& Value);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+    TFont* Font() const { return FFont.get(); }
+
+    TControlStyle ControlStyle;
+
+    virtual void Invalidate();
+    void Repaint();
+    void Update();
+    LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
+    TPoint ClientToScreen(const TPoint& Point) const;
+
+    virtual void WndProc(TMessage& Message);
+    virtual void Dispatch(TMessage& Message);
+    virtual void DefaultHandler(TMessage& Message);
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+    // The mouse, as the owning window hands it on (client coordinates of this
+    // control). Click runs OnClick.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void Click();
+
+protected:
+    virtual void FontChanged();
+    virtual void TextChanged() {}
+    virtual void VisibleChanged() {}
+    void RequestAlign();
+
+    TWinControl* FParent = nullptr;
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    bool FVisible = true;
+    bool FEnabled = true;
+    TAlign FAlign = TAlign::alNone;
+    std::string FCaption;
+    TColor FColor = clBtnFace;
+    std::unique_ptr<TFont> FFont;
+};
+
+class TGraphicControl : public TControl {
+public:
+    explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
+    TCanvas* Canvas() const { return FCanvas.get(); }
+    void Invalidate() override;
+    // Paints on the parent's paint DC, clipped to the control's bounds.
+    void PaintOn(HDC DC);
+
+protected:
+    virtual void Paint() {}
+
+private:
+    std::unique_ptr<TCanvas> FCanvas;
+};
+
+struct TCreateParams {
+    std::string Caption;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    HWND WndParent = nullptr;
+    std::string WinClassName;
+};
+
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    HWND Handle();
+    bool HandleAllocated() const { return FHandle != nullptr; }
+    void HandleNeeded() { Handle(); }
+    void DestroyHandle();
+
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl* Controls(int Index) const { return FControls.at(static_cast<size_t>(Index)); }
+    // The topmost visible child control at a client point (nullptr: none).
+    TControl* ControlAtPos(const TPoint& Pos) const;
+    void InsertControl(TControl* AControl);
+    void RemoveControl(TControl* AControl);
+    void AlignControls();
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void SetVisible(bool Value) override;
+    void Invalidate() override;
+    void Dispatch(TMessage& Message) override;
+    void DefaultHandler(TMessage& Message) override;
+
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+    TNotifyEvent OnPaint;
+
+    // The control that owns a window handle, or nullptr.
+    static TWinControl* FromHandle(HWND Wnd);
+
+protected:
+    virtual void CreateParams(TCreateParams& Params);
+    virtual void CreateHandle();
+    virtual void PaintWindow(HDC DC);
+    virtual void KeyDown(WORD& Key, TShiftState Shift);
+    virtual void KeyUp(WORD& Key, TShiftState Shift);
+    virtual void KeyPress(char& Key);
+    void TextChanged() override;
+    // Position changes the window reported (moved or sized by the display).
+    void UpdateBoundsFromWindow();
+
+    HWND FHandle = nullptr;
+    std::vector<TControl*> FControls;
+
+private:
+    void MouseMessage(TMessage& Message);
+    static LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    TControl* FMouseControl = nullptr;  // the control that took the button press
+    bool FUpdatingBounds = false;
+};
+
+TShiftState KeysToShiftState(WPARAM Keys);
+
+}  // namespace vcl

@@ -1,0 +1,371 @@
+#include "vcl/Forms.h"
+
+#include "win32/window.h"
+
+#include <cstdlib>
+
+using namespace pellumo::win32;
+
+namespace vcl {
+
+TApplication* Application = new TApplication(nullptr);
+TScreen* Screen = new TScreen(nullptr);
+
+namespace {
+
+// Posted to a form that Release was called on: freed once the messages
+// before it have been handled.
+constexpr UINT CM_RELEASE = WM_PELLUMO_FIRST + 1;
+
+void FinalizeApplication() {
+    TApplication* app = Application;
+    Application = nullptr;
+    TObject::Free(app);
+}
+
+LRESULT ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SYSCOMMAND && Application) {
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE: Application->Minimize(); return 0;
+        case SC_RESTORE: Application->Restore(); return 0;
+        }
+    }
+    if (msg == WM_CLOSE && Application) {
+        if (Application->MainForm()) Application->MainForm()->Close();
+        else Application->Terminate();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+// ---- TCustomForm ---------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+    FVisible = false;
+    FWidth = 320;
+    FHeight = 240;
+}
+
+TCustomForm::~TCustomForm() {
+    FCanvas.reset();
+    if (FCanvasDC && FHandle) ReleaseDC(FHandle, FCanvasDC);
+    if (Application && Application->FMainForm == this) Application->FMainForm = nullptr;
+}
+
+void TCustomForm::AfterConstruction() {
+    LoadedTree();
+    if (!OnCreate) return;
+    try {
+        OnCreate(this);
+    } catch (...) {
+        if (Application) Application->HandleException(std::current_exception());
+    }
+}
+
+void TCustomForm::BeforeDestruction() {
+    if (OnDestroy) {
+        try {
+            OnDestroy(this);
+        } catch (...) {
+            if (Application) Application->HandleException(std::current_exception());
+        }
+    }
+    TWinControl::BeforeDestruction();
+}
+
+void TCustomForm::CreateParams(TCreateParams& Params) {
+    TWinControl::CreateParams(Params);
+    Params.WndParent = nullptr;
+    switch (FBorderStyle) {
+    case TFormBorderStyle::bsNone: Params.Style = WS_POPUP; break;
+    case TFormBorderStyle::bsSizeable: Params.Style = WS_OVERLAPPEDWINDOW; break;
+    case TFormBorderStyle::bsSizeToolWin:
+        Params.Style = WS_OVERLAPPEDWINDOW;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    case TFormBorderStyle::bsToolWindow:
+        Params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        Params.ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    default: Params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU; break;
+    }
+    if (FFormStyle == TFormStyle::fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
+    if (Position == TPosition::poScreenCenter && Screen) {
+        Params.X = (Screen->Width() - FWidth) / 2;
+        Params.Y = (Screen->Height() - FHeight) / 2;
+        FLeft = Params.X;
+        FTop = Params.Y;
+    }
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+    if (Value == FFormStyle) return;
+    FFormStyle = Value;
+    if (FHandle)
+        SetWindowPos(FHandle, Value == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+TWindowState TCustomForm::WindowState() const {
+    return FHandle && IsIconic(FHandle) ? TWindowState::wsMinimized : TWindowState::wsNormal;
+}
+
+void TCustomForm::SetWindowState(TWindowState Value) {
+    if (!FHandle) return;
+    if (Value == TWindowState::wsMinimized) ShowWindow(FHandle, SW_MINIMIZE);
+    else if (IsIconic(FHandle)) ShowWindow(FHandle, SW_RESTORE);
+}
+
+TCanvas* TCustomForm::Canvas() {
+    if (!FCanvas) {
+        FCanvasDC = GetDC(Handle());
+        FCanvas = std::make_unique<TCanvas>();
+        FCanvas->SetHandle(FCanvasDC);
+    }
+    return FCanvas.get();
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+    if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::Close() {
+    if (FModal) {
+        FModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = TCloseAction::caHide;
+    DoClose(action);
+    if (action == TCloseAction::caNone) return;
+    if (Application && Application->MainForm() == this) Application->Terminate();
+    else if (action == TCloseAction::caHide) Hide();
+    else if (action == TCloseAction::caMinimize) SetWindowState(TWindowState::wsMinimized);
+    else Release();
+}
+
+void TCustomForm::Release() {
+    if (FHandle) PostMessageA(FHandle, CM_RELEASE, 0, 0);
+}
+
+TModalResult TCustomForm::ShowModal() {
+    if (Visible() || !Enabled() || FModal) throw Exception("Cannot make a visible window modal");
+    FModal = true;
+    FModalResult = mrNone;
+    // The other windows of the program take no input while the form is up.
+    std::vector<HWND> disabled;
+    const HWND self = Handle();
+    for (HWND w : LocalTopLevelWindows()) {
+        if (w != self && IsWindowVisible(w) && IsWindowEnabled(w)) {
+            EnableWindow(w, FALSE);
+            disabled.push_back(w);
+        }
+    }
+    auto endModal = [&] {
+        for (HWND w : disabled) EnableWindow(w, TRUE);
+        Hide();
+        FModal = false;
+    };
+    try {
+        Show();
+        for (;;) {
+            Application->HandleMessage();
+            if (Application->Terminated()) FModalResult = mrCancel;
+            if (FModalResult == mrNone) continue;
+            TCloseAction action = TCloseAction::caHide;
+            if (!Application->Terminated()) {
+                if (CloseQuery()) DoClose(action);
+                else action = TCloseAction::caNone;
+            }
+            if (action != TCloseAction::caNone) break;
+            FModalResult = mrNone;
+        }
+    } catch (...) {
+        endModal();
+        throw;
+    }
+    endModal();
+    return FModalResult;
+}
+
+void TCustomForm::BringToFront() {
+    if (FHandle) SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void TCustomForm::SetFocus() {
+    if (FHandle) SetActiveWindow(FHandle);
+}
+
+void TCustomForm::SetVisible(bool Value) {
+    TWinControl::SetVisible(Value);
+    if (Value) BringToFront();
+}
+
+void TCustomForm::VisibleChanged() {
+    if (FVisible && OnShow) OnShow(this);
+    if (!FVisible && OnHide) OnHide(this);
+}
+
+void TCustomForm::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_CLOSE:
+        Close();
+        Message.Result = 0;
+        return;
+    case WM_SYSCOMMAND:
+        if ((Message.WParam & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this) {
+            Application->Minimize();
+            Message.Result = 0;
+            return;
+        }
+        break;
+    case WM_SIZE:
+        // Minimized by the display: the application goes with its main form.
+        if (Message.WParam == SIZE_MINIMIZED && Application && Application->MainForm() == this &&
+            Application->Handle() && !IsIconic(Application->Handle())) {
+            Application->Minimize();
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(Message.WParam) == WA_INACTIVE) {
+            if (OnDeactivate) OnDeactivate(this);
+        } else if (OnActivate) {
+            OnActivate(this);
+        }
+        break;
+    case CM_RELEASE:
+        TObject::Free(this);
+        return;
+    }
+    TWinControl::Dispatch(Message);
+}
+
+// ---- TApplication -------------------------------------------------------------------
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+    SetExceptionHandler(nullptr);
+    while (ComponentCount() > 0) TObject::Free(Components(ComponentCount() - 1));
+    if (FHandle) DestroyWindow(FHandle);
+}
+
+void TApplication::Initialize() {
+    if (FHandle) return;
+    if (!HasDisplayDriver()) InstallDriver(MakeQtDriver());
+    InitGuiThread();
+    WindowSpec spec;
+    spec.className = "TApplication";
+    spec.text = FTitle;
+    spec.style = WS_POPUP;
+    spec.proc = ApplicationWindowProc;
+    spec.displayed = false;
+    FHandle = CreateWindowFromSpec(spec);
+    SetExceptionHandler([this](std::exception_ptr e) { HandleException(e); });
+    // Forms are freed (OnDestroy runs) when the program ends, before the
+    // platform's own state goes away.
+    if (this == Application) std::atexit(FinalizeApplication);
+}
+
+void TApplication::SetTitle(const std::string& Value) {
+    FTitle = Value;
+    SetApplicationTitle(Value);
+    if (FHandle) SetWindowTextA(FHandle, Value.c_str());
+}
+
+void TApplication::Run() {
+    if (!FMainForm) return;
+    if (ShowMainForm) FMainForm->Show();
+    while (!FTerminated) HandleMessage();
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+bool TApplication::ProcessMessage(MSG& Msg) {
+    if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (Msg.message == WM_QUIT) {
+        FTerminated = true;
+        return true;
+    }
+    TranslateMessage(&Msg);
+    DispatchMessageA(&Msg);
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (ProcessMessage(msg)) {
+    }
+}
+
+void TApplication::HandleMessage() {
+    MSG msg;
+    if (!GetMessageA(&msg, nullptr, 0, 0)) {
+        FTerminated = true;
+        return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+void TApplication::Minimize() {
+    if (!FHandle || IsIconic(FHandle)) return;
+    ShowWindow(FHandle, SW_MINIMIZE);
+    FMinimizedForms.clear();
+    for (HWND w : LocalTopLevelWindows()) {
+        if (w != FHandle && IsWindowVisible(w) && !IsIconic(w)) {
+            FMinimizedForms.push_back(w);
+            ShowWindow(w, SW_MINIMIZE);
+        }
+    }
+    if (OnMinimize) OnMinimize(this);
+}
+
+void TApplication::Restore() {
+    if (!FHandle || !IsIconic(FHandle)) return;
+    ShowWindow(FHandle, SW_RESTORE);
+    for (HWND w : FMinimizedForms)
+        if (IsWindow(w)) ShowWindow(w, SW_RESTORE);
+    FMinimizedForms.clear();
+    if (OnRestore) OnRestore(this);
+}
+
+void TApplication::BringToFront() {
+    HWND w = GetActiveWindow();
+    if (!w && FMainForm && FMainForm->HandleAllocated()) w = FMainForm->Handle();
+    if (w) SetForegroundWindow(w);
+}
+
+void TApplication::HandleException(std::exception_ptr E) {
+    try {
+        if (OnException) OnException(this, E);
+        else ShowException(E);
+    } catch (...) {
+    }
+}
+
+void TApplication::ShowException(std::exception_ptr E) {
+    std::string text = ExceptionText(E);
+    // As the class library does: a message gets a closing full stop.
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+    MessageBoxA(nullptr, text.c_str(), FTitle.c_str(), MB_OK | MB_ICONERROR);
+}
+
+// ---- TScreen -----------------------------------------------------------------------
+
+int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+TCustomForm* TScreen::ActiveForm() const { return dynamic_cast<TCustomForm*>(TWinControl::FromHandle(GetActiveWindow())); }
+
+}  // namespace vcl

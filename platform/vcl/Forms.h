@@ -1,0 +1,154 @@
+// Forms, the application object and the screen.
+#pragma once
+
+#include "vcl/Controls.h"
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TFormStyle { fsNormal, fsStayOnTop };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TPosition { poDesigned, poScreenCenter };
+
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+// A top-level window. Derived forms build their components in their
+// constructor (one InitComponents); OnCreate runs once the form is complete
+// (AfterConstruction), OnDestroy before it is taken apart (Free).
+class TCustomForm : public TWinControl {
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value);
+    TFormStyle FormStyle() const { return FFormStyle; }
+    void SetFormStyle(TFormStyle Value);
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState Value);
+    TPosition Position = TPosition::poDesigned;
+    bool Scaled = true;
+    bool KeyPreview = false;
+
+    TCanvas* Canvas();
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    bool Modal() const { return FModal; }
+
+    void Close();
+    void Release();
+    virtual bool CloseQuery();
+    TModalResult ShowModal();
+    void BringToFront();
+    void SetFocus();
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+    void Dispatch(TMessage& Message) override;
+    void SetVisible(bool Value) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void VisibleChanged() override;
+    virtual void DoClose(TCloseAction& Action);
+
+private:
+    TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+    TFormStyle FFormStyle = TFormStyle::fsNormal;
+    TModalResult FModalResult = mrNone;
+    bool FModal = false;
+    std::unique_ptr<TCanvas> FCanvas;
+    HDC FCanvasDC = nullptr;
+};
+
+class TForm : public TCustomForm {
+public:
+    using TCustomForm::TCustomForm;
+};
+
+using TExceptionEvent = std::function<void(TObject* Sender, std::exception_ptr E)>;
+
+// The application object: its hidden window carries the title and the
+// minimized state of the whole program (IsIconic on Handle).
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* AOwner);
+    ~TApplication() override;
+
+    // Starts the display, makes this thread the GUI thread and creates the
+    // hidden application window.
+    void Initialize();
+    std::string Title() const { return FTitle; }
+    void SetTitle(const std::string& Value);
+    HWND Handle() const { return FHandle; }
+    TCustomForm* MainForm() const { return FMainForm; }
+    bool ShowMainForm = true;
+    bool Terminated() const { return FTerminated; }
+
+    template <class T>
+    void CreateForm(T*& Reference) {
+        Reference = new T(this);
+        Reference->AfterConstruction();
+        if (!FMainForm) FMainForm = Reference;
+    }
+
+    void Run();
+    void Terminate();
+    void ProcessMessages();
+    void HandleMessage();
+    void Minimize();
+    void Restore();
+    void BringToFront();
+    // The error box: OnException when assigned, else a message box with the
+    // title and the error's text.
+    void HandleException(std::exception_ptr E);
+    void ShowException(std::exception_ptr E);
+
+    TNotifyEvent OnMinimize;
+    TNotifyEvent OnRestore;
+    TExceptionEvent OnException;
+
+private:
+    bool ProcessMessage(MSG& Msg);
+    friend class TCustomForm;
+    std::string FTitle;
+    HWND FHandle = nullptr;
+    TCustomForm* FMainForm = nullptr;
+    bool FTerminated = false;
+    std::vector<HWND> FMinimizedForms;
+};
+
+class TScreen : public TComponent {
+public:
+    using TComponent::TComponent;
+    int Width() const;
+    int Height() const;
+    // The form whose window is active, or nullptr.
+    TCustomForm* ActiveForm() const;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+}  // namespace vcl
