@@ -1,0 +1,176 @@
+#include "ProgramHarness.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pellumo::programs {
+namespace {
+
+int Spawn(const std::vector<std::string>& argv, int outFd = -1) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+XvfbScreen::XvfbScreen(const std::string& geometry) {
+    int n = 120 + static_cast<int>(::getpid() % 200);
+    while (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0 ||
+           access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
+        ++n;
+    FDisplay = ":" + std::to_string(n);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    FPid = Spawn({"Xvfb", FDisplay, "-screen", "0", geometry, "-nolisten", "tcp"}, devnull);
+    ::close(devnull);
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (FPid <= 0 || !WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }, 10000)) {
+        FPid = -1;
+        return;
+    }
+    ::setenv("DISPLAY", FDisplay.c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+}
+
+XvfbScreen::~XvfbScreen() {
+    if (FPid > 0) {
+        ::kill(FPid, SIGTERM);
+        ::waitpid(FPid, nullptr, 0);
+    }
+}
+
+PrivateWorld::PrivateWorld() {
+    char pattern[] = "/tmp/pellumo-program-test-XXXXXX";
+    FFolder = ::mkdtemp(pattern);
+    ::mkdir((FFolder + "/desktop").c_str(), 0700);
+    ::setenv("PELLUMO_DESKTOP", (FFolder + "/desktop").c_str(), 1);
+    ::setenv("PELLUMO_REGISTRY", (FFolder + "/registry.reg").c_str(), 1);
+    ::setenv("PELLUMO_MESSAGEBOX_LOG", MessageBoxLog().c_str(), 1);
+    ::setenv("PELLUMO_CARD", "none", 1);
+}
+
+PrivateWorld::~PrivateWorld() { RunCommand({"rm", "-rf", FFolder}); }
+
+std::string PrivateWorld::ReadMessageBoxLog() const {
+    std::ifstream in(MessageBoxLog());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Program::Program(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    FPid = Spawn(argv);
+}
+
+Program::~Program() {
+    if (Running()) Kill();
+}
+
+bool Program::Running() { return WaitForExit(0) == -1 && FPid > 0; }
+
+int Program::WaitForExit(int timeoutMs) {
+    if (FPid <= 0) return -2;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!FEnded) {
+        int status = 0;
+        if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+            FEnded = true;
+            FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end) return -1;
+        Sleep(20);
+    }
+    return FStatus;
+}
+
+void Program::Kill() {
+    if (FPid > 0 && !FEnded) {
+        ::kill(FPid, SIGKILL);
+        WaitForExit(5000);
+    }
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+bool FindSessionWindow(const std::string& className, session::WindowInfo* info) {
+    for (const auto& w : session::listWindows()) {
+        if (w.className == className) {
+            if (info) *info = w;
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunCommand(const std::vector<std::string>& argv, std::string* out) {
+    int fds[2] = {-1, -1};
+    if (out && ::pipe(fds) != 0) return -1;
+    const int pid = Spawn(argv, out ? fds[1] : -1);
+    if (out) {
+        ::close(fds[1]);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) out->append(buffer, static_cast<size_t>(n));
+        ::close(fds[0]);
+    }
+    if (pid <= 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ClickAt(int x, int y) {
+    RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+    RunCommand({"xdotool", "click", "1"});
+}
+
+bool XWindowGeometry(const std::string& title, int* x, int* y, int* w, int* h, std::string* xid) {
+    std::string ids;
+    if (RunCommand({"xdotool", "search", "--name", "^" + title + "$"}, &ids) != 0 || ids.empty()) return false;
+    const std::string id = ids.substr(0, ids.find('\n'));
+    std::string geometry;
+    RunCommand({"xdotool", "getwindowgeometry", "--shell", id}, &geometry);
+    auto value = [&](const std::string& key) {
+        const size_t at = geometry.find(key + "=");
+        return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + key.size() + 1);
+    };
+    *x = value("X");
+    *y = value("Y");
+    *w = value("WIDTH");
+    *h = value("HEIGHT");
+    if (xid) *xid = id;
+    return true;
+}
+
+}  // namespace pellumo::programs

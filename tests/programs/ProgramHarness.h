@@ -1,0 +1,74 @@
+// Whole-program tests: a private Xvfb screen, a private world (desktop
+// session, registry, message-box log, card), the programs as real
+// processes, and the session's view of their windows.
+#pragma once
+
+#include "session/Session.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pellumo::programs {
+
+// An X server of our own on a free display number; DISPLAY is set for the
+// test process and the programs it starts.
+class XvfbScreen {
+public:
+    explicit XvfbScreen(const std::string& geometry = "1280x800x24");
+    ~XvfbScreen();
+    bool Ready() const { return FPid > 0; }
+    const std::string& Display() const { return FDisplay; }
+
+private:
+    int FPid = -1;
+    std::string FDisplay;
+};
+
+// Private folders and files, set in the environment of this process and
+// every program it starts; removed at the end.
+class PrivateWorld {
+public:
+    PrivateWorld();
+    ~PrivateWorld();
+    const std::string& Folder() const { return FFolder; }
+    std::string MessageBoxLog() const { return FFolder + "/messagebox.log"; }
+    std::string ReadMessageBoxLog() const;
+
+private:
+    std::string FFolder;
+};
+
+class Program {
+public:
+    Program(const std::string& path, const std::vector<std::string>& args = {});
+    ~Program();  // kills the program if it still runs
+    bool Running();
+    // Waits up to timeoutMs for the end; the exit code, or -1 while it runs,
+    // -2 when it died by a signal.
+    int WaitForExit(int timeoutMs);
+    void Kill();
+    int Pid() const { return FPid; }
+
+private:
+    int FPid = -1;
+    int FStatus = -1;
+    bool FEnded = false;
+};
+
+// Polls cond every 20 ms for at most timeoutMs.
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
+
+// The session's view of a window, found by class name (nullptr-like 0 when none).
+bool FindSessionWindow(const std::string& className, session::WindowInfo* info);
+
+// Runs a command (argv[0] found on PATH); its exit code, and its output in out.
+int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// xdotool: a click at a screen point.
+void ClickAt(int x, int y);
+
+// The X window's geometry by its title (xdotool), or false.
+bool XWindowGeometry(const std::string& title, int* x, int* y, int* w, int* h, std::string* xid = nullptr);
+
+}  // namespace pellumo::programs
