@@ -1,0 +1,19 @@
+// What the engine needs of the FM main window: the redraws of the frequency
+// display, the volume bar and the mute button. The main window implements
+// this view and sets MainView while it exists; the engine calls it only
+// through MainView and skips a redraw while it is nil.
+#pragma once
+
+class TMainView {
+public:
+    virtual ~TMainView() = default;
+    // Repaints the frequency display from the label's text; with no typed text
+    // pending it first sets the label to the current frequency.
+    virtual void DrawFrequency() = 0;
+    // Repaints the volume bar from TheMainInfo->FVolume.
+    virtual void DrawVolume() = 0;
+    // Repaints the mute button from TheMainInfo->FMute.
+    virtual void DrawMute() = 0;
+};
+
+extern TMainView* MainView;

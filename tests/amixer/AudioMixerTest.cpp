@@ -1,0 +1,121 @@
+// TAudioMixer over the session mixer: the master line of destination 0, and
+// change events on the GUI thread, also for another program's change.
+#include "amixer/AMixer.h"
+#include "win32/window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AudioMixerTest : public ::testing::Test {
+protected:
+    // The session folder is the process's for its whole life, as in a program.
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/pellumo-amixer-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        FFolder = pattern;
+        setenv("PELLUMO_DESKTOP", FFolder.c_str(), 1);
+        pellumo::win32::InitGuiThread();
+    }
+    static void TearDownTestSuite() { fs::remove_all(FFolder); }
+
+    void SetUp() override {
+        setenv("PELLUMO_MIXER", "session", 1);
+        fs::remove(FFolder + "/mixer");
+    }
+
+    // Handles the GUI thread's messages until done() or a generous bound.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    static std::string FFolder;
+};
+
+std::string AudioMixerTest::FFolder;
+
+struct Event {
+    uint32_t id;
+    bool onGuiThread;
+};
+
+TEST_F(AudioMixerTest, NoMixerDeviceWhenSwitchedOff) {
+    setenv("PELLUMO_MIXER", "none", 1);
+    TAudioMixer mixer(nullptr);
+    EXPECT_EQ(mixer.MixerCount(), 0);
+    int l, r, m;
+    bool vd, md;
+    EXPECT_FALSE(mixer.GetVolume(0, -1, l, r, m, vd, md));
+    EXPECT_FALSE(mixer.SetVolume(0, -1, 100, 100, -1));
+}
+
+TEST_F(AudioMixerTest, OnlyTheMasterLineOfDestinationZeroExists) {
+    TAudioMixer mixer(nullptr);
+    ASSERT_EQ(mixer.MixerCount(), 1);
+    EXPECT_TRUE(mixer.SetVolume(0, -1, 1000, 2000, 1));
+    EXPECT_TRUE(mixer.SetVolume(0, -1, -1, 3000, -1));
+    int l = 0, r = 0, m = 0;
+    bool vd, md;
+    ASSERT_TRUE(mixer.GetVolume(0, -1, l, r, m, vd, md));
+    EXPECT_EQ(l, 1000);
+    EXPECT_EQ(r, 3000);
+    EXPECT_EQ(m, 1);
+    EXPECT_FALSE(mixer.GetVolume(1, -1, l, r, m, vd, md));
+    EXPECT_FALSE(mixer.GetVolume(0, 0, l, r, m, vd, md));
+    EXPECT_FALSE(mixer.SetVolume(0, 2, 1, 1, 1));
+}
+
+TEST_F(AudioMixerTest, AMuteSetByAnotherProgramArrivesOnTheGuiThread) {
+    TAudioMixer mixer(nullptr);
+    std::vector<Event> events;
+    const bool guiThread = pellumo::win32::IsGuiThread();
+    ASSERT_TRUE(guiThread);
+    mixer.OnControlChange = [&](vcl::TObject* sender, HMIXER handle, uint32_t id) {
+        EXPECT_EQ(sender, &mixer);
+        EXPECT_EQ(handle, mixer.MixerHandle());
+        events.push_back({id, pellumo::win32::IsGuiThread()});
+    };
+
+    const std::string command = std::string(MIXER_TOOL) + " set mute > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events[0].id, TAudioMixer::MuteControlID);
+    EXPECT_TRUE(events[0].onGuiThread);
+    int l, r, m = 0;
+    bool vd, md;
+    ASSERT_TRUE(mixer.GetVolume(0, -1, l, r, m, vd, md));
+    EXPECT_EQ(m, 1);
+}
+
+TEST_F(AudioMixerTest, AReportForAMixerThatIsGoneIsDropped) {
+    int calls = 0;
+    {
+        TAudioMixer mixer(nullptr);
+        mixer.OnControlChange = [&](vcl::TObject*, HMIXER, uint32_t) { ++calls; };
+        mixer.SetVolume(0, -1, 10, 10, -1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the report is queued meanwhile
+    }
+    TAudioMixer other(nullptr);
+    int otherCalls = 0;
+    other.OnControlChange = [&](vcl::TObject*, HMIXER, uint32_t) { ++otherCalls; };
+    other.SetVolume(0, -1, 20, 20, -1);
+    ASSERT_TRUE(PumpUntil([&] { return otherCalls > 0; }));
+    EXPECT_EQ(calls, 0);
+}
+
+}  // namespace

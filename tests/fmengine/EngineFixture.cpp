@@ -1,0 +1,127 @@
+#include "EngineFixture.h"
+
+#include "vcl/Forms.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+std::string EngineTest::Root;
+
+const char* const StandardCardLines = R"(device capture Pellumo Malvora Video Capture
+device tuner Pellumo Malvora TVTuner
+device crossbar Pellumo Malvora Crossbar
+device tvaudio Pellumo Malvora TVAudio
+device legacy Null Renderer
+device legacy WAV Dest
+band 87.5 108
+)";
+
+void RecordingView::DrawFrequency() {
+    Frequencies.push_back(FMCaptureInfo ? FMCaptureInfo->FFrequency : 0);
+    if (OnDrawFrequency) OnDrawFrequency();
+}
+
+void EngineTest::SetUpTestSuite() { PrepareProcess(); }
+
+void EngineTest::PrepareProcess() {
+    if (!Root.empty()) return;
+    char pattern[] = "/tmp/pellumo-fmengine-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Root = pattern;
+    // The session folder is the process's for its whole life, as in a program.
+    const std::string desktop = Root + "/desktop";
+    fs::create_directories(desktop);
+    fs::permissions(desktop, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("PELLUMO_DESKTOP", desktop.c_str(), 1);
+    std::atexit([] { fs::remove_all(Root); });
+}
+
+void EngineTest::TearDownTestSuite() {}
+
+std::string EngineTest::FolderOf(const std::string& name) const {
+    const std::string folder = Root + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/" + name;
+    fs::create_directories(folder);
+    return folder;
+}
+
+void EngineTest::SetUp() {
+    fs::remove(std::string(std::getenv("PELLUMO_DESKTOP")) + "/mixer");  // full volume, not muted
+    setenv("PELLUMO_REGISTRY", (FolderOf("config") + "/registry.reg").c_str(), 1);
+    setenv("PELLUMO_MESSAGEBOX_LOG", (FolderOf("log") + "/boxes.log").c_str(), 1);
+    setenv("PELLUMO_MIXER", "session", 1);
+    setenv("PELLUMO_WINVER", "nt:5.1", 1);
+    setenv("HOME", FolderOf("home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", FolderOf("config").c_str(), 1);
+    UseCard(StandardCardLines);
+    MainView = &View;
+    Owner = new vcl::TComponent(nullptr);
+}
+
+void EngineTest::TearDown() {
+    DestroyEngine();
+    MainView = nullptr;
+    delete Owner;
+    Owner = nullptr;
+}
+
+void EngineTest::UseCard(const std::string& text) {
+    const std::string path = FolderOf("card") + "/card.txt";
+    std::ofstream(path) << text;
+    setenv("PELLUMO_CARD", path.c_str(), 1);
+    pellumo::dshow::ReloadCard();
+    ASSERT_EQ(pellumo::dshow::CardError(), "");
+}
+
+void EngineTest::UseStandardCard(const std::string& extra) { UseCard(std::string(StandardCardLines) + extra); }
+
+void EngineTest::CreateEngine() {
+    TheMainInfo = new TMainInfo(Owner);
+    FMCaptureInfo = new TFMCaptureInfo(Owner);
+    FMCaptureInfo->SetFileName("");
+}
+
+void EngineTest::BringUpRadio() {
+    if (!TheMainInfo) CreateEngine();
+    ASSERT_TRUE(FMCaptureInfo->FindDevices());
+    ASSERT_TRUE(FMCaptureInfo->StartFM());
+}
+
+void EngineTest::DestroyEngine() {
+    if (FMCaptureInfo) {
+        FMCaptureInfo->Stop();
+        if (FMCaptureInfo->FGraph->Active()) FMCaptureInfo->FGraph->SetActive(false);
+    }
+    delete FMCaptureInfo;
+    FMCaptureInfo = nullptr;
+    delete TheMainInfo;
+    TheMainInfo = nullptr;
+}
+
+std::vector<std::string> EngineTest::TakeBoxTexts() {
+    const std::string path = std::getenv("PELLUMO_MESSAGEBOX_LOG");
+    std::vector<std::string> texts;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+    }
+    in.close();
+    fs::remove(path);
+    return texts;
+}
+
+bool EngineTest::PumpUntil(const std::function<bool()>& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        vcl::Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}

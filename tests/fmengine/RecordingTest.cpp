@@ -1,0 +1,222 @@
+// Recording the radio to WAV files and playing them back: names, the second
+// recording of a run, failures on the way, files that an independent reader
+// takes with the right length, and playback positions.
+#include "EngineFixture.h"
+
+#include "fm/engine/PlaybackInfo.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        FRecords = FolderOf("records") + "/";
+    }
+    void StartRadio(const std::string& extra = "") {
+        UseStandardCard("station 99.9 tone\n" + extra);
+        BringUpRadio();
+        TheMainInfo->FAudioPath = FRecords;
+        ASSERT_TRUE(FMCaptureInfo->SetFrequency(99900000));
+    }
+    // As the command dispatcher starts a recording.
+    bool StartRecording() {
+        FMCaptureInfo->Stop();
+        if (FMCaptureInfo->StartRecord()) return true;
+        FMCaptureInfo->StopRecord();
+        return false;
+    }
+    // Seconds of audio in a WAV file as Python's wave module reads it; -1 when it cannot.
+    static double WavSeconds(const std::string& path) {
+        const std::string command = "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+                                    "assert (w.getnchannels(), w.getsampwidth(), w.getframerate()) == (2, 2, 44100); "
+                                    "print(w.getnframes() / w.getframerate())\" '" + path + "' 2>/dev/null";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return -1;
+        double seconds = -1;
+        if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+        pclose(pipe);
+        return seconds;
+    }
+    static std::string NameAt(std::time_t when) {
+        std::tm t{};
+        localtime_r(&when, &t);
+        char buffer[64];
+        std::strftime(buffer, sizeof buffer, "%Y_%m_%d@%H_%M_%S", &t);
+        return buffer;
+    }
+    std::string FRecords;
+};
+
+TEST_F(RecordingTest, ARecordingIsAValidWavFileOfTheRecordedLength) {
+    StartRadio();
+    const std::time_t started = std::time(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StartRecording());
+    EXPECT_TRUE(FMCaptureInfo->FRecording);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(FMCaptureInfo->StopRecord());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_FALSE(FMCaptureInfo->FRecording);
+    EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying);  // the radio plays on
+
+    const std::string name = fs::path(FMCaptureInfo->FFileName).filename();
+    EXPECT_TRUE(name == NameAt(started) + ".wav" || name == NameAt(started + 1) + ".wav") << name;
+    EXPECT_EQ(fs::path(FMCaptureInfo->FFileName).parent_path().string() + "/", FRecords);
+    const double seconds = WavSeconds(FMCaptureInfo->FFileName);
+    EXPECT_NEAR(seconds, elapsed, 0.2);
+    EXPECT_TRUE(TakeBoxTexts().empty());
+}
+
+TEST_F(RecordingTest, TakenNamesGetTheNextSuffix) {
+    StartRadio();
+    // Whatever second the recording starts in, its plain and "_1" names are taken.
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now; t <= now + 3; ++t) {
+        std::ofstream(FRecords + NameAt(t) + ".wav") << "taken";
+        std::ofstream(FRecords + NameAt(t) + "_1.wav") << "taken";
+    }
+    ASSERT_TRUE(StartRecording());
+    EXPECT_EQ(FMCaptureInfo->FFileIndex, 2);
+    EXPECT_EQ(FMCaptureInfo->FFileName.substr(FMCaptureInfo->FFileName.size() - 6), "_2.wav");
+    ASSERT_TRUE(FMCaptureInfo->StopRecord());
+    EXPECT_GE(WavSeconds(FMCaptureInfo->FFileName), 0);
+}
+
+TEST_F(RecordingTest, TheSecondRecordingOfARunWritesAFileOfItsOwn) {
+    StartRadio();
+    std::vector<std::string> files;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(StartRecording()) << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ASSERT_TRUE(FMCaptureInfo->StopRecord()) << i;
+        files.push_back(FMCaptureInfo->FFileName);
+    }
+    EXPECT_NE(files[0], files[1]);
+    for (const std::string& file : files) EXPECT_NEAR(WavSeconds(file), 0.6, 0.25) << file;
+    // One File Writer at a time stands in the graph.
+    ComPtr<IFilterGraph> graph;
+    ASSERT_EQ(FMCaptureInfo->FGraph->QueryInterface(IID_IFilterGraph, graph.OutVoid()), S_OK);
+    ComPtr<IBaseFilter> writer;
+    ASSERT_EQ(graph->FindFilterByName(L"File Writer", writer.Out()), S_OK);
+    EXPECT_EQ(writer.Get(), FMCaptureInfo->FFileWriter.Get());
+    EXPECT_TRUE(TakeBoxTexts().empty());
+}
+
+TEST_F(RecordingTest, TuningIsRefusedWhileRecording) {
+    StartRadio();
+    ASSERT_TRUE(StartRecording());
+    EXPECT_FALSE(FMCaptureInfo->SetFrequency(92100000));
+    EXPECT_FALSE(TheMainInfo->Tune(92100000, false));
+    EXPECT_FALSE(FMCaptureInfo->RenderFM());
+    EXPECT_FALSE(FMCaptureInfo->DetachWavOutput());
+    EXPECT_EQ(FMCaptureInfo->FFrequency, 99900000u);
+    ASSERT_TRUE(FMCaptureInfo->StopRecord());
+}
+
+TEST_F(RecordingTest, AFailedStopKeepsTheRecordingGoing) {
+    StartRadio("fail stop E_FAIL call=2\n");  // the first stop is the one before recording
+    ASSERT_TRUE(StartRecording());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(FMCaptureInfo->StopRecord());
+    EXPECT_TRUE(FMCaptureInfo->FRecording);
+    EXPECT_TRUE(FMCaptureInfo->StopRecord());
+    EXPECT_FALSE(FMCaptureInfo->FRecording);
+    EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0);
+}
+
+TEST_F(RecordingTest, ARecordingThatCannotStartSaysWhyAndTheRadioComesBack) {
+    struct Case {
+        const char* fault;
+        const char* message;
+    } const cases[] = {
+        {"fail cocreateinstance REGDB_E_CLASSNOTREG", "Cannot write file..."},
+        {"fail queryinterface E_NOINTERFACE filter=filewriter iid=IBaseFilter", "Cannot find write file interface..."},
+        {"fail addfilter E_FAIL filter=filewriter", "Cannot add write file interface..."},
+        {"fail setfilename E_FAIL", "Cannot set output filename..."},
+        {"fail connect E_FAIL", "Cannot connect capture and wave output pin..."},
+        {"fail render E_FAIL filter=wavdest", "Cannot re-capture wave file..."},
+    };
+    for (const Case& c : cases) {
+        StartRadio(std::string(c.fault) + "\n");
+        TakeBoxTexts();
+        EXPECT_FALSE(StartRecording()) << c.fault;
+        EXPECT_FALSE(FMCaptureInfo->FRecording) << c.fault;
+        EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{c.message}) << c.fault;
+        EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying) << c.fault;
+        DestroyEngine();
+    }
+}
+
+TEST_F(RecordingTest, AFileWriterLeftByAFailedStartDoesNotBlockTheNext) {
+    StartRadio("fail setfilename E_FAIL call=1\n");
+    EXPECT_FALSE(StartRecording());
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"Cannot set output filename..."});
+    ASSERT_TRUE(StartRecording());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(FMCaptureInfo->StopRecord());
+    EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0);
+    EXPECT_TRUE(TakeBoxTexts().empty());
+}
+
+// ---- playback -------------------------------------------------------------------------------
+
+TEST_F(RecordingTest, PlaybackOpensPlaysAndReportsTheDuration) {
+    StartRadio();
+    ASSERT_TRUE(StartRecording());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(FMCaptureInfo->StopRecord());
+    FMCaptureInfo->SetSuspended(true);
+
+    FMPlaybackInfo = new TFMPlaybackInfo(Owner);
+    FMPlaybackInfo->SetFileName(FMCaptureInfo->FFileName);
+    ASSERT_TRUE(FMPlaybackInfo->OpenFile());
+    EXPECT_FALSE(FMPlaybackInfo->FPlaying);
+    EXPECT_NEAR(FMPlaybackInfo->FGraph->Duration(), WavSeconds(FMCaptureInfo->FFileName) * 1000, 30);
+    ASSERT_TRUE(FMPlaybackInfo->Play());
+    EXPECT_TRUE(FMPlaybackInfo->FPlaying);
+    EXPECT_TRUE(PumpUntil([] { return FMPlaybackInfo->FGraph->Position() > 100; }));
+    ASSERT_TRUE(FMPlaybackInfo->Pause());
+    EXPECT_FALSE(FMPlaybackInfo->FPlaying);
+    EXPECT_TRUE(FMPlaybackInfo->Stop());
+
+    // Another file that is no WAV: refused, and the flag waits for Play or Stop.
+    ASSERT_TRUE(FMPlaybackInfo->Play());
+    const std::string bogus = FRecords + "notes.wav";
+    std::ofstream(bogus) << "not a wave file at all";
+    FMPlaybackInfo->SetFileName(bogus);
+    EXPECT_FALSE(FMPlaybackInfo->OpenFile());
+    EXPECT_TRUE(FMPlaybackInfo->FPlaying);
+    delete FMPlaybackInfo;
+    FMPlaybackInfo = nullptr;
+}
+
+TEST_F(RecordingTest, APauseThatFailsLeavesTheFileCountedAsPlaying) {
+    StartRadio("fail pause E_FAIL\n");
+    ASSERT_TRUE(StartRecording());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(FMCaptureInfo->StopRecord());
+    TFMPlaybackInfo playback(Owner);
+    playback.SetFileName(FMCaptureInfo->FFileName);
+    ASSERT_TRUE(playback.OpenFile());
+    EXPECT_FALSE(playback.Pause());
+    EXPECT_TRUE(playback.FPlaying);
+}
+
+TEST(FormatPlayTime, ShowsMinutesAndSecondsAndHoursFromOneOn) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "00:00"}, {65000, "01:05"}, {3725000, "01:02:05"}, {25 * 3600000.0, "01:00:00"}, {59900, "00:59"},
+    };
+    for (const auto& [ms, text] : cases) EXPECT_EQ(FormatPlayTime(ms / 86400000), text) << ms;
+}
+
+}  // namespace
