@@ -63,3 +63,6 @@ protected:
 
 // The standard devices, pins and crossbar of the card, for card files.
 extern const char* const StandardCardLines;
+
+// The child of the kill test: the radio records into folder until the process is killed.
+int RecordUntilKilled(const char* folder);

@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 
 #include "fm/engine/PlaybackInfo.h"
+#include "vcl/Forms.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -168,6 +173,37 @@ TEST_F(RecordingTest, AFileWriterLeftByAFailedStartDoesNotBlockTheNext) {
     EXPECT_TRUE(TakeBoxTexts().empty());
 }
 
+TEST_F(RecordingTest, AProgramKilledWhileRecordingLeavesAPlayableFile) {
+    std::ofstream(FolderOf("card") + "/card.txt") << StandardCardLines << "station 99.9 tone\n";
+    const std::string self = fs::read_symlink("/proc/self/exe");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(self.c_str(), self.c_str(), "--record-until-killed", FRecords.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto recording = [&] {
+        for (const auto& entry : fs::directory_iterator(FRecords))
+            if (entry.path().extension() == ".wav") return entry.path().string();
+        return std::string();
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (recording().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_FALSE(recording().empty());
+
+    FILE* pipe = popen(("sox --i -D '" + recording() + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    double seconds = -1;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+    pclose(pipe);
+    EXPECT_GE(seconds, 2.0);
+}
+
 // ---- playback -------------------------------------------------------------------------------
 
 TEST_F(RecordingTest, PlaybackOpensPlaysAndReportsTheDuration) {
@@ -220,3 +256,17 @@ TEST(FormatPlayTime, ShowsMinutesAndSecondsAndHoursFromOneOn) {
 }
 
 }  // namespace
+
+int RecordUntilKilled(const char* folder) {
+    vcl::TComponent owner(nullptr);
+    TheMainInfo = new TMainInfo(&owner);
+    FMCaptureInfo = new TFMCaptureInfo(&owner);
+    TheMainInfo->FAudioPath = std::string(folder) + "/";
+    if (!FMCaptureInfo->FindDevices() || !FMCaptureInfo->StartFM() || !FMCaptureInfo->SetFrequency(99900000)) return 2;
+    FMCaptureInfo->Stop();
+    if (!FMCaptureInfo->StartRecord()) return 3;
+    for (;;) {
+        vcl::Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
