@@ -3,6 +3,7 @@
 #include "TestComponents.h"
 
 #include "components/SlidingText.h"
+#include "vcl/Panels.h"
 #include "vcl/Forms.h"
 #include "win32/window.h"
 
@@ -185,4 +186,32 @@ TEST_F(SlidingText, ActiveRunsTheTimerWithTheSpeedInterval) {
     EXPECT_TRUE(Timer->Enabled());
     Marquee->SetActive(false);
     EXPECT_FALSE(Timer->Enabled());
+}
+
+// The panel paints its bevels from the outside in: outer bevel, border in
+// the panel colour, inner bevel, then the face.
+TEST(Panel, PaintsOuterBevelBorderAndInnerBevel) {
+    auto* form = Create<TForm>(Application);
+    form->SetBounds(0, 0, 100, 100);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 40, 30);
+    panel->SetColor(static_cast<TColor>(Blue));
+    panel->SetBevelOuter(bvRaised);
+    panel->SetBevelInner(bvLowered);
+    panel->SetBevelWidth(2);
+    panel->SetBorderWidth(1);
+    InvalidateRect(panel->Handle(), nullptr, FALSE);
+    Application->ProcessMessages();
+    auto s = WindowSurface(panel->Handle());
+    auto at = [&](int x, int y) { return ColorRefOf(s->row(y)[x]); };
+    const COLORREF light = RGB(255, 255, 255), dark = RGB(128, 128, 128);
+    EXPECT_EQ(at(0, 10), light);   // outer, raised: light top-left
+    EXPECT_EQ(at(1, 10), light);
+    EXPECT_EQ(at(39, 10), dark);   // and dark bottom-right
+    EXPECT_EQ(at(2, 10), Blue);    // the border
+    EXPECT_EQ(at(3, 10), dark);    // inner, lowered: dark top-left
+    EXPECT_EQ(at(36, 10), light);  // light bottom-right
+    EXPECT_EQ(at(5, 10), Blue);    // the face
+    TObject::Free(form);
 }
