@@ -231,6 +231,10 @@ void TAssistantDirector::Shutdown() {
     Terminate();
     SetEvent(FEngineIdleEvent);
     SetActive(false);
+    // Deactivation clears the queue's event again; the director may still be
+    // waiting on it with no time-out, so it is woken once more.
+    FQueue->SetEnabled(true);
+    FQueue->SetEnabled(false);
     SetEvent(FWakeEvent);
 }
 
@@ -302,13 +306,19 @@ void TAssistantDirector::StopAll(bool Forget) {
     }
 }
 
+// The wait for the engine is taken in short slices: an animation that
+// becomes current while the caller waits may loop endlessly, and the caller
+// must then go on instead of waiting for an end that never comes.
 bool TAssistantDirector::WaitFor(Cardinal RequestID) {
     bool Result = true;
     while (Result && IsRequestPending(RequestID)) {
         if (FCurrent != 0 && FEngine->HasEndlessLoop()) {
             Result = false;
+        } else if (GetCurrentThreadId() == MainThreadID) {
+            MSG Msg{};
+            if (!IsSet(FEngineIdleEvent)) PumpMessage(Msg);
         } else {
-            WaitWithMessages(FEngineIdleEvent);
+            WaitForSingleObject(FEngineIdleEvent, 10);
         }
     }
     return Result;

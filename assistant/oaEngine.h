@@ -91,12 +91,11 @@ protected:
     void BuildFrameRegions();
     void DeleteRegions();
     void SetFrameSize(int Width, int Height, BYTE TransparentIndex);
-
-private:
     void ShowFrame();
     int NextFrame(int F, bool Leaving);
     void ReadResource(WORD ResourceID);
 
+    // The engine's state, for the engine thread and for tests that look inside.
     const BYTE* FStrip = nullptr;
     int FStripStride = 0;
     int FBitmapStride = 0;

@@ -20,9 +20,12 @@ class Event : public HandleObject {
 public:
     Event(bool manualReset, bool initialState) : FManualReset(manualReset), FSignaled(initialState) {}
 
+    // As on Windows, setting the event releases every thread waiting at that
+    // moment, even when it is reset again before they run.
     void set() {
         std::lock_guard<std::mutex> guard(FLock);
         FSignaled = true;
+        ++FSetCount;
         FChanged.notify_all();
     }
     void reset() {
@@ -31,7 +34,8 @@ public:
     }
     DWORD wait(DWORD milliseconds) {
         std::unique_lock<std::mutex> guard(FLock);
-        auto ready = [this] { return FSignaled; };
+        const uint64_t setCount = FSetCount;
+        auto ready = [this, setCount] { return FSignaled || (FManualReset && FSetCount != setCount); };
         if (milliseconds == INFINITE) {
             FChanged.wait(guard, ready);
         } else if (!FChanged.wait_for(guard, std::chrono::milliseconds(milliseconds), ready)) {
@@ -44,6 +48,7 @@ public:
 private:
     const bool FManualReset;
     bool FSignaled;
+    uint64_t FSetCount = 0;
     std::mutex FLock;
     std::condition_variable FChanged;
 };

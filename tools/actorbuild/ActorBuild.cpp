@@ -101,6 +101,7 @@ Actor readDescription(const std::string& path) {
             actor.sounds.emplace_back(id, readFile(folder + "/" + word));
         } else if (word == "animation") {
             std::getline(words >> std::ws, word);
+            word.erase(word.find_last_not_of(" \t\r") + 1);
             if (word.empty() || word.size() > 50) fail(where, "an animation name has 1 to 50 characters");
             actor.animations.emplace_back();
             current = &actor.animations.back();

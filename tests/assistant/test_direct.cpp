@@ -1,0 +1,248 @@
+// Request queue, special names and the director thread.
+#include "oaDirect.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Fixture = std::string(ACTOR_DIR) + "/fixture.aal";
+
+TEST(RequestQueue, IdentifiersCountPerQueue) {
+    TRequestQueue queue;
+    EXPECT_EQ(queue.Add(7), 65543u);
+    EXPECT_EQ(queue.Add(7), 2u * 65536 + 7);
+    EXPECT_EQ(queue.Add(0), 0u);
+    EXPECT_EQ(queue.Peek(), 65543u);
+    EXPECT_EQ(queue.Item(1), 2u * 65536 + 7);
+    EXPECT_EQ(queue.Item(2), 0u);
+    EXPECT_TRUE(queue.Contains(65543));
+    queue.Remove(65543);
+    EXPECT_FALSE(queue.Contains(65543));
+    EXPECT_TRUE(queue.WaitFor(0));
+    EXPECT_EQ(queue.Pop(), 2u * 65536 + 7);
+    EXPECT_FALSE(queue.WaitFor(0)) << "popping the last request resets the event";
+    EXPECT_EQ(queue.Pop(), 0u);
+}
+
+TEST(RequestQueue, EnablingAndTheEvent) {
+    TRequestQueue queue;
+    queue.Add(3);
+    queue.SetEnabled(false);
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_TRUE(queue.WaitFor(0)) << "disabling wakes a waiting director";
+    EXPECT_EQ(queue.Add(3), 0u);
+    queue.SetEnabled(true);
+    EXPECT_FALSE(queue.WaitFor(0));
+    const Cardinal id = queue.Add(3);
+    EXPECT_EQ(id >> 16, 2u) << "the sequence goes on";
+    queue.Remove(12345);  // nothing removed, the queue not empty: the event stays
+    EXPECT_TRUE(queue.WaitFor(0));
+    queue.Clear();
+    EXPECT_FALSE(queue.WaitFor(0));
+}
+
+TEST(SpecialNames, ReturnsAndContinuations) {
+    TSpecialNames names;
+    const WORD numbers[9] = {20, 21, 22, 4, 5, 6, 23, 24, 25};
+    for (int i = 0; i < 9; ++i) names.SetObject(i, reinterpret_cast<vcl::TObject*>(uintptr_t(numbers[i])));
+    EXPECT_EQ(names.Strings(4), "ReadContinued");
+    EXPECT_EQ(names.ReturnIndexOf(4), 5);
+    EXPECT_EQ(names.ReturnIndexOf(5), 5);
+    EXPECT_EQ(names.ReturnIndexOf(6), -1);
+    EXPECT_EQ(names.ReturnIndexOf(12), -1);
+    EXPECT_FALSE(names.NotContinuation(5, 5));
+    EXPECT_FALSE(names.NotContinuation(5, 6));
+    EXPECT_TRUE(names.NotContinuation(5, 4));
+    EXPECT_TRUE(names.NotContinuation(5, 12));
+    EXPECT_EQ(names.GetAnimation(5), 6);
+    EXPECT_EQ(names.GetAnimation(9), 0);
+}
+
+// A director on the fixture actor; records what played.
+class DirectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        director = new TAssistantDirector();
+        director->Actor()->SetFileName(Fixture);
+        director->SetAutoIdle(false);
+        director->Engine()->OnFrame = [this](vcl::TObject*) {
+            const WORD a = director->Engine()->Animation();
+            Note([&] { if (played.empty() || played.back() != a) played.push_back(a); });
+        };
+        director->OnPlayStart = [this](vcl::TObject*, Cardinal id) { Note([&] { starts.push_back(id); }); };
+        director->OnPlayStop = [this](vcl::TObject*, Cardinal id) { Note([&] { stops.push_back(id); }); };
+        director->SetActive(true);
+    }
+    void TearDown() override {
+        director->Shutdown();
+        director->TThread::WaitFor();
+        delete director;
+    }
+    template <class F>
+    void Note(F change) {
+        std::lock_guard<std::mutex> guard(lock);
+        change();
+        changed.notify_all();
+    }
+    template <class P>
+    bool WaitUntil(P done) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), done);
+    }
+    std::vector<WORD> Played() {
+        std::lock_guard<std::mutex> guard(lock);
+        return played;
+    }
+    // Waits until the director has nothing left to play.
+    void Settle() {
+        for (int i = 0; i < 2000 && director->IsBusy(); ++i) Sleep(5);
+        Sleep(60);
+        ASSERT_FALSE(director->IsBusy());
+    }
+
+    TAssistantDirector* director = nullptr;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<WORD> played;
+    std::vector<Cardinal> starts, stops;
+};
+
+TEST_F(DirectorTest, RequestsPlayInTurnWithTheirLeaveSteps) {
+    const Cardinal a = director->Play(6);  // ReturnOne: returns through Back (5)
+    const Cardinal b = director->Play(1);
+    EXPECT_TRUE(director->WaitFor(a));
+    EXPECT_TRUE(director->WaitFor(b));
+    Settle();
+    EXPECT_EQ(Played(), (std::vector<WORD>{6, 5, 1}));
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(starts, (std::vector<Cardinal>{a, b}));
+    EXPECT_EQ(stops, (std::vector<Cardinal>{a, b}));
+}
+
+TEST_F(DirectorTest, SpecialReturnsUnlessContinued) {
+    director->Play(11);  // Read
+    director->Play(12);  // ReadContinued: no ReadReturn in between
+    director->Play(1);   // anything else: ReadReturn (13) first
+    director->WaitFor(director->Play(14));
+    Settle();
+    EXPECT_EQ(Played(), (std::vector<WORD>{11, 12, 13, 1, 14}));
+}
+
+TEST_F(DirectorTest, UnplayableRequestsAreDropped) {
+    const Cardinal broken = director->Play(10);  // damaged data
+    const Cardinal good = director->Play(1);
+    EXPECT_TRUE(director->WaitFor(broken));
+    EXPECT_TRUE(director->WaitFor(good));
+    Settle();
+    EXPECT_EQ(Played(), (std::vector<WORD>{1}));
+    EXPECT_EQ(director->Play(0), 0u);
+    EXPECT_TRUE(director->WaitFor(0));
+}
+
+TEST_F(DirectorTest, CancelAndStopAll) {
+    director->Engine()->Speed = 0;  // frames last until stopped
+    const Cardinal frozen = director->Play(9);
+    const Cardinal queued = director->Play(1);
+    ASSERT_TRUE(WaitUntil([&] { return played.size() == 1; }));
+    director->Cancel(queued);  // removed silently
+    EXPECT_FALSE(director->IsRequestPending(queued));
+    director->Engine()->Speed = 100;
+    director->Cancel(frozen);  // stopped; the rest pose follows (kind 60: Forward, 4)
+    Settle();
+    EXPECT_EQ(Played(), (std::vector<WORD>{9, 4}));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0], frozen);
+        EXPECT_EQ(LOWORD(starts[1]), 4);
+        EXPECT_EQ(stops, starts);
+    }
+
+    // StopAll(True): no leave step and no rest pose; StopAll(False): the rest pose.
+    director->Engine()->Speed = 0;
+    director->Play(9);
+    ASSERT_TRUE(WaitUntil([&] { return played.size() == 3; }));
+    director->StopAll(true);
+    director->Engine()->Speed = 100;
+    Settle();
+    EXPECT_EQ(Played(), (std::vector<WORD>{9, 4, 9}));
+    director->Engine()->Speed = 0;
+    director->Play(2);  // Loop, which has exit branches
+    ASSERT_TRUE(WaitUntil([&] { return played.size() == 4; }));
+    director->Engine()->Speed = 100;
+    director->StopAll(false);
+    Settle();
+    EXPECT_EQ(Played(), (std::vector<WORD>{9, 4, 9, 2, 4})) << "left through its exit branches, then the rest pose";
+}
+
+TEST_F(DirectorTest, WaitForGivesUpOnAnEndlessLoop) {
+    const Cardinal loop = director->Play(2);
+    const Cardinal behind = director->Play(1);
+    EXPECT_FALSE(director->WaitFor(loop));
+    EXPECT_FALSE(director->WaitFor(behind));
+    EXPECT_TRUE(director->Engine()->GetPlaying()) << "the loop keeps playing";
+    director->StopAll(true);
+    Settle();
+    EXPECT_EQ(Played(), (std::vector<WORD>{2}));
+}
+
+TEST_F(DirectorTest, DirectionKindFallsBackToTheLongerAxis) {
+    EXPECT_EQ(director->DirectionKind(3, POINT{100, 100}, POINT{100, 300}), 46);  // no kind 47 in the fixture
+    EXPECT_EQ(director->DirectionKind(0, POINT{100, 100}, POINT{101, 101}), 0);
+    EXPECT_EQ(director->DirectionKind(3, POINT{100, 100}, POINT{400, 120}), 49) << "47 missing; the x axis is longer";
+}
+
+TEST_F(DirectorTest, IdleLevels) {
+    EXPECT_EQ(director->IdleLevel(), 33);
+    director->SetIdleLevel(36);
+    director->SetIdleLevel(32);
+    EXPECT_EQ(director->IdleLevel(), 33);
+    director->SetIdleLevel(34);
+    EXPECT_EQ(director->IdleLevel(), 34);
+    director->SetIdleLevel(33);
+    EXPECT_EQ(director->IdleLevel(), 33);
+}
+
+TEST_F(DirectorTest, IdleTicksPlayIdleAnimationsWithoutEvents) {
+    std::vector<int> levels;
+    director->OnIdle = [&](vcl::TObject*, int level, bool&) { Note([&] { levels.push_back(level); }); };
+    director->MinIdleTime = 10;
+    director->MaxIdleTime = 30;
+    director->SetAutoIdle(true);
+    ASSERT_TRUE(WaitUntil([&] { return levels.size() >= 3 && !played.empty(); }));
+    director->SetAutoIdle(false);
+    Settle();
+    std::lock_guard<std::mutex> guard(lock);
+    for (int level : levels) EXPECT_EQ(level, 1);
+    EXPECT_EQ(played, std::vector<WORD>{14}) << "the fixture's only kind-33 animation";
+    EXPECT_TRUE(starts.empty());
+    EXPECT_TRUE(stops.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RequestQueue, DisablingWakesAWaiterEvenWhenEnabledAgainAtOnce) {
+    TRequestQueue queue;
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] {
+        queue.WaitFor(INFINITE);
+        woke = true;
+    });
+    Sleep(50);  // the waiter is waiting now
+    queue.SetEnabled(false);
+    queue.SetEnabled(true);
+    waiter.join();
+    EXPECT_TRUE(woke);
+}
+
+}  // namespace

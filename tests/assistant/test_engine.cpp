@@ -1,0 +1,196 @@
+// The engine thread: frame order, timing rules, leaving and returning,
+// frame regions and the play events.
+#include "oaEngine.h"
+#include "win32/region.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+static bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+namespace {
+
+const std::string Fixture = std::string(ACTOR_DIR) + "/fixture.aal";
+
+class TTestEngine : public TAssistantEngine {
+public:
+    using TAssistantEngine::TAssistantEngine;
+    BYTE CurrentFrame() const { return FFrame; }
+    HRGN FrameRegion(int F) const { return FRegions[F]; }
+};
+
+// Records what the engine thread reports.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        actor.SetFileName(Fixture);
+        engine = new TTestEngine(&actor);
+        engine->Prepare();
+        engine->OnPlayStart = [this](vcl::TObject*) { Note([this] { ++starts; }); };
+        engine->OnFrame = [this](vcl::TObject*) { Note([this] { frames.push_back(engine->CurrentFrame()); }); };
+        engine->OnPlayStop = [this](vcl::TObject*) { Note([this] { ++stops; }); };
+    }
+    void TearDown() override {
+        engine->Shutdown();
+        engine->WaitFor();
+        delete engine;
+    }
+    template <class F>
+    void Note(F change) {
+        std::lock_guard<std::mutex> guard(lock);
+        change();
+        changed.notify_all();
+    }
+    // Plays and waits until playing has stopped Count times in all.
+    bool WaitForStops(int count) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return stops >= count; });
+    }
+    bool WaitForFrames(size_t count) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), [&] { return frames.size() >= count; });
+    }
+    std::vector<int> Frames() {
+        std::lock_guard<std::mutex> guard(lock);
+        return frames;
+    }
+    int Stops() {
+        std::lock_guard<std::mutex> guard(lock);
+        return stops;
+    }
+
+    TAssistantActor actor;
+    TTestEngine* engine = nullptr;
+    std::mutex lock;
+    std::condition_variable changed;
+    int starts = 0, stops = 0;
+    std::vector<int> frames;
+};
+
+TEST_F(EngineTest, ZeroDurationFramesArePassedThrough) {
+    ASSERT_TRUE(engine->LoadAnimation(1));  // durations 10, 0, 10
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForStops(1));
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(engine->GetPlaying());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Stops(), 1);
+}
+
+TEST_F(EngineTest, StartAndStopRules) {
+    engine->SetPlaying(true);  // nothing loaded: nothing plays
+    EXPECT_FALSE(engine->GetPlaying());
+    ASSERT_TRUE(engine->LoadAnimation(9));
+    engine->SetPlaying(false);  // already stopped: no event
+    engine->Speed = 0;          // each frame lasts until playing is stopped
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForFrames(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(engine->GetPlaying());
+    EXPECT_EQ(Frames().size(), 1u);
+    engine->SetPlaying(false);
+    ASSERT_TRUE(WaitForStops(1));
+    EXPECT_EQ(engine->CurrentFrame(), 1) << "a stop leaves the frame that would have come next";
+    EXPECT_FALSE(engine->LoadAnimation(0));
+    EXPECT_FALSE(engine->LoadAnimation(actor.GetAnimationCount() + 1));
+    EXPECT_EQ(engine->Animation(), 9);
+}
+
+TEST_F(EngineTest, EndlessLoopDetection) {
+    const struct {
+        WORD animation;
+        bool endless;
+    } cases[] = {{2, true}, {4, false}, {1, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(engine->LoadAnimation(c.animation));
+        EXPECT_EQ(engine->HasEndlessLoop(), c.endless) << c.animation;
+    }
+}
+
+TEST_F(EngineTest, LeavingFollowsTheExitBranches) {
+    ASSERT_TRUE(engine->LoadAnimation(2));
+    engine->Speed = 0;
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForFrames(1));
+    engine->SetPlaying(false);
+    ASSERT_TRUE(WaitForStops(1));
+    ASSERT_TRUE(engine->LeaveAnimation());
+    EXPECT_FALSE(engine->LeaveAnimation()) << "already leaving";
+    engine->Speed = 100;
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForStops(2));
+    EXPECT_EQ(Frames(), (std::vector<int>{0, 1, 2, 5}));
+}
+
+TEST_F(EngineTest, ReturnAnimations) {
+    // Ended with ReturnKind 1 and no exit branches: the return animation is loaded.
+    ASSERT_TRUE(engine->LoadAnimation(6));
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForStops(1));
+    EXPECT_TRUE(engine->LeaveAnimation());
+    EXPECT_EQ(engine->Animation(), 5);
+    // The same animation stopped before its end, without exit branches: nothing to leave through.
+    ASSERT_TRUE(engine->LoadAnimation(6));
+    engine->Speed = 0;
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForFrames(3));
+    engine->SetPlaying(false);
+    ASSERT_TRUE(WaitForStops(2));
+    EXPECT_FALSE(engine->LeaveAnimation());
+    // ReturnKind 2 leaves through its exit branches even after the end.
+    engine->Speed = 100;
+    ASSERT_TRUE(engine->LoadAnimation(15));
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForStops(3));
+    EXPECT_TRUE(engine->LeaveAnimation());
+}
+
+TEST_F(EngineTest, ReloadingTheLoadedAnimationRestartsIt) {
+    ASSERT_TRUE(engine->LoadAnimation(2));
+    engine->Speed = 0;
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForFrames(1));
+    engine->SetPlaying(false);
+    ASSERT_TRUE(WaitForStops(1));
+    ASSERT_TRUE(engine->LeaveAnimation());
+    ASSERT_TRUE(engine->LoadAnimation(2));  // not read again: frame 0, not leaving
+    EXPECT_EQ(engine->CurrentFrame(), 0);
+    EXPECT_TRUE(engine->LeaveAnimation());
+}
+
+TEST_F(EngineTest, FrameRegionsAreTheRowRuns) {
+    ASSERT_TRUE(engine->LoadAnimation(7));  // rows T A A T / A T T A
+    EXPECT_EQ(pellumo::win32::RegionRects(engine->FrameRegion(0)),
+              (std::vector<RECT>{{1, 0, 3, 1}, {0, 1, 1, 2}, {3, 1, 4, 2}}));
+    std::vector<char> block(GetRegionData(engine->FrameRegion(0), 0, nullptr));
+    ASSERT_EQ(GetRegionData(engine->FrameRegion(0), DWORD(block.size()), reinterpret_cast<RGNDATA*>(block.data())),
+              block.size());
+    EXPECT_TRUE(reinterpret_cast<RGNDATA*>(block.data())->rdh.rcBound == (RECT{0, 0, 4, 2}));
+    EXPECT_EQ(engine->Region(), nullptr) << "no frame shown yet";
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForStops(1));
+    EXPECT_EQ(engine->Region(), engine->FrameRegion(0));
+    TFrameBitmap& bitmap = engine->Bitmap();
+    bitmap.Lock();
+    EXPECT_EQ(std::vector<BYTE>(bitmap.ScanLine(1), bitmap.ScanLine(1) + 4), (std::vector<BYTE>{1, 0, 0, 1}));
+    bitmap.Unlock();
+}
+
+TEST_F(EngineTest, DamagedAnimationFailsItsLoad) {
+    EXPECT_THROW(engine->LoadAnimation(10), vcl::Exception);
+    EXPECT_EQ(engine->Animation(), 0);
+    engine->SetPlaying(true);
+    EXPECT_FALSE(engine->GetPlaying());
+    EXPECT_THROW(engine->LoadAnimation(10), vcl::Exception) << "read again, not taken as loaded";
+    EXPECT_TRUE(engine->LoadAnimation(1));
+}
+
+}  // namespace

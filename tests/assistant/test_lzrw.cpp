@@ -1,0 +1,112 @@
+// The LZRW1-KH decoder with its framing, against our builder's compressor.
+#include "LzrwCompress.h"
+#include "oaLZRWKH.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes Decode(const Bytes& block) {
+    Bytes out(LzrwBufferSize);
+    const WORD n = Lzrw1KHDecompress(block.data(), out.data(), static_cast<WORD>(block.size()));
+    if (n == LzrwBadBlock) return {0xBA, 0xD0};
+    out.resize(n);
+    return out;
+}
+
+Bytes Framed(const std::vector<Bytes>& blocks) {
+    Bytes out{0xDE, 0xAD, 0xBE, 0xEF};  // the first field may hold anything
+    for (const Bytes& b : blocks) {
+        out.push_back(static_cast<BYTE>(b.size() & 0xFF));
+        out.push_back(static_cast<BYTE>(b.size() >> 8));
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+TEST(Lzrw1KHDecompress, DecodesTheItemKinds) {
+    const struct {
+        Bytes block;
+        Bytes expected;
+    } cases[] = {
+        {{0x80, 0x68, 0x69}, {0x68, 0x69}},                                  // stored
+        {{0x80}, {}},                                                        // stored, empty
+        {{0x40, 0x20, 0x00, 0x61, 0x62, 0x00, 0x22}, {0x61, 0x62, 0x61, 0x62, 0x61, 0x62, 0x61}},  // overlapping copy
+        {{0x40, 0x80, 0x00, 0x00, 0x02, 0x04, 0x41}, Bytes(532, 0x41)},      // run
+        {{}, {}},                                                            // size 0
+    };
+    for (const auto& c : cases) EXPECT_EQ(Decode(c.block), c.expected);
+}
+
+TEST(Lzrw1KHDecompress, DamagedBlocksStayInsideTheirBuffers) {
+    const Bytes bad{0xBA, 0xD0};
+    const Bytes cases[] = {
+        {0x40, 0x80, 0x00, 0x00, 0x10},                    // copy from before the output's start
+        {0x40, 0x80, 0x00, 0x00, 0x02},                    // run cut short
+        {0x40, 0x80, 0x00, 0x00},                          // copy cut short
+        {0x40, 0xFF, 0xFF, 0x00, 0x0F, 0xFF, 0x41, 0x00, 0x0F, 0xFF, 0x41, 0x00, 0x0F, 0xFF, 0x41,
+         0x00, 0x0F, 0xFF, 0x41, 0x00, 0x0F, 0xFF, 0x41, 0x00, 0x0F, 0xFF, 0x41, 0x00, 0x0F, 0xFF, 0x41,
+         0x00, 0x0F, 0xFF, 0x41, 0x00, 0x0F, 0xFF, 0x41},  // nine runs of 4111: past 32784 bytes
+    };
+    for (const Bytes& c : cases) EXPECT_EQ(Decode(c), bad);
+    Bytes stored(40000, 0x11);
+    stored[0] = 0x80;  // stored bytes beyond the output buffer
+    EXPECT_EQ(Decode(stored), bad);
+}
+
+TEST(LzrwDecompressStream, FramingOfFullAndPartialChunks) {
+    for (size_t length : {size_t(40000), size_t(32768), size_t(0)}) {
+        Bytes data(length);
+        for (size_t i = 0; i < length; ++i) data[i] = static_cast<BYTE>(i * 7 / 13);
+        const Bytes stream = actorbuild::CompressStream(data);
+        // 40000 = 32768 + 7232; 32768 needs a final block that yields nothing.
+        Bytes out;
+        LzrwDecompressStream(stream.data(), stream.size(), out);
+        EXPECT_EQ(out, data) << length;
+    }
+    Bytes out;
+    const Bytes twoBlocks = Framed({Bytes(1, 0x80), {0x80, 1, 2}});
+    LzrwDecompressStream(twoBlocks.data(), twoBlocks.size(), out);
+    EXPECT_TRUE(out.empty()) << "the first block yields less than 32768 bytes, so it is the last";
+}
+
+TEST(LzrwDecompressStream, RandomDataRoundTrips) {
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 12; ++round) {
+        const size_t length = std::uniform_int_distribution<size_t>(0, 200000)(random);
+        Bytes data(length);
+        // Mixed content: runs, repeats and noise, so that every item kind occurs.
+        for (size_t i = 0; i < length;) {
+            const size_t piece = std::min<size_t>(length - i, 1 + random() % 300);
+            const int kind = random() % 3;
+            for (size_t k = 0; k < piece; ++k, ++i) {
+                data[i] = kind == 0 ? BYTE(7) : kind == 1 && i >= 40 ? data[i - 40] : BYTE(random());
+            }
+        }
+        const Bytes stream = actorbuild::CompressStream(data);
+        Bytes out;
+        LzrwDecompressStream(stream.data(), stream.size(), out);
+        ASSERT_EQ(out, data) << "length " << length;
+    }
+}
+
+TEST(LzrwDecompressStream, DamagedFramingIsRefused) {
+    Bytes out;
+    const Bytes oversized = Framed({Bytes(32785, 0x80)});
+    EXPECT_THROW(LzrwDecompressStream(oversized.data(), oversized.size(), out), ELzrw1KHCompressor);
+    Bytes truncated = Framed({{0x80, 1, 2, 3}});
+    truncated.pop_back();
+    EXPECT_THROW(LzrwDecompressStream(truncated.data(), truncated.size(), out), ELzrw1KHCompressor);
+    // A source that ends where a size would stand ends the sequence.
+    const Bytes shortSource{1, 2, 3};
+    out.clear();
+    EXPECT_NO_THROW(LzrwDecompressStream(shortSource.data(), shortSource.size(), out));
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
