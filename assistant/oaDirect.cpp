@@ -209,6 +209,7 @@ TAssistantDirector::TAssistantDirector() : vcl::TThread(true) {
     FEngine = new TAssistantEngine(FActor);
     FEngine->OnPlayStart = [this](vcl::TObject* Sender) { EnginePlayStart(Sender); };
     FEngine->OnPlayStop = [this](vcl::TObject* Sender) { EnginePlayStop(Sender); };
+    FEngine->Start();
     SetIdleLevel(33);
     Resume();
 }

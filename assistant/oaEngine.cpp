@@ -48,7 +48,6 @@ TAssistantEngine::TAssistantEngine(TAssistantActor* Actor) : vcl::TThread(true),
     FGoEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     FStopEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     InitializeCriticalSection(&FLock);
-    Resume();
 }
 
 TAssistantEngine::~TAssistantEngine() {

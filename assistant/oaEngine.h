@@ -56,6 +56,8 @@ struct TFrameExit {
     BYTE Target;
 };
 
+// Created suspended: its owner starts it (Start) once the object is whole,
+// as the class library does after construction.
 class TAssistantEngine : public vcl::TThread {
 public:
     explicit TAssistantEngine(TAssistantActor* Actor);

@@ -36,6 +36,7 @@ protected:
         engine->OnPlayStart = [this](vcl::TObject*) { Note([this] { ++starts; }); };
         engine->OnFrame = [this](vcl::TObject*) { Note([this] { frames.push_back(engine->CurrentFrame()); }); };
         engine->OnPlayStop = [this](vcl::TObject*) { Note([this] { ++stops; }); };
+        engine->Start();
     }
     void TearDown() override {
         engine->Shutdown();
