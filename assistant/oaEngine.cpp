@@ -317,3 +317,28 @@ void TAssistantEngine::ShowFrame() {
         PlaySoundA(MAKEINTRESOURCEA(FSounds[FFrame]), FActor->Module(), FrameSoundFlags);
     }
 }
+
+void TAssistantEngine::PaintFrame(HDC DC, int X, int Y) {
+    FBitmap.Lock();
+    if (!FBitmap.Empty()) {
+        // The 8-bit frame through its palette into a bitmap the DC can copy from.
+        const int Width = FBitmap.Width(), Height = FBitmap.Height();
+        std::vector<uint32_t> Pixels(static_cast<size_t>(Width) * Height);
+        const PALETTEENTRY* Palette = FBitmap.Palette();
+        for (int Row = 0; Row < Height; ++Row) {
+            const BYTE* Line = FBitmap.ScanLine(Row);
+            for (int Col = 0; Col < Width; ++Col) {
+                const PALETTEENTRY& E = Palette[Line[Col]];
+                Pixels[static_cast<size_t>(Row) * Width + Col] = 0xFF000000u | (E.peRed << 16) | (E.peGreen << 8) | E.peBlue;
+            }
+        }
+        HBITMAP Picture = CreateBitmap(Width, Height, 1, 32, Pixels.data());
+        HDC Memory = CreateCompatibleDC(DC);
+        HGDIOBJ Old = SelectObject(Memory, Picture);
+        BitBlt(DC, X, Y, Width, Height, Memory, 0, 0, SRCCOPY);
+        SelectObject(Memory, Old);
+        DeleteDC(Memory);
+        DeleteObject(Picture);
+    }
+    FBitmap.Unlock();
+}

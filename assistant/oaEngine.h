@@ -72,6 +72,8 @@ public:
     bool GetPlaying() const;
     void SetPlaying(bool Value);
     void Shutdown();
+    // Copies the frame shown last to DC at X, Y (the stage's WM_PAINT).
+    void PaintFrame(HDC DC, int X, int Y);
 
     HRGN Region() const { return FRegion; }
     WORD Animation() const { return FAnimation; }

@@ -183,6 +183,18 @@ TEST_F(EngineTest, FrameRegionsAreTheRowRuns) {
     bitmap.Lock();
     EXPECT_EQ(std::vector<BYTE>(bitmap.ScanLine(1), bitmap.ScanLine(1) + 4), (std::vector<BYTE>{1, 0, 0, 1}));
     bitmap.Unlock();
+
+    // Painting goes through the actor's palette: index 1 is (200, 10, 20).
+    HBITMAP target = CreateBitmap(6, 3, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, target);
+    SetPixel(dc, 5, 2, RGB(1, 2, 3));
+    engine->PaintFrame(dc, 1, 1);
+    EXPECT_EQ(GetPixel(dc, 5, 2), RGB(1, 2, 3)) << "outside the frame nothing changes";
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 2, 1), RGB(200, 10, 20));
+    DeleteDC(dc);
+    DeleteObject(target);
 }
 
 TEST_F(EngineTest, DamagedAnimationFailsItsLoad) {

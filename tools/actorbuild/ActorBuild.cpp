@@ -9,6 +9,7 @@
 //   size W H               frame size
 //   transparent INDEX      transparent palette index
 //   palette FILE           1024 bytes: 256 x (red, green, blue, flags)
+//   colour INDEX R G B     one palette entry
 //   version N              record version (200 unless given)
 //   sound ID FILE          a WAVE file, stored as WAVE resource ID
 //   animation NAME         starts an animation (name up to 50 characters)
@@ -95,6 +96,10 @@ Actor readDescription(const std::string& path) {
             words >> word;
             actor.palette = readFile(folder + "/" + word);
             if (actor.palette.size() != 1024) fail(where, "a palette has 1024 bytes");
+        } else if (word == "colour") {
+            if (actor.palette.empty()) actor.palette.assign(1024, 0);
+            const unsigned index = number(words, where, 255);
+            for (unsigned c = 0; c < 3; ++c) actor.palette[index * 4 + c] = static_cast<uint8_t>(number(words, where, 255));
         } else if (word == "sound") {
             const unsigned id = number(words, where, 65535);
             words >> word;
