@@ -47,6 +47,11 @@ public:
     virtual void enable(HWND hwnd, bool enabled) = 0;
     virtual void activate(HWND hwnd) = 0;
 
+    // The toolkit's own widget of a window (a QWidget* for the Qt driver), on
+    // which the class library's widgetsets put native controls; nullptr where
+    // the driver has none. GUI thread only.
+    virtual void* nativeWidget(HWND) { return nullptr; }
+
     virtual RECT primaryScreen() = 0;
     virtual POINT cursorPos() = 0;
 

@@ -300,6 +300,8 @@ public:
         w->applying--;
     }
 
+    void* nativeWidget(HWND hwnd) override { return static_cast<QWidget*>(Find(hwnd)); }
+
     RECT primaryScreen() override {
         if (IsGuiThread()) CacheScreen();
         std::lock_guard<std::mutex> guard(FScreenLock);
