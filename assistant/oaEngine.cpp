@@ -6,8 +6,7 @@
 
 namespace {
 
-// SND_RESOURCE | SND_ASYNC | SND_NODEFAULT | SND_NOWAIT
-constexpr DWORD FrameSoundFlags = 0x42007;
+constexpr DWORD FrameSoundFlags = SND_RESOURCE | SND_ASYNC | SND_NODEFAULT | SND_NOWAIT;
 
 class TActorLock {
 public:

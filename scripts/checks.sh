@@ -32,7 +32,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/test_assis
 
 echo "== libFuzzer: ${fuzz_seconds} s per target"
 configure build-fuzz -DPELLUMO_FUZZ=ON -DPELLUMO_SANITIZE=address,undefined
-fuzz_targets=(fuzz_lzrw fuzz_animation fuzz_actor_record)
+fuzz_targets=(fuzz_lzrw fuzz_animation fuzz_actor_record fuzz_registry fuzz_wav)
 cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]}"
 for target in "${fuzz_targets[@]}"; do
   corpus="build-fuzz/corpus/$target"

@@ -514,5 +514,6 @@ inline constexpr DWORD SND_ASYNC = 0x0001;
 inline constexpr DWORD SND_NODEFAULT = 0x0002;
 inline constexpr DWORD SND_MEMORY = 0x0004;
 inline constexpr DWORD SND_PURGE = 0x0040;
+inline constexpr DWORD SND_NOWAIT = 0x2000;
 inline constexpr DWORD SND_RESOURCE = 0x00040004;
 BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
