@@ -56,3 +56,247 @@ void TLabel::Paint() {
 }
 
 }  // namespace vcl
+
+// ---- native controls ---------------------------------------------------------------
+
+#include "vcl/widgetset/QtStdCtrls.h"
+
+namespace vcl {
+
+namespace {
+
+widgetset::NativeFont NativeFontOf(const TFont* font) {
+    widgetset::NativeFont f;
+    f.name = font->Name();
+    f.height = font->Height();
+    f.bold = font->Style().Contains(fsBold);
+    f.italic = font->Style().Contains(fsItalic);
+    f.color = ColorToRGB(font->Color());
+    return f;
+}
+
+}  // namespace
+
+// ---- TWidgetControl ------------------------------------------------------------------
+
+TWidgetControl::TWidgetControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TWidgetControl::~TWidgetControl() { DestroyWidget(); }
+
+void TWidgetControl::DestroyWidget() { FNative.reset(); }
+
+void TWidgetControl::SetParent(TWinControl* AParent) {
+    TWinControl::SetParent(AParent);
+    if (AParent && !HandleAllocated()) HandleNeeded();
+}
+
+void TWidgetControl::SetEnabled(bool Value) {
+    TWinControl::SetEnabled(Value);
+    if (FHandle) EnableWindow(FHandle, Value ? TRUE : FALSE);
+}
+
+void TWidgetControl::SetHint(const std::string& Value) {
+    FHint = Value;
+    if (FNative) FNative->SetHint(Value);
+}
+
+std::unique_ptr<widgetset::QtControl> TWidgetControl::CreateWidget() { return nullptr; }
+
+void TWidgetControl::CreateHandle() {
+    TWinControl::CreateHandle();
+    if (!FEnabled) EnableWindow(FHandle, FALSE);
+    FNative = CreateWidget();
+    if (FNative && !FNative->Native()) FNative.reset();
+    if (FNative) {
+        FNative->SetFont(NativeFontOf(Font()));
+        FNative->SetHint(FHint);
+        InitWidget();
+    }
+    for (TControl* c : std::vector<TControl*>(FControls))
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
+}
+
+void TWidgetControl::FontChanged() {
+    TWinControl::FontChanged();
+    if (FNative) FNative->SetFont(NativeFontOf(Font()));
+}
+
+// ---- TEdit ------------------------------------------------------------------------------
+
+TEdit::TEdit(TComponent* AOwner) : TWidgetControl(AOwner) {
+    FWidth = 121;
+    FHeight = 21;
+    FColor = clWindow;
+}
+
+TEdit::~TEdit() { DestroyWidget(); }
+
+std::unique_ptr<widgetset::QtControl> TEdit::CreateWidget() {
+    auto edit = std::make_unique<widgetset::QtEdit>(FHandle);
+    edit->OnUserEdit = [this](const std::string& text) { UserEdited(text); };
+    return edit;
+}
+
+void TEdit::InitWidget() {
+    Native<widgetset::QtEdit>()->SetText(FCaption);
+    Native<widgetset::QtEdit>()->SetReadOnly(FReadOnly);
+}
+
+void TEdit::SetReadOnly(bool Value) {
+    FReadOnly = Value;
+    if (auto* e = Native<widgetset::QtEdit>()) e->SetReadOnly(Value);
+}
+
+void TEdit::TextChanged() {
+    TWidgetControl::TextChanged();
+    if (auto* e = Native<widgetset::QtEdit>()) e->SetText(FCaption);
+    if (OnChange) OnChange(this);
+}
+
+void TEdit::UserEdited(const std::string& Text) {
+    FCaption = Text;
+    if (OnChange) OnChange(this);
+}
+
+// ---- TMemo ------------------------------------------------------------------------------
+
+TMemo::TMemo(TComponent* AOwner) : TWidgetControl(AOwner) {
+    FWidth = 185;
+    FHeight = 89;
+    FColor = clWindow;
+}
+
+TMemo::~TMemo() { DestroyWidget(); }
+
+std::unique_ptr<widgetset::QtControl> TMemo::CreateWidget() {
+    auto memo = std::make_unique<widgetset::QtMemo>(FHandle);
+    memo->OnUserEdit = [this](const std::string& text) { UserEdited(text); };
+    return memo;
+}
+
+void TMemo::InitWidget() {
+    auto* m = Native<widgetset::QtMemo>();
+    m->SetText(FCaption);
+    m->SetReadOnly(FReadOnly);
+    m->SetBorder(FBorderStyle == TBorderStyle::bsSingle);
+    m->SetWantReturns(FWantReturns);
+}
+
+void TMemo::SetWantReturns(bool Value) {
+    FWantReturns = Value;
+    if (auto* m = Native<widgetset::QtMemo>()) m->SetWantReturns(Value);
+}
+
+void TMemo::SetReadOnly(bool Value) {
+    FReadOnly = Value;
+    if (auto* m = Native<widgetset::QtMemo>()) m->SetReadOnly(Value);
+}
+
+void TMemo::SetBorderStyle(TBorderStyle Value) {
+    FBorderStyle = Value;
+    if (auto* m = Native<widgetset::QtMemo>()) m->SetBorder(Value == TBorderStyle::bsSingle);
+}
+
+void TMemo::TextChanged() {
+    TWidgetControl::TextChanged();
+    if (auto* m = Native<widgetset::QtMemo>()) m->SetText(FCaption);
+    if (OnChange) OnChange(this);
+}
+
+void TMemo::UserEdited(const std::string& Text) {
+    FCaption = Text;
+    if (OnChange) OnChange(this);
+}
+
+// ---- TButton ----------------------------------------------------------------------------
+
+TButton::TButton(TComponent* AOwner) : TWidgetControl(AOwner) {
+    FWidth = 75;
+    FHeight = 25;
+}
+
+TButton::~TButton() { DestroyWidget(); }
+
+std::unique_ptr<widgetset::QtControl> TButton::CreateWidget() {
+    auto button = std::make_unique<widgetset::QtButton>(FHandle, false);
+    button->OnClick = [this] { Click(); };
+    return button;
+}
+
+void TButton::InitWidget() { Native<widgetset::QtButton>()->SetCaption(FCaption); }
+
+void TButton::TextChanged() {
+    TWidgetControl::TextChanged();
+    if (auto* b = Native<widgetset::QtButton>()) b->SetCaption(FCaption);
+}
+
+void TButton::KeyDown(WORD& Key, TShiftState Shift) {
+    TWidgetControl::KeyDown(Key, Shift);
+    if (Key == VK_RETURN && FEnabled) Click();
+}
+
+// ---- TCheckBox --------------------------------------------------------------------------
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWidgetControl(AOwner) {
+    FWidth = 97;
+    FHeight = 17;
+}
+
+TCheckBox::~TCheckBox() { DestroyWidget(); }
+
+std::unique_ptr<widgetset::QtControl> TCheckBox::CreateWidget() {
+    auto box = std::make_unique<widgetset::QtCheckBox>(FHandle);
+    box->OnClick = [this] { UserToggled(); };
+    return box;
+}
+
+void TCheckBox::InitWidget() {
+    auto* b = Native<widgetset::QtCheckBox>();
+    b->SetCaption(FCaption);
+    b->SetState(static_cast<int>(FState));
+}
+
+void TCheckBox::TextChanged() {
+    TWidgetControl::TextChanged();
+    if (auto* b = Native<widgetset::QtCheckBox>()) b->SetCaption(FCaption);
+}
+
+void TCheckBox::SetState(TCheckBoxState Value) {
+    if (Value == FState) return;
+    FState = Value;
+    if (auto* b = Native<widgetset::QtCheckBox>()) b->SetState(static_cast<int>(Value));
+    Click();
+}
+
+// Unchecked, checked, then grayed where allowed.
+void TCheckBox::UserToggled() {
+    switch (FState) {
+    case TCheckBoxState::cbUnchecked: SetState(TCheckBoxState::cbChecked); break;
+    case TCheckBoxState::cbChecked:
+        SetState(AllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked);
+        break;
+    case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbUnchecked); break;
+    }
+}
+
+// ---- TGroupBox --------------------------------------------------------------------------
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TWidgetControl(AOwner) {
+    FWidth = 185;
+    FHeight = 105;
+}
+
+TGroupBox::~TGroupBox() { DestroyWidget(); }
+
+std::unique_ptr<widgetset::QtControl> TGroupBox::CreateWidget() {
+    return std::make_unique<widgetset::QtGroupBox>(FHandle);
+}
+
+void TGroupBox::InitWidget() { Native<widgetset::QtGroupBox>()->SetCaption(FCaption); }
+
+void TGroupBox::TextChanged() {
+    TWidgetControl::TextChanged();
+    if (auto* b = Native<widgetset::QtGroupBox>()) b->SetCaption(FCaption);
+}
+
+}  // namespace vcl

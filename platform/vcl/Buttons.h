@@ -1,0 +1,32 @@
+// TSpeedButton: a small button with a picture (glyph) and a hint, over a
+// native tool button.
+#pragma once
+
+#include "vcl/StdCtrls.h"
+
+#include <memory>
+
+namespace vcl {
+
+class TSpeedButton : public TWidgetControl {
+public:
+    explicit TSpeedButton(TComponent* AOwner);
+    ~TSpeedButton() override;
+
+    // The picture; the colour of its bottom-left pixel is see-through.
+    TBitmap* Glyph() const { return FGlyph.get(); }
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool Value);
+
+protected:
+    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    void InitWidget() override;
+    void TextChanged() override;
+
+private:
+    void GlyphChanged();
+    std::unique_ptr<TBitmap> FGlyph;
+    bool FFlat = false;
+};
+
+}  // namespace vcl

@@ -1,0 +1,127 @@
+#include "vcl/widgetset/QtNative.h"
+
+#include "win32/window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFont>
+#include <QPalette>
+#include <QPointer>
+
+using namespace pellumo::win32;
+
+namespace vcl::widgetset {
+namespace {
+
+// Keeps the widget as large as its host window.
+class HostFollower : public QObject {
+public:
+    HostFollower(QWidget* host, QWidget* widget) : QObject(widget), FWidget(widget) { host->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && FWidget)
+            FWidget->setGeometry(static_cast<QWidget*>(watched)->rect());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> FWidget;
+};
+
+}  // namespace
+
+struct QtControl::Private {
+    QPointer<QWidget> host;
+    QPointer<QWidget> widget;
+};
+
+QtControl::QtControl(HWND host) : d(std::make_unique<Private>()), FHost(host) {
+    if (host) d->host = static_cast<QWidget*>(Driver().nativeWidget(host));
+}
+
+QtControl::~QtControl() {
+    // The widget goes with the control; the host window may outlive it.
+    delete d->widget.data();
+}
+
+bool QtControl::Native() const { return !d->widget.isNull(); }
+
+QWidget* QtControl::Widget() const { return d->widget.data(); }
+
+void QtControl::Attach(QWidget* widget) {
+    if (!d->host) {
+        delete widget;
+        return;
+    }
+    d->widget = widget;
+    widget->setParent(d->host);
+    widget->setGeometry(d->host->rect());
+    new HostFollower(d->host, widget);
+    d->host->setFocusProxy(widget);
+    // Under the windows of the control's own children (a group's, a page's).
+    widget->lower();
+    widget->show();
+}
+
+void QtControl::SetFont(const NativeFont& font) {
+    QWidget* w = Widget();
+    if (!w) return;
+    QFont f(QString::fromStdString(font.name));
+    if (font.height < 0) f.setPixelSize(-font.height);
+    else if (font.height > 0) f.setPixelSize(font.height * 4 / 5 > 0 ? font.height * 4 / 5 : font.height);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    w->setFont(f);
+    QPalette p = w->palette();
+    const QColor c(GetRValue(font.color), GetGValue(font.color), GetBValue(font.color));
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+void QtControl::SetHint(const std::string& hint) {
+    if (QWidget* w = Widget()) w->setToolTip(QString::fromStdString(hint));
+}
+
+void QtControl::Applying(const std::function<void()>& change) {
+    ++FApplying;
+    try {
+        change();
+    } catch (...) {
+        --FApplying;
+        throw;
+    }
+    --FApplying;
+}
+
+void QtControl::Report(const std::function<void()>& handler) {
+    Guarded([&] { handler(); });
+}
+
+void ForwardKey(QWidget* widget, QKeyEvent* e) {
+    QWidget* host = widget->parentWidget();
+    if (!host) return;
+    QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(), e->nativeModifiers(),
+                   e->text(), e->isAutoRepeat(), static_cast<ushort>(e->count()));
+    QCoreApplication::sendEvent(host, &copy);
+}
+
+QImage ImageOf(int width, int height, const uint32_t* pixels, bool transparentCorner) {
+    if (width <= 0 || height <= 0 || !pixels) return QImage();
+    QImage image(reinterpret_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32);
+    QImage copy = image.convertToFormat(QImage::Format_ARGB32);
+    if (transparentCorner) {
+        // As a glyph: the colour of the bottom-left pixel is see-through.
+        const QRgb key = copy.pixel(0, height - 1);
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(copy.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                if (line[x] == key) line[x] = 0;
+        }
+    }
+    return copy;
+}
+
+}  // namespace vcl::widgetset

@@ -1,0 +1,59 @@
+// The common part of the native controls: a Qt widget put on the window of
+// a class-library control, filling it and following its size. Each control
+// kind has its own class on this one (QtEdit, QtListView, ...).
+//
+// Without a display (the null or recording driver) no widget is made and
+// Native() is false; the control then keeps its state on its own.
+#pragma once
+
+#include "win32/Windows.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace vcl::widgetset {
+
+struct NativeFont {
+    std::string name;
+    int height = -11;  // negative: character height in pixels
+    bool bold = false;
+    bool italic = false;
+    COLORREF color = 0;
+};
+
+class QtControl {
+public:
+    virtual ~QtControl();
+    QtControl(const QtControl&) = delete;
+    QtControl& operator=(const QtControl&) = delete;
+
+    bool Native() const;
+    void SetFont(const NativeFont& font);
+    void SetHint(const std::string& hint);
+
+    // Runs a change the control makes itself: what the widget reports while
+    // it runs is not handed back to the control.
+    void Applying(const std::function<void()>& change);
+    bool IsApplying() const { return FApplying > 0; }
+
+protected:
+    explicit QtControl(HWND host);
+    // Puts the widget on the host window; it fills the window from now on.
+    void Attach(QWidget* widget);
+    QWidget* Widget() const;
+    HWND Host() const { return FHost; }
+    // Calls a handler of the control from a Qt event, as a dispatch
+    // boundary: what it throws goes to the error box.
+    static void Report(const std::function<void()>& handler);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+    HWND FHost;
+    int FApplying = 0;
+};
+
+}  // namespace vcl::widgetset

@@ -1,0 +1,62 @@
+// The native widgets of the standard controls: edit, memo, push and tool
+// buttons, check box and group box.
+#pragma once
+
+#include "vcl/widgetset/QtControl.h"
+
+#include <functional>
+#include <string>
+
+namespace vcl::widgetset {
+
+// QLineEdit.
+class QtEdit : public QtControl {
+public:
+    explicit QtEdit(HWND host);
+    void SetText(const std::string& text);
+    void SetReadOnly(bool readOnly);
+    std::function<void(const std::string&)> OnUserEdit;
+};
+
+// QPlainTextEdit; line breaks are "\r\n" on the control's side.
+class QtMemo : public QtControl {
+public:
+    explicit QtMemo(HWND host);
+    void SetText(const std::string& text);
+    void SetReadOnly(bool readOnly);
+    void SetBorder(bool border);
+    void SetWantReturns(bool wantReturns);
+    std::function<void(const std::string&)> OnUserEdit;
+};
+
+// QPushButton, or for a speed button QToolButton with a glyph.
+class QtButton : public QtControl {
+public:
+    QtButton(HWND host, bool tool);
+    void SetCaption(const std::string& caption);
+    // 32-bit pixels; the colour of the bottom-left pixel is see-through.
+    void SetGlyph(int width, int height, const uint32_t* pixels);
+    void SetFlat(bool flat);
+    std::function<void()> OnClick;
+};
+
+// QCheckBox.
+class QtCheckBox : public QtControl {
+public:
+    explicit QtCheckBox(HWND host);
+    void SetCaption(const std::string& caption);
+    // 0 unchecked, 1 checked, 2 grayed.
+    void SetState(int state);
+    // The user clicked: the control decides the new state.
+    std::function<void()> OnClick;
+};
+
+// QGroupBox. It paints only its frame and caption, so what the class library
+// draws on the group's window (labels) shows through.
+class QtGroupBox : public QtControl {
+public:
+    explicit QtGroupBox(HWND host);
+    void SetCaption(const std::string& caption);
+};
+
+}  // namespace vcl::widgetset
