@@ -29,6 +29,16 @@ TShiftState KeysToShiftState(WPARAM Keys) {
     if (Keys & MK_LBUTTON) s.Include(ssLeft);
     if (Keys & MK_RBUTTON) s.Include(ssRight);
     if (Keys & MK_MBUTTON) s.Include(ssMiddle);
+    // The mouse message has no flag for Alt: its key state tells.
+    if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
+    return s;
+}
+
+TShiftState KeyDataToShiftState(LPARAM KeyData) {
+    TShiftState s;
+    if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
+    if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
+    if ((KeyData & AltMask) || GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
     return s;
 }
 
@@ -64,6 +74,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     FWidth = std::max(AWidth, 0);
     FHeight = std::max(AHeight, 0);
     Invalidate();
+    RequestAlign();
 }
 
 void TControl::SetAlign(TAlign Value) {
@@ -72,7 +83,7 @@ void TControl::SetAlign(TAlign Value) {
 }
 
 void TControl::RequestAlign() {
-    if (FParent && FAlign == TAlign::alClient) FParent->AlignControls();
+    if (FParent && FAlign != TAlign::alNone) FParent->AlignControls(this);
 }
 
 void TControl::SetVisible(bool Value) {
@@ -81,6 +92,7 @@ void TControl::SetVisible(bool Value) {
     FVisible = Value;
     if (Value) Invalidate();
     VisibleChanged();
+    RequestAlign();
 }
 
 void TControl::SetEnabled(bool Value) {
@@ -171,6 +183,7 @@ void TGraphicControl::PaintOn(HDC DC) {
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+    FAligning = true;  // the children leave; nothing is laid out any more
     for (TControl* c : std::vector<TControl*>(FControls)) c->SetParent(nullptr);
     DestroyHandle();
 }
@@ -286,13 +299,13 @@ void TWinControl::Dispatch(TMessage& Message) {
         return;
     case WM_KEYDOWN: {
         WORD key = static_cast<WORD>(Message.WParam);
-        KeyDown(key, TShiftState{});
+        KeyDown(key, KeyDataToShiftState(Message.LParam));
         if (key) DefaultHandler(Message);
         return;
     }
     case WM_KEYUP: {
         WORD key = static_cast<WORD>(Message.WParam);
-        KeyUp(key, TShiftState{});
+        KeyUp(key, KeyDataToShiftState(Message.LParam));
         if (key) DefaultHandler(Message);
         return;
     }
@@ -382,11 +395,75 @@ void TWinControl::InsertControl(TControl* AControl) { FControls.push_back(AContr
 void TWinControl::RemoveControl(TControl* AControl) {
     if (FMouseControl == AControl) FMouseControl = nullptr;
     FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
+    if (AControl->Align() != TAlign::alNone) AlignControls();
 }
 
-void TWinControl::AlignControls() {
-    for (TControl* c : FControls)
-        if (c->Align() == TAlign::alClient) c->SetBounds(0, 0, ClientWidth(), ClientHeight());
+void TWinControl::AdjustClientRect(TRect&) {}
+
+namespace {
+
+// Whether a goes before b among the controls of one alignment: the edge
+// nearest the side they stick to wins; equal ones keep their list order.
+bool AlignsBefore(TAlign align, const TControl* a, const TControl* b) {
+    switch (align) {
+    case TAlign::alTop: return a->Top() < b->Top();
+    case TAlign::alBottom: return a->Top() + a->Height() > b->Top() + b->Height();
+    case TAlign::alLeft: return a->Left() < b->Left();
+    case TAlign::alRight: return a->Left() + a->Width() > b->Left() + b->Width();
+    default: return false;
+    }
+}
+
+}  // namespace
+
+// As the class library does: the top edge first, then bottom, left, right,
+// and what is left to the client controls; each takes its strip off the
+// remaining area.
+void TWinControl::AlignControls(TControl* AControl) {
+    if (FAligning || ComponentState().Contains(TComponentStateItem::csDestroying)) return;
+    FAligning = true;
+    try {
+        TRect r = ClientRect();
+        AdjustClientRect(r);
+        for (TAlign align : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+            std::vector<TControl*> list;
+            for (TControl* c : FControls)
+                if (c->Align() == align && c->Visible()) list.push_back(c);
+            // On equal positions the control that asked goes first.
+            std::stable_sort(list.begin(), list.end(), [&](const TControl* a, const TControl* b) {
+                return AlignsBefore(align, a, b) || (a == AControl && !AlignsBefore(align, b, a));
+            });
+            for (TControl* c : list) AlignControl(c, r);
+        }
+    } catch (...) {
+        FAligning = false;
+        throw;
+    }
+    FAligning = false;
+}
+
+void TWinControl::AlignControl(TControl* AControl, TRect& Remaining) {
+    const int width = std::max(Remaining.Width(), 0), height = std::max(Remaining.Height(), 0);
+    switch (AControl->Align()) {
+    case TAlign::alTop:
+        AControl->SetBounds(Remaining.Left, Remaining.Top, width, AControl->Height());
+        Remaining.Top += AControl->Height();
+        break;
+    case TAlign::alBottom:
+        AControl->SetBounds(Remaining.Left, Remaining.Bottom - AControl->Height(), width, AControl->Height());
+        Remaining.Bottom -= AControl->Height();
+        break;
+    case TAlign::alLeft:
+        AControl->SetBounds(Remaining.Left, Remaining.Top, AControl->Width(), height);
+        Remaining.Left += AControl->Width();
+        break;
+    case TAlign::alRight:
+        AControl->SetBounds(Remaining.Right - AControl->Width(), Remaining.Top, AControl->Width(), height);
+        Remaining.Right -= AControl->Width();
+        break;
+    case TAlign::alClient: AControl->SetBounds(Remaining.Left, Remaining.Top, width, height); break;
+    default: break;
+    }
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -397,6 +474,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     FHeight = std::max(AHeight, 0);
     if (FHandle && !FUpdatingBounds) SetWindowPos(FHandle, nullptr, FLeft, FTop, FWidth, FHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     AlignControls();
+    if (!FUpdatingBounds) RequestAlign();
 }
 
 void TWinControl::UpdateBoundsFromWindow() {
@@ -418,6 +496,7 @@ void TWinControl::SetVisible(bool Value) {
     FVisible = Value;
     if (Value || FHandle) ShowWindow(Handle(), Value ? (FParent ? SW_SHOWNOACTIVATE : SW_SHOW) : SW_HIDE);
     VisibleChanged();
+    RequestAlign();
 }
 
 void TWinControl::Invalidate() {

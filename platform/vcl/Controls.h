@@ -158,7 +158,9 @@ public:
     TControl* ControlAtPos(const TPoint& Pos) const;
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
-    void AlignControls();
+    // Lays out the aligned child controls in the client area; AControl, the
+    // control whose change asked for it, goes first among equals.
+    void AlignControls(TControl* AControl = nullptr);
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetVisible(bool Value) override;
@@ -178,6 +180,8 @@ protected:
     virtual void CreateParams(TCreateParams& Params);
     virtual void CreateHandle();
     virtual void PaintWindow(HDC DC);
+    // The part of the client area the aligned controls share.
+    virtual void AdjustClientRect(TRect& Rect);
     virtual void KeyDown(WORD& Key, TShiftState Shift);
     virtual void KeyUp(WORD& Key, TShiftState Shift);
     virtual void KeyPress(char& Key);
@@ -190,11 +194,17 @@ protected:
 
 private:
     void MouseMessage(TMessage& Message);
+    void AlignControl(TControl* AControl, TRect& Remaining);
     static LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     TControl* FMouseControl = nullptr;  // the control that took the button press
     bool FUpdatingBounds = false;
+    bool FAligning = false;
 };
 
+// The mouse message's key flags, and Alt from the keyboard.
 TShiftState KeysToShiftState(WPARAM Keys);
+// The keys held with a key message (bit 29 of its data: Alt).
+inline constexpr LPARAM AltMask = 0x20000000;
+TShiftState KeyDataToShiftState(LPARAM KeyData);
 
 }  // namespace vcl

@@ -4,6 +4,7 @@
 #include "win32/window.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace pellumo::win32;
 
@@ -11,16 +12,36 @@ namespace vcl {
 
 COLORREF ColorToRGB(TColor Color) {
     if (!(static_cast<uint32_t>(Color) & 0x80000000u)) return static_cast<COLORREF>(Color) & 0xFFFFFF;
-    // The classic Windows system colours.
-    switch (static_cast<uint32_t>(Color) & 0xFF) {
-    case 5: return RGB(255, 255, 255);    // window
-    case 8: return RGB(0, 0, 0);          // window text
-    case 13: return RGB(49, 106, 197);    // highlight
-    case 14: return RGB(255, 255, 255);   // highlight text
-    case 15: return RGB(212, 208, 200);   // button face
-    case 18: return RGB(0, 0, 0);         // button text
-    default: return RGB(0, 0, 0);
-    }
+    // The classic light Windows theme, by system colour index.
+    static constexpr COLORREF system[] = {
+        RGB(212, 208, 200),  // 0 scroll bar
+        RGB(58, 110, 165),   // 1 desktop
+        RGB(10, 36, 106),    // 2 active caption
+        RGB(128, 128, 128),  // 3 inactive caption
+        RGB(212, 208, 200),  // 4 menu
+        RGB(255, 255, 255),  // 5 window
+        RGB(0, 0, 0),        // 6 window frame
+        RGB(0, 0, 0),        // 7 menu text
+        RGB(0, 0, 0),        // 8 window text
+        RGB(255, 255, 255),  // 9 caption text
+        RGB(212, 208, 200),  // 10 active border
+        RGB(212, 208, 200),  // 11 inactive border
+        RGB(128, 128, 128),  // 12 application work space
+        RGB(49, 106, 197),   // 13 highlight
+        RGB(255, 255, 255),  // 14 highlight text
+        RGB(212, 208, 200),  // 15 button face
+        RGB(128, 128, 128),  // 16 button shadow
+        RGB(128, 128, 128),  // 17 grey text
+        RGB(0, 0, 0),        // 18 button text
+        RGB(212, 208, 200),  // 19 inactive caption text
+        RGB(255, 255, 255),  // 20 button highlight
+        RGB(64, 64, 64),     // 21 3D dark shadow
+        RGB(212, 208, 200),  // 22 3D light
+        RGB(0, 0, 0),        // 23 tooltip text
+        RGB(255, 255, 225),  // 24 tooltip background
+    };
+    const uint32_t index = static_cast<uint32_t>(Color) & 0xFF;
+    return index < std::size(system) ? system[index] : RGB(0, 0, 0);
 }
 
 // ---- TFont, TBrush ------------------------------------------------------------

@@ -31,11 +31,15 @@ inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clBtnFace = static_cast<TColor>(0x8000000F);
+inline constexpr TColor clWindowFrame = static_cast<TColor>(0x80000006);
 inline constexpr TColor clWindowText = static_cast<TColor>(0x80000008);
 inline constexpr TColor clWindow = static_cast<TColor>(0x80000005);
 inline constexpr TColor clBtnText = static_cast<TColor>(0x80000012);
 inline constexpr TColor clHighlight = static_cast<TColor>(0x8000000D);
 inline constexpr TColor clHighlightText = static_cast<TColor>(0x8000000E);
+inline constexpr TColor clBtnShadow = static_cast<TColor>(0x80000010);
+inline constexpr TColor clGrayText = static_cast<TColor>(0x80000011);
+inline constexpr TColor clBtnHighlight = static_cast<TColor>(0x80000014);
 
 COLORREF ColorToRGB(TColor Color);
 

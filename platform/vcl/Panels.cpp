@@ -3,10 +3,10 @@
 namespace vcl {
 namespace {
 
-// The classic bevel colours (button highlight and button shadow).
-constexpr TColor BevelLight = 0xFFFFFF;
-constexpr TColor BevelDark = 0x808080;
-constexpr TColor FrameColor = 0x000000;
+// Bevels in the desktop's 3D colours; the single border is the window frame.
+constexpr TColor BevelLight = clBtnHighlight;
+constexpr TColor BevelDark = clBtnShadow;
+constexpr TColor FrameColor = clWindowFrame;
 
 }  // namespace
 
@@ -21,26 +21,31 @@ TCustomPanel::~TCustomPanel() { FreeCanvasHandle(); }
 
 void TCustomPanel::SetBevelInner(TBevelCut Value) {
     FBevelInner = Value;
+    AlignControls();
     Invalidate();
 }
 
 void TCustomPanel::SetBevelOuter(TBevelCut Value) {
     FBevelOuter = Value;
+    AlignControls();
     Invalidate();
 }
 
 void TCustomPanel::SetBevelWidth(int Value) {
     FBevelWidth = Value < 1 ? 1 : Value;
+    AlignControls();
     Invalidate();
 }
 
 void TCustomPanel::SetBorderWidth(int Value) {
     FBorderWidth = Value < 0 ? 0 : Value;
+    AlignControls();
     Invalidate();
 }
 
 void TCustomPanel::SetBorderStyle(TBorderStyle Value) {
     FBorderStyle = Value;
+    AlignControls();
     Invalidate();
 }
 
@@ -75,6 +80,14 @@ void TCustomPanel::PaintWindow(HDC DC) {
     }
     FCanvas->SetHandle(nullptr);
     FPainting = false;
+}
+
+void TCustomPanel::AdjustClientRect(TRect& Rect) {
+    int inset = FBorderWidth;
+    if (FBorderStyle == TBorderStyle::bsSingle) ++inset;
+    if (FBevelOuter != bvNone) inset += FBevelWidth;
+    if (FBevelInner != bvNone) inset += FBevelWidth;
+    Rect = vcl::Rect(Rect.Left + inset, Rect.Top + inset, Rect.Right - inset, Rect.Bottom - inset);
 }
 
 void TCustomPanel::Frame3D(TRect& Rect, TColor TopColor, TColor BottomColor, int Width) {

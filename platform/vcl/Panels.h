@@ -37,6 +37,8 @@ public:
 
 protected:
     void PaintWindow(HDC DC) override;
+    // Aligned controls sit inside the border and the bevels.
+    void AdjustClientRect(TRect& Rect) override;
     // Background in Color, the bevels, the caption in the middle.
     virtual void Paint();
     // Gives back the window DC that Canvas took outside a paint, so that
