@@ -14,13 +14,6 @@ namespace {
 constexpr UINT WM_TRAYICON = WM_USER + 1;
 constexpr size_t TipLength = sizeof(NOTIFYICONDATA::szTip) - 1;
 
-// The application's icon, where the application object has one.
-template <class App>
-TIcon* ApplicationIcon(App* app) {
-    if constexpr (requires { app->Icon(); }) return app ? app->Icon() : nullptr;
-    else return nullptr;
-}
-
 TShiftState GetShiftState() {
     TShiftState shift;
     if (GetKeyState(VK_SHIFT) < 0) shift.Include(ssShift);
@@ -40,7 +33,7 @@ HICON CopyOf(TIcon* icon) { return icon && icon->Handle() ? CopyIcon(icon->Handl
 
 TTrayIcon::TTrayIcon(TComponent* AOwner) : TComponent(AOwner) {
     FIcon = new TIcon;
-    if (TIcon* appIcon = ApplicationIcon(Application)) FIcon->Assign(appIcon);
+    if (Application) FIcon->Assign(Application->Icon());
     FIconShown = false;
     if (Designing()) return;
     FIconData = NOTIFYICONDATA{};

@@ -208,7 +208,9 @@ void TCustomForm::SetFocus() {
 
 void TCustomForm::SetVisible(bool Value) {
     TWinControl::SetVisible(Value);
-    if (Value) BringToFront();
+    if (!Value) return;
+    BringToFront();
+    if (Application && Application->MainForm() == this) Application->MainFormShown();
 }
 
 void TCustomForm::VisibleChanged() {
@@ -252,7 +254,9 @@ void TCustomForm::Dispatch(TMessage& Message) {
 
 // ---- TApplication -------------------------------------------------------------------
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(std::make_unique<TIcon>()) {
+    FIcon->OnChange = [this](TObject*) { IconChanged(); };
+}
 
 TApplication::~TApplication() {
     SetExceptionHandler(nullptr);
@@ -271,6 +275,7 @@ void TApplication::Initialize() {
     spec.proc = ApplicationWindowProc;
     spec.displayed = false;
     FHandle = CreateWindowFromSpec(spec);
+    IconChanged();
     SetExceptionHandler([this](std::exception_ptr e) { HandleException(e); });
     // Forms are freed (OnDestroy runs) when the program ends, before the
     // platform's own state goes away.
@@ -286,7 +291,20 @@ void TApplication::SetTitle(const std::string& Value) {
 void TApplication::Run() {
     if (!FMainForm) return;
     if (ShowMainForm) FMainForm->Show();
+    if (FMainForm->Visible()) MainFormShown();
     while (!FTerminated) HandleMessage();
+}
+
+// The first showing of the main form gives the program its taskbar button:
+// the application window becomes visible (it is never displayed itself).
+void TApplication::MainFormShown() {
+    if (FHandleShown || !FHandle) return;
+    FHandleShown = true;
+    ShowWindow(FHandle, SW_SHOWNOACTIVATE);
+}
+
+void TApplication::IconChanged() {
+    if (FHandle) SetApplicationIcon(FIcon->Handle());
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }

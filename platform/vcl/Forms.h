@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcl/Controls.h"
+#include "vcl/Icons.h"
 
 #include <exception>
 #include <functional>
@@ -90,7 +91,10 @@ public:
 using TExceptionEvent = std::function<void(TObject* Sender, std::exception_ptr E)>;
 
 // The application object: its hidden window carries the title and the
-// minimized state of the whole program (IsIconic on Handle).
+// minimized state of the whole program (IsIconic on Handle). It never
+// appears on the display, but it is visible while the program has a
+// taskbar button: from the first showing of the main form until something
+// hides it (the notification icon's minimize).
 class TApplication : public TComponent {
 public:
     explicit TApplication(TComponent* AOwner);
@@ -102,6 +106,8 @@ public:
     std::string Title() const { return FTitle; }
     void SetTitle(const std::string& Value);
     HWND Handle() const { return FHandle; }
+    // The program's icon; the display shows it for every window.
+    TIcon* Icon() const { return FIcon.get(); }
     TCustomForm* MainForm() const { return FMainForm; }
     bool ShowMainForm = true;
     bool Terminated() const { return FTerminated; }
@@ -131,9 +137,13 @@ public:
 
 private:
     bool ProcessMessage(MSG& Msg);
+    void MainFormShown();
+    void IconChanged();
     friend class TCustomForm;
     std::string FTitle;
     HWND FHandle = nullptr;
+    std::unique_ptr<TIcon> FIcon;
+    bool FHandleShown = false;
     TCustomForm* FMainForm = nullptr;
     bool FTerminated = false;
     std::vector<HWND> FMinimizedForms;

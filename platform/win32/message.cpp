@@ -250,6 +250,19 @@ void DisplayKeyDown(HWND hwnd, WPARAM vk, LPARAM lParam, uint32_t charCode) {
     PostToQueue(m);
 }
 
+bool QueryEndSession() {
+    bool agreed = true;
+    for (HWND w : LocalTopLevelWindows()) {
+        if (!IsLocalHandle(w)) continue;  // gone while an earlier one answered
+        if (Guarded([&] { return DeliverMessage(w, WM_QUERYENDSESSION, 0, 0); }) == 0) agreed = false;
+    }
+    return agreed;
+}
+
+void EndSession(bool ending) {
+    for (HWND w : LocalTopLevelWindows()) Guarded([&] { return DeliverMessage(w, WM_ENDSESSION, ending ? TRUE : FALSE, 0); });
+}
+
 void SetApplicationTitle(const std::string& title) {
     std::lock_guard<std::mutex> guard(Errors().lock);
     Errors().title = title;

@@ -4,10 +4,12 @@
 #include "win32/windowrecord.h"
 
 #include "session/Session.h"
+#include "win32/icon.h"
 #include "win32/region.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -98,6 +100,10 @@ void ActivateWindow(HWND hwnd, bool fromDisplay) {
     bool appWasActive;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
+        // A window that is never on the display (the application's own, the
+        // hidden utility windows) cannot be the one the user works in.
+        auto it = t.windows.find(HandleValue(hwnd));
+        if (it == t.windows.end() || !it->second->displayed) return;
         t.pendingDeactivate = 0;
         if (t.active == HandleValue(hwnd)) return;
         old = H(t.active);
@@ -140,7 +146,7 @@ void PassActivationOn(HWND hwnd) {
         if (t.active != HandleValue(hwnd)) return;
         for (uint32_t v : t.zorder) {
             auto& w = t.windows[v];
-            if (v != HandleValue(hwnd) && w->visible && !w->iconic && w->enabled && !w->destroyed &&
+            if (v != HandleValue(hwnd) && w->visible && !w->iconic && w->enabled && !w->destroyed && w->displayed &&
                 !(w->exStyle & WS_EX_NOACTIVATE)) {
                 next = H(v);
                 break;
@@ -229,6 +235,51 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
     if (hidden) PassActivationOn(hwnd);
     DeliverMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
     return TRUE;
+}
+
+// ---- the cursor ----------------------------------------------------------------
+
+// Where the display last saw the cursor, for the threads that cannot ask it.
+std::mutex cursorLock;
+POINT lastCursor{0, 0};
+
+void RememberCursor(POINT p) {
+    std::lock_guard<std::mutex> guard(cursorLock);
+    lastCursor = p;
+}
+
+POINT LastCursor() {
+    std::lock_guard<std::mutex> guard(cursorLock);
+    return lastCursor;
+}
+
+// Off the GUI thread: the GUI thread asks the display at its next look at
+// the queue; a GUI thread busy elsewhere leaves the last known position.
+POINT CursorFromGuiThread() {
+    constexpr int kCursorWaitMs = 100;
+    if (GuiThreadId() == 0) return LastCursor();
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable done;
+        bool ready = false;
+        POINT pos{0, 0};
+    };
+    auto answer = std::make_shared<Answer>();
+    RunOnGuiThread([answer] {
+        const POINT p = Driver().cursorPos();
+        RememberCursor(p);
+        {
+            std::lock_guard<std::mutex> guard(answer->lock);
+            answer->pos = p;
+            answer->ready = true;
+        }
+        answer->done.notify_all();
+    });
+    std::unique_lock<std::mutex> guard(answer->lock);
+    if (answer->done.wait_for(guard, std::chrono::milliseconds(kCursorWaitMs), [&] { return answer->ready; }))
+        return answer->pos;
+    guard.unlock();
+    return LastCursor();
 }
 
 // ---- the desktop session ----------------------------------------------------
@@ -335,6 +386,13 @@ std::shared_ptr<Surface> WindowSurface(HWND hwnd) {
 
 std::vector<HWND> LocalTopLevelWindows() { return TopLevelSnapshot(); }
 
+void SetApplicationIcon(HICON icon) {
+    // The icon's pixels never change once made: sharing them is a copy.
+    std::shared_ptr<const Surface> pixels = icon ? IconSurface(icon) : nullptr;
+    if (IsGuiThread()) Driver().setApplicationIcon(pixels);
+    else RunOnGuiThread([pixels] { Driver().setApplicationIcon(pixels); });
+}
+
 HWND WindowNeedingPaint(HWND filter) {
     std::lock_guard<std::mutex> guard(CoreLock());
     for (auto& [value, w] : Table().windows) {
@@ -370,6 +428,7 @@ HWND CreateWindowFromSpec(const WindowSpec& spec) {
     w->proc = spec.proc ? spec.proc : DefWindowProcA;
     w->userData = spec.userData;
     w->enabled = !(spec.style & WS_DISABLED);
+    w->displayed = spec.displayed;
     w->surface->resize(spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top);
     {
         std::lock_guard<std::mutex> guard(CoreLock());
@@ -474,6 +533,7 @@ void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!w->enabled) return;
     }
     MSG m{hwnd, msg, wParam, lParam, GetTickCount(), Driver().cursorPos()};
+    RememberCursor(m.pt);
     PostToQueue(m);
 }
 
@@ -805,9 +865,17 @@ HWND SetActiveWindow(HWND hwnd) {
 
 BOOL SetForegroundWindow(HWND hwnd) {
     if (!IsLocalHandle(hwnd)) return IsRemoteHandle(hwnd) && ShowWindow(hwnd, SW_SHOW) >= 0 ? TRUE : FALSE;
-    if (!IsGuiThread()) return FALSE;
+    if (!IsGuiThread()) {
+        RunOnGuiThread([hwnd] {
+            if (IsWindow(hwnd)) SetForegroundWindow(hwnd);
+        });
+        return TRUE;
+    }
     SetWindowPosOnGui(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE, false);
-    ActivateWindow(hwnd, false);
+    ActivateWindow(hwnd, true);
+    // Raised and activated on the display also when the core already counts
+    // it active: another program's window may be in front of it.
+    if (IsWindowVisible(hwnd) && !IsIconic(hwnd)) Driver().activate(hwnd);
     return TRUE;
 }
 
@@ -923,7 +991,12 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
 
 BOOL GetCursorPos(POINT* pt) {
     if (!pt) return FALSE;
-    *pt = IsGuiThread() ? Driver().cursorPos() : POINT{0, 0};
+    if (!IsGuiThread()) {
+        *pt = CursorFromGuiThread();
+        return TRUE;
+    }
+    *pt = Driver().cursorPos();
+    RememberCursor(*pt);
     return TRUE;
 }
 

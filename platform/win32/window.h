@@ -39,6 +39,17 @@ bool IsGuiThread();
 // Runs fn on the GUI thread at its next look at the queue (never blocks).
 void RunOnGuiThread(std::function<void()> fn);
 
+// The application's icon: the display shows it for every window (nullptr:
+// none). The icon is copied.
+void SetApplicationIcon(HICON icon);
+
+// The desktop session ends. QueryEndSession sends WM_QUERYENDSESSION to
+// every top-level window of the process and is true when none refused;
+// EndSession sends them WM_ENDSESSION (WParam 1: the session really ends).
+// GUI thread only.
+bool QueryEndSession();
+void EndSession(bool ending);
+
 // The application title: the caption of the error box.
 void SetApplicationTitle(const std::string& title);
 std::string ApplicationTitle();

@@ -23,6 +23,7 @@ struct WindowRecord {
     bool iconic = false;
     bool enabled = true;
     bool destroyed = false;
+    bool displayed = true;  // false: never on the display, never activated
     bool hasRegion = false;
     std::vector<RECT> region;
     bool needsPaint = false;

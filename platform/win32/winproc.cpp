@@ -122,6 +122,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST: return HTCLIENT;
     case WM_MOUSEACTIVATE: return MA_ACTIVATE;
     case WM_NCACTIVATE: return TRUE;
+    case WM_QUERYENDSESSION: return TRUE;  // a window that does not care lets the session end
     case WM_SETTEXT: return SetWindowTextA(hwnd, reinterpret_cast<LPCSTR>(lParam));
     case WM_GETTEXT: return GetWindowTextA(hwnd, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
     default: return 0;

@@ -235,6 +235,21 @@ TEST_F(TrayIcon, OnlyAnIconAssignedAtRunTimeChangesTheShownPicture) {
     EXPECT_EQ(static_cast<HICON>(Tray->Data().hIcon), nullptr);
 }
 
+// A new icon starts with the application's icon, shown until Icon is assigned.
+TEST(TrayIconPicture, ANewIconShowsACopyOfTheApplicationsIcon) {
+    Surface pixels;
+    pixels.resize(16, 16, 0xFF3366CC);
+    Application->Icon()->SetHandle(CreateIconFromSurface(pixels));
+    auto* tray = new TTestTrayIcon(Application);
+    const HICON shown = tray->Data().hIcon;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, Application->Icon()->Handle());
+    EXPECT_EQ(IconSurface(shown)->pixels[0], 0xFF3366CCu);
+    EXPECT_EQ(tray->Icon()->Width(), 16);
+    TObject::Free(tray);
+    Application->Icon()->SetHandle(nullptr);
+}
+
 // ---- the shell and its area --------------------------------------------------------
 
 namespace {

@@ -52,7 +52,11 @@ public:
     // the driver has none. GUI thread only.
     virtual void* nativeWidget(HWND) { return nullptr; }
 
+    // The icon of all the program's windows (nullptr: none).
+    virtual void setApplicationIcon(std::shared_ptr<const Surface> pixels) { (void)pixels; }
+
     virtual RECT primaryScreen() = 0;
+    // GUI thread only (GetCursorPos serves the other threads).
     virtual POINT cursorPos() = 0;
 
     // Runs the display's pending events; waits up to timeoutMs for one when

@@ -9,18 +9,26 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QPixmap>
 #include <QScreen>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace pellumo::win32 {
@@ -165,6 +173,91 @@ private:
     HWND FHwnd;
 };
 
+// ---- the end of the desktop session --------------------------------------------
+
+// SIGTERM and SIGHUP reach the GUI thread through a pipe, since a signal
+// handler may do next to nothing itself.
+int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t signalsCaught = 0;
+
+void OnEndSignal(int sig) {
+    // A second signal while the first is handled: the program does not
+    // answer, so it ends at once as without a handler.
+    if (signalsCaught) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    signalsCaught = 1;
+    const int saved = errno;
+    const char byte = static_cast<char>(sig);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// The session manager's questions and the signals that end the session
+// become WM_QUERYENDSESSION and WM_ENDSESSION to the program's windows;
+// after WM_ENDSESSION the message loop ends.
+class SessionEnd : public QObject {
+public:
+    SessionEnd() : QObject(qApp) {
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            CommitData(manager);
+        });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { End(); });
+        // The session manager's "die" arrives as the application's quit.
+        qApp->installEventFilter(this);
+        CatchSignals();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        End();
+        return true;
+    }
+
+private:
+    void CommitData(QSessionManager& manager) {
+        FQueried = QueryEndSession();
+        if (FQueried) return;
+        if (manager.allowsInteraction()) manager.cancel();
+        EndSession(false);
+    }
+
+    void End() {
+        if (FEnded) return;
+        FEnded = true;
+        // Asked now when the session manager did not ask first; the answers
+        // cannot hold off an end that is already decided.
+        if (!FQueried) QueryEndSession();
+        EndSession(true);
+        PostQuitMessage(0);
+    }
+
+    void CatchSignals() {
+        if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        struct sigaction action {};
+        action.sa_handler = OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGTERM);
+        sigaddset(&action.sa_mask, SIGHUP);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGHUP, &action, nullptr);
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+        QObject::connect(notifier, &QSocketNotifier::activated, this, [this] {
+            char bytes[16];
+            while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+            }
+            Guarded([this] { End(); });
+        });
+    }
+
+    bool FQueried = false;
+    bool FEnded = false;
+};
+
 class QtDriver : public DisplayDriver {
 public:
     QtDriver() {
@@ -172,6 +265,7 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         FWakeTimer = new QTimer(qApp);
         FWakeTimer->setSingleShot(true);
+        new SessionEnd;
         CacheScreen();
     }
 
@@ -301,6 +395,16 @@ public:
     }
 
     void* nativeWidget(HWND hwnd) override { return static_cast<QWidget*>(Find(hwnd)); }
+
+    void setApplicationIcon(std::shared_ptr<const Surface> pixels) override {
+        if (!pixels || pixels->width <= 0 || pixels->height <= 0) {
+            QApplication::setWindowIcon(QIcon());
+            return;
+        }
+        const QImage image(reinterpret_cast<const uchar*>(pixels->pixels.data()), pixels->width, pixels->height,
+                           pixels->width * 4, QImage::Format_ARGB32);
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+    }
 
     RECT primaryScreen() override {
         if (IsGuiThread()) CacheScreen();

@@ -1,0 +1,127 @@
+// System colours, aligned controls and the application window's visibility,
+// on the recording driver.
+#include "vcl/Forms.h"
+#include "vcl/Panels.h"
+#include "win32/window.h"
+
+#include <gtest/gtest.h>
+
+using namespace vcl;
+
+namespace {
+
+TEST(Colors, SystemColoursResolveToTheLightThemeAndPlainColoursStayAsTheyAre) {
+    const struct {
+        TColor color;
+        COLORREF rgb;
+    } cases[] = {
+        {clBtnFace, RGB(212, 208, 200)},  {clBtnHighlight, RGB(255, 255, 255)}, {clBtnShadow, RGB(128, 128, 128)},
+        {clWindow, RGB(255, 255, 255)},   {clWindowText, RGB(0, 0, 0)},         {clHighlight, RGB(49, 106, 197)},
+        {clHighlightText, RGB(255, 255, 255)}, {clBtnText, RGB(0, 0, 0)},       {clGrayText, RGB(128, 128, 128)},
+        {clBlack, RGB(0, 0, 0)},          {clNavy, RGB(0, 0, 128)},             {clSilver, RGB(192, 192, 192)},
+        {static_cast<TColor>(0x800000FE), RGB(0, 0, 0)},  // no such system colour
+    };
+    for (const auto& c : cases) EXPECT_EQ(ColorToRGB(c.color), c.rgb) << std::hex << c.color;
+}
+
+TPanel* AlignedPanel(TWinControl* parent, TAlign align, int left, int top, int width, int height) {
+    auto* panel = new TPanel(parent);
+    panel->SetBounds(left, top, width, height);
+    panel->SetParent(parent);
+    panel->SetAlign(align);
+    return panel;
+}
+
+std::vector<TRect> BoundsOf(const std::vector<TPanel*>& panels) {
+    std::vector<TRect> result;
+    for (TPanel* p : panels) result.push_back(p->BoundsRect());
+    return result;
+}
+
+// Top, bottom, left and right strips come off the client area in that
+// order, whatever order they were made in; the client control gets the rest.
+TEST(Align, EdgesTakeTheirStripsInTheClassLibrarysOrderAndTheClientTheRest) {
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    TPanel* client = AlignedPanel(form, TAlign::alClient, 0, 0, 10, 10);
+    TPanel* right = AlignedPanel(form, TAlign::alRight, 0, 0, 50, 10);
+    TPanel* left = AlignedPanel(form, TAlign::alLeft, 0, 0, 40, 10);
+    TPanel* bottom = AlignedPanel(form, TAlign::alBottom, 0, 0, 10, 30);
+    TPanel* top = AlignedPanel(form, TAlign::alTop, 0, 0, 10, 20);
+    const std::vector<TPanel*> all{top, bottom, left, right, client};
+
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        std::vector<TRect> expected;  // top, bottom, left, right, client
+    } steps[] = {
+        {"built", [] {},
+         {Rect(0, 0, 200, 20), Rect(0, 70, 200, 100), Rect(0, 20, 40, 70), Rect(150, 20, 200, 70), Rect(40, 20, 150, 70)}},
+        {"form resized", [&] { form->SetBounds(0, 0, 300, 200); },
+         {Rect(0, 0, 300, 20), Rect(0, 170, 300, 200), Rect(0, 20, 40, 170), Rect(250, 20, 300, 170), Rect(40, 20, 250, 170)}},
+        {"top panel taller", [&] { top->SetHeight(50); },
+         {Rect(0, 0, 300, 50), Rect(0, 170, 300, 200), Rect(0, 50, 40, 170), Rect(250, 50, 300, 170), Rect(40, 50, 250, 170)}},
+        {"left panel hidden", [&] { left->Hide(); },
+         {Rect(0, 0, 300, 50), Rect(0, 170, 300, 200), Rect(0, 50, 40, 170), Rect(250, 50, 300, 170), Rect(0, 50, 250, 170)}},
+    };
+    for (const auto& s : steps) {
+        s.change();
+        const std::vector<TRect> got = BoundsOf(all);
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i], s.expected[i]) << s.step << ", panel " << i << ": " << got[i].Left << "," << got[i].Top
+                                             << "," << got[i].Right << "," << got[i].Bottom;
+    }
+    TObject::Free(form);
+}
+
+// Controls on one edge stack by their positions, inside the panel's border
+// and bevels; one moved above the other takes the first place.
+TEST(Align, ControlsOnOneEdgeStackByPositionInsideThePanelsBevels) {
+    auto* form = new TForm(Application);
+    form->SetBounds(0, 0, 200, 100);
+    auto* host = new TPanel(form);
+    host->SetParent(form);
+    host->SetBevelOuter(bvRaised);
+    host->SetBevelInner(bvLowered);
+    host->SetBevelWidth(2);
+    host->SetBorderWidth(1);
+    host->SetBounds(0, 0, 120, 90);
+    TPanel* a = AlignedPanel(host, TAlign::alTop, 0, 0, 10, 15);
+    TPanel* b = AlignedPanel(host, TAlign::alTop, 0, 40, 10, 10);
+    EXPECT_EQ(a->BoundsRect(), Rect(5, 5, 115, 20));
+    EXPECT_EQ(b->BoundsRect(), Rect(5, 20, 115, 30));
+    b->SetTop(0);
+    EXPECT_EQ(b->BoundsRect(), Rect(5, 5, 115, 15));
+    EXPECT_EQ(a->BoundsRect(), Rect(5, 15, 115, 30));
+    TObject::Free(form);
+}
+
+// The program has its taskbar button (the application window is visible)
+// from the first showing of the main form; the notification icon's
+// minimize hides it and the restore brings it back. It never takes the
+// activation from the forms.
+TEST(ApplicationWindow, IsVisibleWhileTheProgramIsOnScreenAndNeverActive) {
+    const HWND app = Application->Handle();
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    main->Show();
+    Application->ProcessMessages();
+    EXPECT_TRUE(IsWindowVisible(app));
+    EXPECT_EQ(GetActiveWindow(), main->Handle());
+
+    Application->Minimize();
+    ShowWindow(app, SW_HIDE);  // as the notification icon does
+    EXPECT_FALSE(IsWindowVisible(app));
+    Application->Restore();
+    EXPECT_TRUE(IsWindowVisible(app));
+    EXPECT_FALSE(IsIconic(app));
+    EXPECT_NE(GetActiveWindow(), app);
+
+    SetForegroundWindow(app);
+    EXPECT_NE(GetActiveWindow(), app);
+    TObject::Free(main);
+}
+
+}  // namespace

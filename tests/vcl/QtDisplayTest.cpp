@@ -1,0 +1,199 @@
+// The class library and the window core on the Qt driver (offscreen): what
+// only the real display shows — the application icon, Alt held with the
+// mouse, activation over another window, the cursor seen from a worker
+// thread, and the end of the session on a real SIGTERM.
+#include "vcl/Forms.h"
+#include "win32/icon.h"
+#include "win32/window.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QIcon>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <thread>
+
+using namespace vcl;
+using namespace pellumo::win32;
+
+namespace {
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        Application->ProcessMessages();
+    }
+}
+
+// The native widget that shows a window of the core (by its title).
+QWidget* NativeOf(const std::string& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QString::fromStdString(title)) return w;
+    return nullptr;
+}
+
+TForm* ShownForm(const std::string& caption, int left) {
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
+    form->SetCaption(caption);
+    form->SetBounds(left, 10, 120, 80);
+    form->Show();
+    Pump();
+    return form;
+}
+
+TEST(QtDisplay, TheApplicationIconBecomesTheIconOfEveryWindow) {
+    Surface pixels;
+    pixels.resize(16, 16, 0xFFCC2200);
+    Application->Icon()->SetHandle(CreateIconFromSurface(pixels));
+    const QImage shown = QApplication::windowIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.pixel(8, 8), 0xFFCC2200u);
+    Application->Icon()->SetHandle(nullptr);
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+}
+
+// A skinned form is dragged only with the left button alone: Alt held with
+// the press has to show in the shift state, as must Shift and Ctrl with a key.
+TEST(QtDisplay, AltWithTheMouseAndShiftAndCtrlWithAKeyReachTheShiftState) {
+    TForm* form = ShownForm("Alt form", 10);
+    std::vector<TShiftState> mouse, keys;
+    form->OnMouseDown = [&](TObject*, TMouseButton, TShiftState s, int, int) { mouse.push_back(s); };
+    form->OnKeyDown = [&](TObject*, WORD&, TShiftState s) { keys.push_back(s); };
+    QWidget* native = NativeOf("Alt form");
+    ASSERT_TRUE(native && native->windowHandle());
+    QWindow* window = native->windowHandle();
+
+    QTest::mousePress(window, Qt::LeftButton, Qt::AltModifier, QPoint(20, 20));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::AltModifier, QPoint(20, 20));
+    Pump();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    Pump();
+    ASSERT_EQ(mouse.size(), 2u);
+    EXPECT_TRUE(mouse[0].Contains(ssAlt) && mouse[0].Contains(ssLeft));
+    EXPECT_FALSE(mouse[1].Contains(ssAlt));
+
+    native->activateWindow();
+    Pump();
+    // The keys are read as the message is handled, while they are held.
+    QTest::keyPress(window, Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier);
+    Pump();
+    QTest::keyRelease(window, Qt::Key_A, Qt::NoModifier);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_TRUE(keys[0].Contains(ssShift) && keys[0].Contains(ssCtrl));
+    EXPECT_FALSE(keys[0].Contains(ssAlt));
+    TObject::Free(form);
+}
+
+// Another program's window in front: SetForegroundWindow raises and
+// activates ours on the display.
+TEST(QtDisplay, SetForegroundWindowActivatesTheWindowOverAnother) {
+    TForm* form = ShownForm("Foreground form", 200);
+    QWidget other;
+    other.setWindowTitle("another program");
+    other.setGeometry(220, 20, 100, 60);
+    other.show();
+    other.activateWindow();
+    Pump();
+    ASSERT_TRUE(other.isActiveWindow());
+    QWidget* native = NativeOf("Foreground form");
+    ASSERT_TRUE(native);
+    EXPECT_FALSE(native->isActiveWindow());
+
+    EXPECT_TRUE(SetForegroundWindow(form->Handle()));
+    Pump();
+    EXPECT_TRUE(native->isActiveWindow());
+    EXPECT_EQ(GetForegroundWindow(), form->Handle());
+    TObject::Free(form);
+}
+
+TEST(QtDisplay, AWorkerThreadReadsTheCursorPosition) {
+    QCursor::setPos(150, 60);
+    POINT seen{-1, -1};
+    std::thread worker([&] { GetCursorPos(&seen); });
+    // The GUI thread answers while it handles its messages.
+    while (seen.x == -1) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_EQ(seen.x, 150);
+    EXPECT_EQ(seen.y, 60);
+
+    // A GUI thread that is busy elsewhere leaves the last known position.
+    QCursor::setPos(300, 200);
+    std::thread busy([&] { GetCursorPos(&seen); });
+    busy.join();
+    EXPECT_EQ(seen.x, 150);
+    EXPECT_EQ(seen.y, 60);
+    Pump();
+}
+
+std::vector<std::string> sessionLog;
+WNDPROC originalProc = nullptr;
+
+std::string Name(UINT msg, WPARAM wParam) {
+    if (msg == WM_QUERYENDSESSION) return "query";
+    return "end " + std::to_string(wParam);
+}
+
+LRESULT OriginalProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_QUERYENDSESSION || msg == WM_ENDSESSION) sessionLog.push_back("original " + Name(msg, wParam));
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_QUERYENDSESSION || msg == WM_ENDSESSION) sessionLog.push_back("subclass " + Name(msg, wParam));
+    return CallWindowProcA(originalProc, hwnd, msg, wParam, lParam);
+}
+
+// A SIGTERM is the end of the session: every window is asked and then told,
+// through its whole procedure chain, and the message loop ends.
+TEST(QtDisplay, SigtermAsksThenEndsTheSessionThroughTheProcedureChainAndEndsTheLoop) {
+    WindowSpec spec;
+    spec.className = "SessionWindow";
+    spec.proc = OriginalProc;
+    spec.displayed = false;
+    const HWND hwnd = CreateWindowFromSpec(spec);
+    ASSERT_TRUE(hwnd);
+    originalProc = reinterpret_cast<WNDPROC>(SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
+
+    std::raise(SIGTERM);
+    bool quit = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!quit && std::chrono::steady_clock::now() < deadline) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) quit = true;
+            else DispatchMessageA(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(sessionLog,
+              (std::vector<std::string>{"subclass query", "original query", "subclass end 1", "original end 1"}));
+    DestroyWindow(hwnd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char pattern[] = "/tmp/pellumo-vcl-qt-test-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
+    ::setenv("PELLUMO_REGISTRY", (folder + "/registry.reg").c_str(), 1);
+    ::setenv("PELLUMO_MESSAGEBOX_LOG", (folder + "/messagebox.log").c_str(), 1);
+    Application->Initialize();  // the Qt driver
+    const int rc = RUN_ALL_TESTS();
+    std::system(("rm -rf '" + folder + "'").c_str());
+    return rc;
+}
