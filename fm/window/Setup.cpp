@@ -1,0 +1,569 @@
+#include "fm/window/Setup.h"
+
+#include "fm/engine/CaptureInfo.h"
+#include "fm/engine/MainInfo.h"
+#include "fm/engine/PlaybackInfo.h"
+#include "vcl/FileCtrl.h"
+#include "vcl/Registry.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include <fcntl.h>
+
+using namespace vcl;
+
+TSetupDlg* SetupDlg = nullptr;
+
+namespace {
+
+const char* const DelFileKey = "\\Software\\Pellumo MultiMedia\\FM Radio\\DelFile";
+const char* const SettingsKey = "\\Software\\Pellumo MultiMedia\\FM Radio";
+constexpr double MSecsPerDay = 86400000.0;
+
+// "103.3": whole megahertz, a point, the hundred-kilohertz digit.
+std::string MemoCaption(int32_t Hz) { return std::to_string(Hz / 1000000) + "." + std::to_string(Hz % 1000000 / 100000); }
+
+std::string WithDelimiter(std::string Path) {
+    if (Path.empty() || Path.back() != '/') Path += '/';
+    return Path;
+}
+
+std::string UpperCase(std::string S) {
+    for (char& c : S) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return S;
+}
+
+// StrToInt: decimal digits within the 32-bit range.
+int32_t StrToInt(const std::string& S) {
+    int64_t value = 0;
+    bool ok = !S.empty() && S.size() <= 10;
+    for (char c : S) {
+        if (!ok || c < '0' || c > '9') {
+            ok = false;
+            break;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (!ok || value > INT32_MAX) throw EConvertError("'" + S + "' is not a valid integer value");
+    return static_cast<int32_t>(value);
+}
+
+void Glyph(TBitmap* Bitmap, int Kind) {
+    Bitmap->SetSize(16, 16);
+    TCanvas* c = Bitmap->Canvas();
+    c->Brush()->SetColor(0xFF00FF);  // the see-through colour
+    c->FillRect(Rect(0, 0, 16, 16));
+    c->Brush()->SetColor(0x202020);
+    switch (Kind) {
+    case 0:  // play: a triangle pointing right
+        for (int x = 0; x < 9; ++x) c->FillRect(Rect(4 + x, 3 + x / 2, 5 + x, 13 - x / 2));
+        break;
+    case 1:  // pause: two bars
+        c->FillRect(Rect(4, 3, 7, 13));
+        c->FillRect(Rect(9, 3, 12, 13));
+        break;
+    default:  // stop: a square
+        c->FillRect(Rect(4, 4, 12, 12));
+    }
+}
+
+struct FileEntry {
+    std::string Name;
+    bool HasTime = false;
+    std::tm Time{};
+    time_t Key = 0;  // local time at two-second resolution
+};
+
+// The last-write time as the local date and time, seconds rounded down to
+// an even number, as the file system keeps it.
+bool FileTime(const std::string& Path, FileEntry& Entry) {
+    struct stat st {};
+    if (stat(Path.c_str(), &st) != 0) return false;
+    time_t t = st.st_mtime;
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return false;
+    local.tm_sec -= local.tm_sec % 2;
+    Entry.Time = local;
+    Entry.Key = t - (t % 2 + 2) % 2;
+    Entry.HasTime = true;
+    return true;
+}
+
+// The user's short date, a blank and the time as hh:mm:ss; midnight shows the date alone.
+std::string DateText(const FileEntry& Entry) {
+    if (!Entry.HasTime) return std::string();
+    std::ostringstream out;
+    try {
+        out.imbue(std::locale(""));
+    } catch (const std::exception&) {
+        out.imbue(std::locale::classic());
+    }
+    out << std::put_time(&Entry.Time, "%x");
+    const std::tm& t = Entry.Time;
+    if (t.tm_hour != 0 || t.tm_min != 0 || t.tm_sec != 0) {
+        char time[16];
+        std::snprintf(time, sizeof time, " %02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+        out << time;
+    }
+    return out.str();
+}
+
+bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// A new name for a recording: a ".WAV" name in the record folder itself.
+bool AcceptableName(const std::string& S) {
+    const std::string::size_type dot = S.rfind('.');
+    if (dot == std::string::npos || UpperCase(S.substr(dot)) != ".WAV") return false;
+    return S.find('/') == std::string::npos && S.find('\\') == std::string::npos && S.find("..") == std::string::npos &&
+           S.find('\0') == std::string::npos;
+}
+
+// Renames as Windows does: an existing file of the new name is never replaced.
+bool RenameFile(const std::string& From, const std::string& To) {
+    if (renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(To, ec) || ec) return false;
+    return std::rename(From.c_str(), To.c_str()) == 0;
+}
+
+}  // namespace
+
+// ---- the form ------------------------------------------------------------------------
+
+TSetupDlg::TSetupDlg(TComponent* AOwner) : TForm(AOwner) { InitComponents(); }
+
+TSetupDlg::~TSetupDlg() {
+    // Closed without FormClose (the modal loop left by an exception or by the
+    // end of the program): playback ends and the radio plays again all the same.
+    if (FSuspending) {
+        if (FTrackBar) FTrackBar->SetFilterGraph(nullptr);
+        if (FMPlaybackInfo) {
+            TObject::Free(FMPlaybackInfo);
+            FMPlaybackInfo = nullptr;
+        }
+        Resume();
+    }
+}
+
+void TSetupDlg::InitComponents() {
+    auto font = [](TControl* c, const char* name, int pixels) {
+        c->Font()->SetName(name);
+        c->Font()->SetHeight(-pixels);
+    };
+    auto place = [](TControl* c, TWinControl* parent, int left, int top, int width, int height) {
+        c->SetBounds(left, top, width, height);
+        c->SetParent(parent);
+    };
+    Name = "SetupDlg";
+    SetCaption("FM Settings");
+    SetBorderStyle(TFormBorderStyle::bsDialog);
+    Position = TPosition::poScreenCenter;
+    SetBounds(0, 0, 446, 481);
+    font(this, "Times New Roman", 11);
+
+    PageControl = new TPageControl(this);
+    font(PageControl, "Arial", 13);
+    PageControl->TabStop = false;
+    place(PageControl, this, 10, 10, 415, 423);
+    TabSheet1 = new TTabSheet(this);
+    TabSheet1->SetCaption("Memo");
+    font(TabSheet1, "Arial", 13);
+    TabSheet1->SetPageControl(PageControl);
+    TabSheet2 = new TTabSheet(this);
+    TabSheet2->SetCaption("PlayList");
+    font(TabSheet2, "Arial", 13);
+    TabSheet2->SetPageControl(PageControl);
+
+    // Page "Memo": the frame first, so that the list and the button lie on it.
+    GroupBox2 = new TGroupBox(this);
+    GroupBox2->SetCaption(" Channel Frequency Table ");
+    font(GroupBox2, "Arial", 16);
+    place(GroupBox2, TabSheet1, 24, 16, 361, 353);
+    TLabel** labels[] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10};
+    const int labelTops[] = {77, 97, 117, 136, 155, 174, 193, 212, 232, 251};
+    for (int i = 0; i < 10; ++i) {
+        TLabel* label = new TLabel(this);
+        font(label, "Arial", 16);
+        label->SetCaption("Memo " + std::to_string(i));
+        label->SetLeft(58);
+        label->SetTop(labelTops[i]);
+        label->SetParent(GroupBox2);
+        *labels[i] = label;
+    }
+    MemoListView = new TListView(this);
+    font(MemoListView, "Arial", 16);
+    TListColumn* frequency = MemoListView->Columns()->Add();
+    frequency->Caption = "Frequency";
+    frequency->AutoSize = true;
+    MemoListView->SetGridLines(true);
+    MemoListView->SetRowSelect(true);
+    MemoListView->SetHideSelection(false);
+    place(MemoListView, TabSheet1, 158, 68, 153, 221);
+    Button2 = new TButton(this);
+    Button2->SetCaption("OK");
+    font(Button2, "Arial", 13);
+    place(Button2, TabSheet1, 173, 312, 75, 25);
+
+    // Page "PlayList".
+    GroupBox1 = new TGroupBox(this);
+    GroupBox1->SetCaption(" Record Directory ");
+    font(GroupBox1, "Arial", 13);
+    place(GroupBox1, TabSheet2, 9, 8, 392, 57);
+    StorageDir = new TEdit(this);
+    font(StorageDir, "Arial", 13);
+    StorageDir->SetReadOnly(true);
+    place(StorageDir, TabSheet2, 25, 29, 328, 24);
+    Button1 = new TButton(this);
+    Button1->SetCaption("...");
+    font(Button1, "Arial", 13);
+    place(Button1, TabSheet2, 362, 28, 25, 25);
+    PlayListView = new TListView(this);
+    font(PlayListView, "Arial", 16);
+    TListColumn* fileName = PlayListView->Columns()->Add();
+    fileName->Caption = "Record File Name";
+    fileName->Width = 250;
+    TListColumn* fileDate = PlayListView->Columns()->Add();
+    fileDate->Caption = "File Date";
+    fileDate->Width = 105;
+    PlayListView->SetColumnClick(false);
+    PlayListView->SetGridLines(true);
+    PlayListView->SetRowSelect(true);
+    PlayListView->SetHideSelection(false);
+    place(PlayListView, TabSheet2, 25, 79, 361, 216);
+    auto timeLabel = [&](int left) {
+        TLabel* label = new TLabel(this);
+        font(label, "Arial", 13);
+        label->Font()->SetColor(clMaroon);
+        label->SetCaption("00:00");
+        label->SetLeft(left);
+        label->SetTop(328);
+        label->SetParent(TabSheet2);
+        return label;
+    };
+    LabelStartPosition = timeLabel(16);
+    LabelPlayPosition = timeLabel(184);
+    LabelEndPosition = timeLabel(360);
+    auto speedButton = [&](int left, const char* hint, int glyph) {
+        TSpeedButton* button = new TSpeedButton(this);
+        button->SetHint(hint);
+        button->ShowHint = true;
+        Glyph(button->Glyph(), glyph);
+        place(button, TabSheet2, left, 352, 49, 33);
+        return button;
+    };
+    btnPlay = speedButton(32, "Play", 0);
+    btnPause = speedButton(81, "Pause", 1);
+    btnStop = speedButton(130, "Stop", 2);
+    Button3 = new TButton(this);
+    Button3->SetCaption("Close");
+    font(Button3, "Arial", 13);
+    place(Button3, TabSheet2, 192, 352, 57, 33);
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    MemoListView->OnEdited = [this](TObject* s, TListItem* i, std::string& t) { MemoListViewEdited(s, i, t); };
+    MemoListView->OnDblClick = [this](TObject* s) { MemoListViewDblClick(s); };
+    MemoListView->OnKeyPress = [this](TObject* s, char& k) { MemoListViewKeyPress(s, k); };
+    Button2->OnClick = [this](TObject* s) { Button2Click(s); };
+    Button1->OnClick = [this](TObject* s) { Button1Click(s); };
+    PlayListView->OnDblClick = [this](TObject* s) { PlayListViewDblClick(s); };
+    PlayListView->OnKeyPress = [this](TObject* s, char& k) { PlayListViewKeyPress(s, k); };
+    PlayListView->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { PlayListViewKeyDown(s, k, sh); };
+    PlayListView->OnEdited = [this](TObject* s, TListItem* i, std::string& t) { PlayListViewEdited(s, i, t); };
+    btnPlay->OnClick = [this](TObject* s) { btnPlayClick(s); };
+    btnPause->OnClick = [this](TObject* s) { btnPauseClick(s); };
+    btnStop->OnClick = [this](TObject* s) { btnStopClick(s); };
+    Button3->OnClick = [this](TObject* s) { Button3Click(s); };
+    Button3->OnKeyPress = [this](TObject* s, char& k) { Button3KeyPress(s, k); };
+}
+
+void TSetupDlg::FormCreate(TObject*) {
+    StorageDir->SetText(TheMainInfo->FAudioPath);
+    for (int i = 0; i < 10; ++i) {
+        TListItem* item = MemoListView->Items()->Add();
+        item->SetCaption(MemoCaption(TheMainInfo->GetMemo(static_cast<char>('0' + i))));
+    }
+    MemoListView->Items()->Item(0)->SetSelected(true);
+    MemoListView->Items()->Item(0)->SetFocused(true);
+    // A hide list damaged from outside is reported; the dialog is made whole
+    // all the same (with the list as far as it got), so that the radio comes
+    // back when it closes.
+    try {
+        LoadDirectory();
+    } catch (const ERegistryException&) {
+        if (Application) Application->HandleException(std::current_exception());
+    }
+    if (!FMPlaybackInfo) FMPlaybackInfo = new TFMPlaybackInfo(this);
+    FTrackBar = new dspack::TDSTrackBar(TabSheet2);
+    FTrackBar->SetBounds(19, 304, 367, 25);
+    FTrackBar->SetEnabled(false);
+    FTrackBar->SetParent(TabSheet2);
+    FTrackBar->SetVisible(true);
+    FTrackBar->SetTickStyle(TTickStyle::tsNone);
+    FTrackBar->SetTimerInterval(1000);
+    FTrackBar->SetFilterGraph(FMPlaybackInfo->FGraph);
+    FTrackBar->OnTimer = [this](TObject* s, uint32_t c, uint32_t e) { TrackBarTimer(s, c, e); };
+    btnPlay->SetEnabled(false);
+    btnPause->SetEnabled(false);
+    btnStop->SetEnabled(false);
+    FSuspending = true;
+    if (FMCaptureInfo) FMCaptureInfo->SetSuspended(true);
+}
+
+void TSetupDlg::FormClose(TObject*, TCloseAction&) {
+    if (FTrackBar) {
+        // The bar's timer must not read the graph that goes now.
+        FTrackBar->SetEnabled(false);
+        FTrackBar->SetFilterGraph(nullptr);
+    }
+    if (FMPlaybackInfo) {
+        TObject::Free(FMPlaybackInfo);
+        FMPlaybackInfo = nullptr;
+    }
+    Resume();
+}
+
+void TSetupDlg::Resume() {
+    FSuspending = false;
+    if (FMCaptureInfo) FMCaptureInfo->SetSuspended(false);
+}
+
+// ---- preset page --------------------------------------------------------------------
+
+void TSetupDlg::MemoListViewEdited(TObject*, TListItem* Item, std::string& S) {
+    const std::string previous = Item->Caption();
+    int points = 0;
+    for (char c : S) {
+        if (c == '.') ++points;
+        else if (c < '0' || c > '9') points = 2;
+    }
+    if (points > 1) {
+        S = previous;
+        return;
+    }
+    const std::string::size_type point = S.find('.');
+    int32_t whole;
+    int32_t tenth = 0;
+    if (point == std::string::npos) {
+        whole = StrToInt(S);
+    } else {
+        whole = StrToInt(S.substr(0, point));
+        tenth = StrToInt(S.substr(point + 1, 1));
+    }
+    const int64_t value = int64_t(whole) * 10 + tenth;
+    if (value < 750 || value > 1080) {
+        S = previous;
+        return;
+    }
+    S = std::to_string(whole);
+    if (point != std::string::npos) S += "." + std::to_string(tenth);
+    TheMainInfo->SetMemo(static_cast<char>('0' + Item->Index()), whole * 1000000 + tenth * 100000);
+}
+
+void TSetupDlg::MemoListViewDblClick(TObject*) {
+    const int idx = MemoListView->ItemIndex();
+    if (TListItem* item = MemoListView->Selected()) {
+        item->SetSelected(true);
+        item->SetFocused(true);
+    }
+    if (idx >= 0 && idx <= 9) TheMainInfo->MemoKey(static_cast<char>('0' + idx));
+    PostMessageA(Handle(), WM_CLOSE, 0, 0);
+}
+
+void TSetupDlg::MemoListViewKeyPress(TObject*, char& Key) {
+    if (Key != '\r') return;
+    TheMainInfo->MemoKey(static_cast<char>('0' + MemoListView->ItemIndex()));
+    Close();
+}
+
+void TSetupDlg::Button2Click(TObject*) { Close(); }
+
+// ---- hide list ----------------------------------------------------------------------
+
+void TSetupDlg::MarkDelFile(const std::string& Name) {
+    TRegistry reg;
+    if (reg.OpenKey(DelFileKey, false)) {
+        const int n = reg.ReadInteger("Total") + 1;
+        reg.WriteInteger("Total", n);
+        reg.WriteString(std::to_string(n), Name);
+    } else if (reg.OpenKey(DelFileKey, true)) {
+        reg.WriteInteger("Total", 1);
+        reg.WriteString("1", Name);
+    }
+}
+
+bool TSetupDlg::ReadDelFile(const std::string& Name) {
+    TRegistry reg;
+    if (!reg.OpenKey(DelFileKey, false)) return false;
+    const int total = reg.ReadInteger("Total");
+    for (int i = 1; i <= total; ++i)
+        if (reg.ReadString(std::to_string(i)) == Name) return true;
+    return false;
+}
+
+void TSetupDlg::DelAllFiles(TListView* ListView) {
+    TRegistry reg;
+    int n = 0;
+    if (reg.OpenKey(DelFileKey, false)) {
+        try {
+            n = reg.ReadInteger("Total");
+        } catch (...) {
+            reg.WriteInteger("Total", n);
+            throw;
+        }
+    } else {
+        if (!reg.OpenKey(DelFileKey, true)) return;
+        reg.WriteInteger("Total", 0);
+    }
+    try {
+        for (int i = 0; i < ListView->Items()->Count(); ++i) {
+            ++n;
+            reg.WriteString(std::to_string(n), ListView->Items()->Item(i)->Caption());
+        }
+    } catch (...) {
+        reg.WriteInteger("Total", n);
+        throw;
+    }
+    reg.WriteInteger("Total", n);
+    ListView->Items()->Clear();
+}
+
+// ---- playlist page ------------------------------------------------------------------
+
+void TSetupDlg::LoadDirectory() {
+    PlayListView->Items()->Clear();
+    const std::string dir = WithDelimiter(StorageDir->Text());
+    std::vector<FileEntry> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || name.size() < 4 || UpperCase(name.substr(name.size() - 4)) != ".WAV") continue;
+        std::error_code typeError;
+        if (it->is_directory(typeError)) continue;
+        if (ReadDelFile(name)) continue;
+        FileEntry entry;
+        entry.Name = name;
+        FileTime(dir + name, entry);
+        files.push_back(entry);
+    }
+    // Newest first, equal times by name descending; a file without a time last.
+    std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) {
+        if (a.HasTime != b.HasTime) return a.HasTime;
+        if (a.Key != b.Key) return a.Key > b.Key;
+        return CaseInsensitiveLess(b.Name, a.Name);
+    });
+    for (const FileEntry& f : files) {
+        TListItem* item = PlayListView->Items()->Add();
+        item->SetCaption(f.Name);
+        item->SubItems()->Add(DateText(f));
+    }
+    if (PlayListView->Items()->Count() >= 2) {
+        PlayListView->Items()->Item(0)->SetSelected(true);
+        PlayListView->Items()->Item(0)->SetFocused(true);
+    }
+}
+
+void TSetupDlg::Button1Click(TObject*) {
+    std::string dir = TheMainInfo->FAudioPath;
+    if (!SelectDirectory(dir, TSelectDirOpts{}, 0)) {
+        StorageDir->SetText(TheMainInfo->FAudioPath);
+        return;
+    }
+    dir = WithDelimiter(dir);
+    StorageDir->SetText(dir);
+    TheMainInfo->FAudioPath = dir;
+    TRegistry reg;
+    if (reg.OpenKey(SettingsKey, false)) reg.DeleteKey("DelFile");
+    LoadDirectory();
+}
+
+void TSetupDlg::PlayListViewDblClick(TObject*) {
+    TListItem* item = PlayListView->Selected();
+    if (!item || !FMPlaybackInfo) return;
+    FMPlaybackInfo->SetFileName(TheMainInfo->FAudioPath + item->Caption());
+    if (FMPlaybackInfo->FPlaying) btnStopClick(this);
+    if (!FMPlaybackInfo->OpenFile()) return;
+    if (!FTrackBar->Enabled()) FTrackBar->SetEnabled(true);
+    if (!btnPlay->Enabled()) btnPlay->SetEnabled(true);
+    LabelEndPosition->SetCaption(FormatPlayTime(FMPlaybackInfo->FGraph->Duration() / MSecsPerDay));
+    LabelEndPosition->Repaint();
+    btnPlayClick(this);
+}
+
+void TSetupDlg::PlayListViewKeyPress(TObject* Sender, char& Key) {
+    if (Key == '\r') PlayListViewDblClick(Sender);
+}
+
+void TSetupDlg::PlayListViewKeyDown(TObject*, WORD& Key, TShiftState) {
+    if (Key != VK_DELETE) return;
+    const int idx = PlayListView->ItemIndex();
+    if (idx < 0) return;
+    MarkDelFile(PlayListView->Items()->Item(idx)->Caption());
+    PlayListView->Items()->Delete(idx);
+    const int count = PlayListView->Items()->Count();
+    const int next = idx < count ? idx : idx - 1;
+    if (next >= 0 && next < count) {
+        PlayListView->Items()->Item(next)->SetSelected(true);
+        PlayListView->Items()->Item(next)->SetFocused(true);
+    }
+}
+
+void TSetupDlg::PlayListViewEdited(TObject*, TListItem* Item, std::string& S) {
+    const std::string previous = Item->Caption();
+    if (!AcceptableName(S)) {
+        S = previous;
+        return;
+    }
+    if (S == previous) return;
+    if (!RenameFile(TheMainInfo->FAudioPath + previous, TheMainInfo->FAudioPath + S)) S = previous;
+}
+
+void TSetupDlg::btnPlayClick(TObject*) {
+    if (!FMPlaybackInfo || !FMPlaybackInfo->Play()) return;
+    FTrackBar->SetEnabled(true);
+    btnPlay->SetEnabled(false);
+    btnPause->SetEnabled(true);
+    btnStop->SetEnabled(true);
+}
+
+void TSetupDlg::btnPauseClick(TObject*) {
+    if (!FMPlaybackInfo || !FMPlaybackInfo->Pause()) return;
+    btnPlay->SetEnabled(true);
+    btnPause->SetEnabled(false);
+    btnStop->SetEnabled(true);
+}
+
+void TSetupDlg::btnStopClick(TObject*) {
+    if (!FMPlaybackInfo || !FMPlaybackInfo->Stop()) return;
+    btnPlay->SetEnabled(true);
+    btnPause->SetEnabled(false);
+    btnStop->SetEnabled(false);
+}
+
+void TSetupDlg::TrackBarTimer(TObject*, uint32_t CurrentPos, uint32_t StopPos) {
+    LabelPlayPosition->SetCaption(FormatPlayTime(CurrentPos / MSecsPerDay));
+    LabelPlayPosition->Repaint();
+    LabelEndPosition->SetCaption(FormatPlayTime(StopPos / MSecsPerDay));
+    LabelEndPosition->Repaint();
+}
+
+void TSetupDlg::Button3Click(TObject*) { Close(); }
+
+void TSetupDlg::Button3KeyPress(TObject*, char& Key) {
+    if (Key == '\r') Close();
+}

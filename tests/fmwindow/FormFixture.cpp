@@ -1,0 +1,145 @@
+#include "FormFixture.h"
+
+#include "dshow/Card.h"
+#include "fm/engine/MainInfo.h"
+#include "fm/window/UIInfo.h"
+#include "vcl/Forms.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace vcl;
+
+std::string FormTest::Root;
+
+namespace {
+
+const char* const StandardCardLines = R"(device capture Pellumo Malvora Video Capture
+device tuner Pellumo Malvora TVTuner
+device crossbar Pellumo Malvora Crossbar
+device tvaudio Pellumo Malvora TVAudio
+device legacy Null Renderer
+device legacy WAV Dest
+band 87.5 108
+)";
+
+}  // namespace
+
+void FormTest::PrepareProcess() {
+    if (!Root.empty()) return;
+    char pattern[] = "/tmp/pellumo-fmwindow-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Root = pattern;
+    const std::string desktop = Root + "/desktop";
+    fs::create_directories(desktop);
+    fs::permissions(desktop, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("PELLUMO_DESKTOP", desktop.c_str(), 1);
+    std::atexit([] { fs::remove_all(Root); });
+}
+
+void FormTest::SetUp() {
+    Folder = Root + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(Folder + "/home/Music");  // the default record folder
+    fs::remove(std::string(std::getenv("PELLUMO_DESKTOP")) + "/mixer");  // full volume, not muted
+    setenv("PELLUMO_REGISTRY", (Folder + "/registry.reg").c_str(), 1);
+    setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
+    setenv("PELLUMO_MIXER", "session", 1);
+    setenv("PELLUMO_WINVER", "nt:5.1", 1);
+    setenv("HOME", (Folder + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+    UseCard("");
+    InitFMButtons();
+}
+
+void FormTest::TearDown() { DestroyForm(); }
+
+void FormTest::UseCard(const std::string& extra) {
+    const std::string path = Folder + "/card.txt";
+    std::ofstream(path) << StandardCardLines << extra;
+    setenv("PELLUMO_CARD", path.c_str(), 1);
+    pellumo::dshow::ReloadCard();
+    ASSERT_EQ(pellumo::dshow::CardError(), "");
+}
+
+void FormTest::WriteRegistry(const std::string& settingsLines) {
+    std::ofstream(std::getenv("PELLUMO_REGISTRY"))
+        << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\n"
+        << settingsLines;
+}
+
+std::string FormTest::ReadRegistry() const {
+    std::ifstream in(std::getenv("PELLUMO_REGISTRY"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void FormTest::CreateForm() {
+    Application->CreateForm(MainForm);
+    Form = MainForm;
+}
+
+void FormTest::DestroyForm() {
+    if (!Form) return;
+    TObject::Free(Form);
+    Form = nullptr;
+    MainForm = nullptr;
+}
+
+std::vector<std::string> FormTest::TakeBoxes() {
+    const std::string path = std::getenv("PELLUMO_MESSAGEBOX_LOG");
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    in.close();
+    fs::remove(path);
+    return lines;
+}
+
+bool FormTest::PumpUntil(const std::function<bool()>& done, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+::testing::AssertionResult FormTest::SkinShows(const TRect& Dest, TImage* Source, int SourceLeft, int SourceTop) {
+    TCanvas* skin = Form->ImageWorkArea->Picture()->Bitmap()->Canvas();
+    TCanvas* source = Source->Picture()->Bitmap()->Canvas();
+    for (int y = 0; y < Dest.Height(); ++y) {
+        for (int x = 0; x < Dest.Width(); ++x) {
+            const TColor shown = skin->Pixels(Dest.Left + x, Dest.Top + y);
+            const TColor wanted = source->Pixels(SourceLeft + x, SourceTop + y);
+            if (shown != wanted) {
+                return ::testing::AssertionFailure() << Source->Name << ": skin pixel (" << Dest.Left + x << ", "
+                                                     << Dest.Top + y << ") differs";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult FormTest::SkinShowsButton(int Button, TImage* Source) {
+    const RECT& a = FMButtons[Button].Area;
+    const TRect area = Rect(a.left, a.top, a.right, a.bottom);
+    if (Source->Picture()->Width() == 400) return SkinShows(area, Source, area.Left, area.Top);
+    if (Button >= 19 && Button <= 30) return SkinShows(area, Source, area.Left - 318, area.Top - 10);
+    return SkinShows(area, Source, 0, Button == 16 ? 30 : 0);
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    FormTest::PrepareProcess();
+    Application->Initialize();
+    Application->SetTitle("Pellumo FM Radio");
+    return RUN_ALL_TESTS();
+}
