@@ -23,4 +23,10 @@ public:
     using Exception::Exception;
 };
 
+// A text that is no number ("'%s' is not a valid integer value").
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 }  // namespace vcl

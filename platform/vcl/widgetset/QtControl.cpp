@@ -96,8 +96,11 @@ void QtControl::Applying(const std::function<void()>& change) {
     --FApplying;
 }
 
-void QtControl::Report(const std::function<void()>& handler) {
-    Guarded([&] { handler(); });
+bool QtControl::Report(const std::function<void()>& handler) {
+    return Guarded([&] {
+        handler();
+        return true;
+    });
 }
 
 void ForwardKey(QWidget* widget, QKeyEvent* e) {

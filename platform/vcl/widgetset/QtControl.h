@@ -39,15 +39,16 @@ public:
     void Applying(const std::function<void()>& change);
     bool IsApplying() const { return FApplying > 0; }
 
+    // Calls a handler of the control from a Qt event, as a dispatch
+    // boundary: what it throws goes to the error box (result false).
+    static bool Report(const std::function<void()>& handler);
+
 protected:
     explicit QtControl(HWND host);
     // Puts the widget on the host window; it fills the window from now on.
     void Attach(QWidget* widget);
     QWidget* Widget() const;
     HWND Host() const { return FHost; }
-    // Calls a handler of the control from a Qt event, as a dispatch
-    // boundary: what it throws goes to the error box.
-    static void Report(const std::function<void()>& handler);
 
 private:
     struct Private;

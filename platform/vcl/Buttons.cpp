@@ -1,0 +1,48 @@
+#include "vcl/Buttons.h"
+
+#include "vcl/widgetset/QtStdCtrls.h"
+#include "win32/driver/Surface.h"
+
+namespace vcl {
+
+TSpeedButton::TSpeedButton(TComponent* AOwner) : TWidgetControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {
+    FWidth = 23;
+    FHeight = 22;
+    TabStop = false;
+    FGlyph->OnChange = [this](TObject*) { GlyphChanged(); };
+}
+
+TSpeedButton::~TSpeedButton() { DestroyWidget(); }
+
+std::unique_ptr<widgetset::QtControl> TSpeedButton::CreateWidget() {
+    auto button = std::make_unique<widgetset::QtButton>(FHandle, true);
+    button->OnClick = [this] { Click(); };
+    return button;
+}
+
+void TSpeedButton::InitWidget() {
+    auto* b = Native<widgetset::QtButton>();
+    b->SetCaption(FCaption);
+    b->SetFlat(FFlat);
+    GlyphChanged();
+}
+
+void TSpeedButton::TextChanged() {
+    TWidgetControl::TextChanged();
+    if (auto* b = Native<widgetset::QtButton>()) b->SetCaption(FCaption);
+}
+
+void TSpeedButton::SetFlat(bool Value) {
+    FFlat = Value;
+    if (auto* b = Native<widgetset::QtButton>()) b->SetFlat(Value);
+}
+
+void TSpeedButton::GlyphChanged() {
+    auto* b = Native<widgetset::QtButton>();
+    if (!b) return;
+    const auto surface = FGlyph->Surface();
+    if (!surface || FGlyph->Empty()) b->SetGlyph(0, 0, nullptr);
+    else b->SetGlyph(surface->width, surface->height, surface->pixels.data());
+}
+
+}  // namespace vcl

@@ -1,0 +1,305 @@
+#include "vcl/widgetset/QtComCtrls.h"
+
+#include "vcl/widgetset/QtNative.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace vcl::widgetset {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class NativeTree : public Forwarding<QTreeWidget> {
+public:
+    std::function<void()> doubleClicked;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        Forwarding<QTreeWidget>::mouseDoubleClickEvent(e);
+        if (e->button() == Qt::LeftButton && doubleClicked) doubleClicked();
+    }
+};
+
+// The in-place editor of the first column: asks the control before it opens
+// and hands it the text when the edit is committed (not when cancelled).
+class CaptionDelegate : public QStyledItemDelegate {
+public:
+    CaptionDelegate(QtListView* owner, QObject* parent) : QStyledItemDelegate(parent), FOwner(owner) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (index.column() != 0) return nullptr;
+        bool allowed = true;
+        if (FOwner->OnEditing) allowed = FOwner->OnEditing(index.row());
+        if (!allowed) return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) return;
+        std::string text = line->text().toStdString();
+        // The handler may change the list; the row is followed, not its number.
+        const QPersistentModelIndex row(index);
+        if (FOwner->OnEdited && !QtControl::Report([&] { FOwner->OnEdited(index.row(), text); })) return;
+        if (row.isValid()) FOwner->Applying([&] { model->setData(row, Q(text)); });
+    }
+
+private:
+    QtListView* FOwner;
+};
+
+class NativeSlider : public Forwarding<QSlider> {
+public:
+    NativeSlider() { setOrientation(Qt::Horizontal); }
+};
+
+}  // namespace
+
+// ---- QtListView ---------------------------------------------------------------
+
+QtListView::QtListView(HWND host) : QtControl(host) {
+    auto* tree = new NativeTree();
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setAllColumnsShowFocus(true);
+    tree->setItemDelegate(new CaptionDelegate(this, tree));
+    tree->doubleClicked = [this] {
+        if (OnDblClick) Report([&] { OnDblClick(); });
+    };
+    Attach(tree);
+    if (!Native()) return;
+    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, [this, tree] {
+        if (IsApplying() || !OnUserSelect) return;
+        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+        const int row = selected.isEmpty() ? -1 : tree->indexOfTopLevelItem(selected.first());
+        Report([&] { OnUserSelect(row); });
+    });
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, [this, tree](QTreeWidgetItem* current, QTreeWidgetItem*) {
+        if (IsApplying() || !OnUserFocus) return;
+        const int row = current ? tree->indexOfTopLevelItem(current) : -1;
+        Report([&] { OnUserFocus(row); });
+    });
+}
+
+void QtListView::SetColumns(const std::vector<ListColumn>& columns, bool clickable) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    if (!tree) return;
+    QStringList labels;
+    for (const ListColumn& c : columns) labels << Q(c.caption);
+    tree->setColumnCount(std::max<int>(1, static_cast<int>(columns.size())));
+    tree->setHeaderLabels(labels);
+    QHeaderView* header = tree->header();
+    header->setSectionsClickable(clickable);
+    header->setStretchLastSection(false);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int section = static_cast<int>(i);
+        if (columns[i].autoSize) {
+            header->setSectionResizeMode(section, QHeaderView::Stretch);
+        } else {
+            header->setSectionResizeMode(section, QHeaderView::Interactive);
+            tree->setColumnWidth(section, columns[i].width);
+        }
+    }
+}
+
+void QtListView::SetLook(bool gridLines, bool keepSelection) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    if (!tree) return;
+    tree->setStyleSheet(gridLines ? QStringLiteral("QTreeView::item { border-right: 1px solid #D0D0D0;"
+                                                   " border-bottom: 1px solid #D0D0D0; }")
+                                  : QString());
+    if (keepSelection) {
+        // The selection stays shown while the list has no focus.
+        QPalette p = tree->palette();
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+        tree->setPalette(p);
+    }
+}
+
+void QtListView::SetEditable(bool editable) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    if (!tree) return;
+    tree->setEditTriggers(editable ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+}
+
+void QtListView::InsertRow(int index, const std::string& caption, const std::vector<std::string>& subItems) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    if (!tree) return;
+    Applying([&] {
+        auto* item = new QTreeWidgetItem();
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+        tree->insertTopLevelItem(index, item);
+    });
+    UpdateRow(index, caption, subItems);
+}
+
+void QtListView::UpdateRow(int index, const std::string& caption, const std::vector<std::string>& subItems) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    QTreeWidgetItem* item = tree ? tree->topLevelItem(index) : nullptr;
+    if (!item) return;
+    Applying([&] {
+        item->setText(0, Q(caption));
+        for (size_t i = 0; i < subItems.size(); ++i) item->setText(static_cast<int>(i) + 1, Q(subItems[i]));
+    });
+}
+
+void QtListView::DeleteRow(int index) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    if (!tree) return;
+    Applying([&] { delete tree->takeTopLevelItem(index); });
+}
+
+void QtListView::Clear() {
+    if (auto* tree = static_cast<QTreeWidget*>(Widget())) Applying([&] { tree->clear(); });
+}
+
+void QtListView::SetSelected(int index) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    if (!tree) return;
+    Applying([&] {
+        tree->clearSelection();
+        if (QTreeWidgetItem* item = tree->topLevelItem(index)) {
+            item->setSelected(true);
+            tree->scrollToItem(item);
+        }
+    });
+}
+
+void QtListView::SetFocused(int index) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    if (!tree) return;
+    Applying([&] {
+        QItemSelectionModel* model = tree->selectionModel();
+        const QModelIndex at = index >= 0 ? tree->model()->index(index, 0) : QModelIndex();
+        model->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    });
+}
+
+bool QtListView::Edit(int index) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    QTreeWidgetItem* item = tree ? tree->topLevelItem(index) : nullptr;
+    if (!item) return false;
+    tree->setFocus();
+    tree->editItem(item, 0);
+    return tree->isPersistentEditorOpen(item, 0) || tree->findChild<QLineEdit*>() != nullptr;
+}
+
+// ---- QtPageControl ------------------------------------------------------------
+
+namespace {
+
+class NativeTabs : public Forwarding<QTabWidget> {
+public:
+    std::function<void()> laidOut;
+
+protected:
+    bool event(QEvent* e) override {
+        const bool done = Forwarding<QTabWidget>::event(e);
+        if ((e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest) && laidOut)
+            laidOut();
+        return done;
+    }
+};
+
+}  // namespace
+
+QtPageControl::QtPageControl(HWND host) : QtControl(host) {
+    auto* tabs = new NativeTabs();
+    tabs->laidOut = [this] { ReportDisplayRect(); };
+    Attach(tabs);
+    if (!Native()) return;
+    QObject::connect(tabs, &QTabWidget::currentChanged, [this](int index) {
+        if (IsApplying() || !OnUserChange) return;
+        Report([&] { OnUserChange(index); });
+    });
+}
+
+void QtPageControl::InsertTab(int index, const std::string& caption) {
+    auto* tabs = static_cast<QTabWidget*>(Widget());
+    if (!tabs) return;
+    // The page itself is the class library's window above this one; the
+    // tab widget's page only marks its place.
+    Applying([&] { tabs->insertTab(index, new QWidget(), Q(caption)); });
+}
+
+void QtPageControl::RemoveTab(int index) {
+    auto* tabs = static_cast<QTabWidget*>(Widget());
+    if (!tabs) return;
+    Applying([&] {
+        QWidget* page = tabs->widget(index);
+        tabs->removeTab(index);
+        delete page;
+    });
+}
+
+void QtPageControl::SetTabCaption(int index, const std::string& caption) {
+    if (auto* tabs = static_cast<QTabWidget*>(Widget())) tabs->setTabText(index, Q(caption));
+}
+
+void QtPageControl::SetCurrent(int index) {
+    if (auto* tabs = static_cast<QTabWidget*>(Widget())) Applying([&] { tabs->setCurrentIndex(index); });
+}
+
+void QtPageControl::ReportDisplayRect() {
+    auto* tabs = static_cast<QTabWidget*>(Widget());
+    if (!tabs || !OnDisplayRect || tabs->count() == 0) return;
+    QWidget* page = tabs->currentWidget() ? tabs->currentWidget() : tabs->widget(0);
+    const QRect r(page->mapTo(tabs, QPoint(0, 0)), page->size());
+    if (r.width() <= 1 || r.height() <= 1) return;
+    const RECT rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    Report([&] { OnDisplayRect(rect); });
+}
+
+// ---- QtTrackBar ---------------------------------------------------------------
+
+QtTrackBar::QtTrackBar(HWND host) : QtControl(host) {
+    auto* slider = new NativeSlider();
+    Attach(slider);
+    if (!Native()) return;
+    QObject::connect(slider, &QSlider::valueChanged, [this](int value) {
+        if (IsApplying() || !OnUserMove) return;
+        Report([&] { OnUserMove(value); });
+    });
+    QObject::connect(slider, &QSlider::sliderPressed, [this] {
+        if (OnPressed) Report([&] { OnPressed(true); });
+    });
+    QObject::connect(slider, &QSlider::sliderReleased, [this] {
+        if (OnPressed) Report([&] { OnPressed(false); });
+    });
+}
+
+void QtTrackBar::SetRange(int min, int max) {
+    if (auto* s = static_cast<QSlider*>(Widget())) Applying([&] { s->setRange(min, max); });
+}
+
+void QtTrackBar::SetPosition(int position) {
+    auto* s = static_cast<QSlider*>(Widget());
+    // Not while the user holds the thumb: the drag wins.
+    if (s && !s->isSliderDown()) Applying([&] { s->setValue(position); });
+}
+
+void QtTrackBar::SetTicks(bool ticks, int frequency) {
+    auto* s = static_cast<QSlider*>(Widget());
+    if (!s) return;
+    s->setTickPosition(ticks ? QSlider::TicksBelow : QSlider::NoTicks);
+    s->setTickInterval(frequency);
+}
+
+void QtTrackBar::SetPageSize(int pageSize) {
+    if (auto* s = static_cast<QSlider*>(Widget())) s->setPageStep(pageSize);
+}
+
+}  // namespace vcl::widgetset
