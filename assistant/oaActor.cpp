@@ -1,7 +1,6 @@
 #include "oaActor.h"
 
 #include "win32/module.h"
-#include "win32/palette.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,6 +1,7 @@
 // Regions from pictures: the union of the row runs of opaque pixels.
 #pragma once
 
+#include "vcl/Graphics.h"
 #include "win32/Windows.h"
 
 #include <cstdint>
@@ -38,3 +39,7 @@ private:
 // BitmapToRegion's core, over the rows of a one-bit mask (most significant
 // bit first, rows padded to 32 bits) in which set bits are transparent.
 HRGN MaskToRegion(const uint8_t* Mask, int Width, int Height);
+
+// The region of Bitmap's pixels that are not TransparentColor; the caller
+// owns it. Bitmap is left as it is.
+HRGN BitmapToRegion(vcl::TBitmap* Bitmap, vcl::TColor TransparentColor);

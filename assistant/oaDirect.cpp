@@ -317,9 +317,10 @@ bool TAssistantDirector::WaitFor(Cardinal RequestID) {
             Result = false;
         } else if (GetCurrentThreadId() == MainThreadID) {
             MSG Msg{};
-            if (!IsSet(FEngineIdleEvent)) PumpMessage(Msg);
-        } else {
-            WaitForSingleObject(FEngineIdleEvent, 10);
+            PumpMessage(Msg);
+        } else if (WaitForSingleObject(FEngineIdleEvent, 10) == WAIT_OBJECT_0) {
+            // Still queued behind a held director: look again shortly.
+            Sleep(1);
         }
     }
     return Result;

@@ -246,8 +246,7 @@ void TAssistantEngine::Execute() {
             if (OnPlayStart) OnPlayStart(this);
         }
         if (FDurations[FFrame] > 0) ShowFrame();
-        const WORD S = Speed;
-        const DWORD T = S == 0 ? INFINITE : FDurations[FFrame] * 1000u / S;
+        const DWORD T = FrameTime(FDurations[FFrame], Speed);
         Next = NextFrame(FFrame, FLeaving);
         if (WaitForSingleObject(FStopEvent, T) == WAIT_TIMEOUT && !FEnded) {
             FFrame = static_cast<BYTE>(Next);
@@ -266,6 +265,10 @@ void TAssistantEngine::Execute() {
         Next = -1;
         if (!Terminated() && OnPlayStop) OnPlayStop(this);
     }
+}
+
+DWORD TAssistantEngine::FrameTime(BYTE Duration, WORD Speed) {
+    return Speed == 0 ? INFINITE : Duration * 1000u / Speed;
 }
 
 int TAssistantEngine::NextFrame(int F, bool Leaving) {

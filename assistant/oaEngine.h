@@ -7,7 +7,6 @@
 #include "oaTypes.h"
 #include "vcl/Thread.h"
 #include "win32/Windows.h"
-#include "win32/palette.h"
 
 #include <atomic>
 #include <vector>
@@ -97,6 +96,9 @@ protected:
     void SetFrameSize(int Width, int Height, BYTE TransparentIndex);
     void ShowFrame();
     int NextFrame(int F, bool Leaving);
+    // How long a frame of Duration stays at Speed, in milliseconds; INFINITE
+    // at Speed 0.
+    static DWORD FrameTime(BYTE Duration, WORD Speed);
     void ReadResource(WORD ResourceID);
 
     // The engine's state, for the engine thread and for tests that look inside.

@@ -78,10 +78,10 @@ void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYT
         }
         if (S == 0) break;  // no more blocks: the end, as a block yielding nothing
         if (S > LzrwBufferSize || S > SourceSize - Position) {
-            throw ELzrw1KHCompressor("Animation stream is damaged");
+            throw ELzrw1KHCompressor("Animation data is damaged");
         }
         const WORD Count = Lzrw1KHDecompress(Source + Position, Buffer.get(), S);
-        if (Count == LzrwBadBlock) throw ELzrw1KHCompressor("Animation stream is damaged");
+        if (Count == LzrwBadBlock) throw ELzrw1KHCompressor("Animation data is damaged");
         Position += S;
         Dest.insert(Dest.end(), Buffer.get(), Buffer.get() + Count);
         if (Count != LzrwChunkSize) break;

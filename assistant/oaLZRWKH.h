@@ -27,5 +27,6 @@ public:
 WORD Lzrw1KHDecompress(const BYTE* Source, BYTE* Dest, WORD SourceSize);
 
 // Decodes the framed blocks of one resource (SourceSize bytes) and appends
-// the output to Dest. A damaged stream raises ELzrw1KHCompressor.
+// the output to Dest. A damaged stream raises ELzrw1KHCompressor with the
+// message of a damaged animation, "Animation data is damaged".
 void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYTE>& Dest);

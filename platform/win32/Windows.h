@@ -461,6 +461,21 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int sx, int 
 COLORREF GetPixel(HDC hdc, int x, int y);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 
+// palette.cpp (logical palettes: the colours an 8-bit picture is drawn with)
+struct PALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+};
+struct LOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+};
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+
 // region.cpp (regions are rectangle lists with exact RGNDATA in and out)
 inline constexpr int RGN_AND = 1;
 inline constexpr int RGN_OR = 2;

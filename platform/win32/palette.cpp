@@ -1,4 +1,7 @@
-#include "win32/palette.h"
+// Logical palettes: a GDI object holding up to 256 colour entries. The
+// displays we run on are true-colour, so a palette only carries colours to
+// whoever draws 8-bit pictures with it.
+#include "win32/Windows.h"
 
 #include "win32/Handles.h"
 

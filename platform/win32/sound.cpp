@@ -1,6 +1,8 @@
-// PlaySoundA for WAVE resources and WAVE images in memory. One sound plays at
-// a time: a new one, or a purge, stops the one that plays. The samples are
-// copied before the call returns, so the library that held them may go.
+// PlaySoundA for WAVE resources of a module. One sound plays at a time: a new
+// one, or a purge, stops the one that plays. The samples are copied before
+// the call returns, so the library that held them may go.
+#include "win32/sound.h"
+
 #include "win32/Windows.h"
 
 #include "audio/PcmOutput.h"
@@ -76,12 +78,14 @@ public:
         stopLocked();
         auto output = std::make_shared<audio::PcmOutput>(wave->rate, wave->channels);
         auto cancelled = std::make_shared<std::atomic<bool>>(false);
-        auto body = [wave, output, cancelled] {
+        auto playing = std::make_shared<std::atomic<size_t>>(wave->samples.size() / wave->channels);
+        auto body = [wave, output, cancelled, playing] {
             const size_t frames = wave->samples.size() / wave->channels;
             const size_t slice = wave->rate / 50;  // 20 ms, so that a stop is heard at once
             for (size_t at = 0; at < frames && !*cancelled; at += slice) {
                 output->write(wave->samples.data() + at * wave->channels, std::min(slice, frames - at));
             }
+            *playing = 0;
         };
         if (!async) {
             guard.unlock();
@@ -90,7 +94,13 @@ public:
         }
         FOutput = output;
         FCancelled = cancelled;
+        FPlaying = playing;
         FThread = std::thread(body);
+    }
+
+    size_t playingFrames() {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FPlaying ? FPlaying->load() : 0;
     }
 
 private:
@@ -100,12 +110,14 @@ private:
         if (FThread.joinable()) FThread.join();
         FOutput.reset();
         FCancelled.reset();
+        FPlaying.reset();
     }
 
     std::mutex FLock;
     std::thread FThread;
     std::shared_ptr<audio::PcmOutput> FOutput;
     std::shared_ptr<std::atomic<bool>> FCancelled;
+    std::shared_ptr<std::atomic<size_t>> FPlaying;
 };
 
 Player& player() {
@@ -114,6 +126,9 @@ Player& player() {
 }
 
 }  // namespace
+
+size_t PlayingSoundFrames() { return player().playingFrames(); }
+
 }  // namespace pellumo::win32
 
 using namespace pellumo::win32;
@@ -123,20 +138,12 @@ BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags) {
         player().stop();
         return TRUE;
     }
-    const uint8_t* image = nullptr;
-    size_t size = 0;
-    if ((flags & SND_RESOURCE) == SND_RESOURCE) {
-        HRSRC res = FindResourceA(module, sound, "WAVE");
-        if (res == nullptr) return FALSE;
-        image = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
-        size = SizeofResource(module, res);
-    } else if ((flags & SND_MEMORY) != 0) {
-        // An image in memory says its own length in its RIFF header.
-        image = reinterpret_cast<const uint8_t*>(sound);
-        size = 8 + static_cast<size_t>(u32(image + 4));
-    } else {
-        return FALSE;  // sound files and aliases are not offered
-    }
+    // Only WAVE resources of a module are offered: the engine plays nothing else.
+    if ((flags & SND_RESOURCE) != SND_RESOURCE) return FALSE;
+    HRSRC res = FindResourceA(module, sound, "WAVE");
+    if (res == nullptr) return FALSE;
+    const auto* image = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
+    const size_t size = SizeofResource(module, res);
     auto wave = std::make_shared<Wave>();
     if (image == nullptr || !parseWave(image, size, *wave)) return FALSE;
     player().play(std::move(wave), (flags & SND_ASYNC) != 0);

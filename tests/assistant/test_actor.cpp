@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,7 +39,7 @@ TEST(AssistantActor, SampleActorHasEveryKindTheSystemAsksFor) {
 }
 
 TEST(AssistantActor, DamagedOrMissingLibrariesAreRefused) {
-    const std::string notALibrary = ::testing::TempDir() + "/not-a-library.aal";
+    const std::string notALibrary = ::testing::TempDir() + "/not-a-library-" + std::to_string(getpid()) + ".aal";
     std::ofstream(notALibrary) << "MZ this is no shared object";
     const struct {
         std::string file;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -30,6 +31,9 @@ TEST(RequestQueue, IdentifiersCountPerQueue) {
     EXPECT_EQ(queue.Pop(), 2u * 65536 + 7);
     EXPECT_FALSE(queue.WaitFor(0)) << "popping the last request resets the event";
     EXPECT_EQ(queue.Pop(), 0u);
+    for (int sequence = 3; sequence <= 65535; ++sequence) queue.Add(1);
+    queue.Clear();
+    EXPECT_EQ(queue.Add(9), 9u) << "after 65535 the sequence wraps to 0";
 }
 
 TEST(RequestQueue, EnablingAndTheEvent) {
@@ -189,6 +193,7 @@ TEST_F(DirectorTest, WaitForGivesUpOnAnEndlessLoop) {
     EXPECT_FALSE(director->WaitFor(loop));
     EXPECT_FALSE(director->WaitFor(behind));
     EXPECT_TRUE(director->Engine()->GetPlaying()) << "the loop keeps playing";
+    EXPECT_TRUE(WaitUntil([&] { return played.size() == 1; }));
     director->StopAll(true);
     Settle();
     EXPECT_EQ(Played(), (std::vector<WORD>{2}));
@@ -198,6 +203,8 @@ TEST_F(DirectorTest, DirectionKindFallsBackToTheLongerAxis) {
     EXPECT_EQ(director->DirectionKind(3, POINT{100, 100}, POINT{100, 300}), 46);  // no kind 47 in the fixture
     EXPECT_EQ(director->DirectionKind(0, POINT{100, 100}, POINT{101, 101}), 0);
     EXPECT_EQ(director->DirectionKind(3, POINT{100, 100}, POINT{400, 120}), 49) << "47 missing; the x axis is longer";
+    EXPECT_EQ(director->DirectionKind(3, POINT{100, 300}, POINT{300, 100}), 52) << "up and right, present";
+    EXPECT_EQ(director->DirectionKind(1, POINT{100, 100}, POINT{300, 100}), 24) << "no check for kinds 0 to 2";
 }
 
 TEST_F(DirectorTest, IdleLevels) {
@@ -209,6 +216,75 @@ TEST_F(DirectorTest, IdleLevels) {
     EXPECT_EQ(director->IdleLevel(), 34);
     director->SetIdleLevel(33);
     EXPECT_EQ(director->IdleLevel(), 33);
+}
+
+// Handled ticks that queue nothing play nothing, and the level still rises:
+// after 15 to 29 ticks at level 33 and 10 to 19 at level 34 it stays at 35.
+TEST_F(DirectorTest, IdleLevelsRiseByCountdown) {
+    std::vector<int> levels;
+    director->OnIdle = [&](vcl::TObject*, int level, bool& handled) {
+        Note([&] { levels.push_back(level); });
+        handled = true;
+    };
+    director->MinIdleTime = 1;
+    director->MaxIdleTime = 2;
+    director->SetAutoIdle(true);
+    ASSERT_TRUE(WaitUntil([&] { return std::count(levels.begin(), levels.end(), 3) >= 3; }));
+    std::vector<int> seen;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        seen = levels;
+    }
+    director->SetAutoIdle(false);
+    Settle();
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    const auto at33 = std::count(seen.begin(), seen.end(), 1);
+    const auto at34 = std::count(seen.begin(), seen.end(), 2);
+    EXPECT_GE(at33, 14);  // the tick that raises the level reports the new one
+    EXPECT_LE(at33, 28);
+    EXPECT_GE(at34, 10);
+    EXPECT_LE(at34, 19);
+    EXPECT_EQ(seen.front(), 1);
+    EXPECT_TRUE(Played().empty());
+}
+
+TEST_F(DirectorTest, ARequestStopsTheIdleAnimationAtOnce) {
+    director->Engine()->Speed = 0;  // the idle animation holds until stopped
+    director->MinIdleTime = 10;
+    director->MaxIdleTime = 20;
+    director->SetAutoIdle(true);
+    ASSERT_TRUE(WaitUntil([&] { return played.size() == 1; }));
+    director->Engine()->Speed = 100;
+    const Cardinal request = director->Play(1);
+    EXPECT_TRUE(director->WaitFor(request));
+    director->SetAutoIdle(false);
+    Settle();
+    const std::vector<WORD> seen = Played();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], 14);
+    EXPECT_EQ(seen[1], 1);
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(starts, std::vector<Cardinal>{request}) << "idle animations raise no play events";
+}
+
+TEST_F(DirectorTest, DroppingTheLevelFromTheMainThreadCancelsTheIdleAnimation) {
+    director->Engine()->Speed = 0;
+    director->MinIdleTime = 10;
+    director->MaxIdleTime = 20;
+    director->SetAutoIdle(true);
+    ASSERT_TRUE(WaitUntil([&] { return played.size() == 1; }));
+    director->SetIdleLevel(34);  // up: nothing is cancelled
+    director->SetIdleLevel(35);
+    EXPECT_TRUE(director->Engine()->GetPlaying());
+    director->Engine()->Speed = 100;
+    director->SetIdleLevel(33);  // down from 35: the idle animation stops, the rest pose follows
+    EXPECT_EQ(director->IdleLevel(), 33);
+    ASSERT_TRUE(WaitUntil([&] { return played.size() >= 2; }));
+    director->SetAutoIdle(false);
+    Settle();
+    const std::vector<WORD> seen = Played();
+    EXPECT_EQ(seen[0], 14);
+    EXPECT_EQ(seen[1], 4);
 }
 
 TEST_F(DirectorTest, IdleTicksPlayIdleAnimationsWithoutEvents) {

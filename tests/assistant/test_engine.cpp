@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 static bool operator==(const RECT& a, const RECT& b) {
@@ -24,6 +27,15 @@ public:
     using TAssistantEngine::TAssistantEngine;
     BYTE CurrentFrame() const { return FFrame; }
     HRGN FrameRegion(int F) const { return FRegions[F]; }
+    int FrameCount() const { return FFrameCount; }
+    // Parses decompressed animation data for frames of Width x Height.
+    void Parse(const std::vector<BYTE>& Data, int Width, int Height, BYTE Transparent) {
+        DeleteRegions();
+        SetFrameSize(Width, Height, Transparent);
+        FStream = Data;
+        ReadAnimationData();
+        BuildFrameRegions();
+    }
 };
 
 // Records what the engine thread reports.
@@ -76,14 +88,41 @@ protected:
 };
 
 TEST_F(EngineTest, ZeroDurationFramesArePassedThrough) {
-    ASSERT_TRUE(engine->LoadAnimation(1));  // durations 10, 0, 10
-    engine->SetPlaying(true);
-    ASSERT_TRUE(WaitForStops(1));
-    EXPECT_EQ(Frames(), (std::vector<int>{0, 2}));
-    EXPECT_EQ(starts, 1);
-    EXPECT_FALSE(engine->GetPlaying());
+    const struct {
+        WORD animation;
+        std::vector<int> shown;
+    } cases[] = {
+        {1, {0, 2}},  // durations 10, 0, 10
+        {19, {0}},    // durations 10, 0: the last frame ends it at once
+    };
+    int played = 0;
+    for (const auto& c : cases) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            frames.clear();
+        }
+        ASSERT_TRUE(engine->LoadAnimation(c.animation));
+        engine->SetPlaying(true);
+        ASSERT_TRUE(WaitForStops(++played));
+        EXPECT_EQ(Frames(), c.shown) << c.animation;
+        EXPECT_FALSE(engine->GetPlaying());
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(Stops(), 1);
+    EXPECT_EQ(Stops(), played) << "one OnPlayStop for each play";
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(starts, played);
+}
+
+TEST(EngineFrameTime, DurationInHundredthsBySpeed) {
+    struct Probe : TAssistantEngine {
+        using TAssistantEngine::FrameTime;
+    };
+    const struct {
+        BYTE duration;
+        WORD speed;
+        DWORD ms;
+    } cases[] = {{25, 100, 250}, {25, 200, 125}, {25, 50, 500}, {25, 300, 83}, {255, 1, 255000}, {25, 0, INFINITE}};
+    for (const auto& c : cases) EXPECT_EQ(Probe::FrameTime(c.duration, c.speed), c.ms) << c.duration << "/" << c.speed;
 }
 
 TEST_F(EngineTest, StartAndStopRules) {
@@ -198,12 +237,63 @@ TEST_F(EngineTest, FrameRegionsAreTheRowRuns) {
 }
 
 TEST_F(EngineTest, DamagedAnimationFailsItsLoad) {
-    EXPECT_THROW(engine->LoadAnimation(10), vcl::Exception);
+    try {
+        engine->LoadAnimation(10);
+        ADD_FAILURE() << "a branch past the last frame was taken";
+    } catch (const vcl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Animation data is damaged");
+    }
     EXPECT_EQ(engine->Animation(), 0);
     engine->SetPlaying(true);
     EXPECT_FALSE(engine->GetPlaying());
     EXPECT_THROW(engine->LoadAnimation(10), vcl::Exception) << "read again, not taken as loaded";
     EXPECT_TRUE(engine->LoadAnimation(1));
+}
+
+}  // namespace
+
+namespace {
+
+// Decompressed animation data: N frames with no sounds, durations 1, no
+// branches, then the strip.
+std::vector<BYTE> AnimationData(int32_t n, const std::vector<BYTE>& strip, BYTE branchPercent = 0, BYTE branchTarget = 0) {
+    std::vector<BYTE> data(4 + 13 * static_cast<size_t>(std::max(n, 0)), 0);
+    std::memcpy(data.data(), &n, 4);
+    for (int32_t f = 0; f < n; ++f) data[4 + 2 * n + f] = 1;
+    if (n > 0) {
+        data[4 + 3 * n] = branchPercent;
+        data[4 + 3 * n + 1] = branchTarget;
+    }
+    data.insert(data.end(), strip.begin(), strip.end());
+    return data;
+}
+
+TEST_F(EngineTest, StripHoldsTheRowsOfAllFramesSideBySide) {
+    // Two frames of 3 x 1: the row of frame 0, then the row of frame 1.
+    const std::vector<BYTE> data = AnimationData(2, {0, 5, 5, 5, 0, 5});
+    ASSERT_EQ(data.size(), 36u);
+    engine->Parse(data, 3, 1, 0);
+    ASSERT_EQ(engine->FrameCount(), 2);
+    EXPECT_EQ(pellumo::win32::RegionRects(engine->FrameRegion(0)), (std::vector<RECT>{{1, 0, 3, 1}}));
+    EXPECT_EQ(pellumo::win32::RegionRects(engine->FrameRegion(1)), (std::vector<RECT>{{0, 0, 1, 1}, {2, 0, 3, 1}}));
+}
+
+TEST_F(EngineTest, DataOutsideItsLayoutIsRefused) {
+    std::vector<BYTE> shortByOne = AnimationData(2, {0, 5, 5, 5, 0, 5});
+    shortByOne.pop_back();
+    const std::vector<BYTE> cases[] = {
+        shortByOne,
+        AnimationData(0, {}),
+        AnimationData(-1, {}),
+        AnimationData(257, std::vector<BYTE>(257 * 3, 5)),
+        AnimationData(2, std::vector<BYTE>(6, 5), 50, 2),  // a branch to frame 2 of 2
+        {1, 0, 0},
+    };
+    for (const auto& data : cases) {
+        EXPECT_THROW(engine->Parse(data, 3, 1, 0), vcl::Exception) << data.size();
+    }
+    // A branch that is never taken may name any frame.
+    EXPECT_NO_THROW(engine->Parse(AnimationData(2, std::vector<BYTE>(6, 5), 0, 200), 3, 1, 0));
 }
 
 }  // namespace
