@@ -116,9 +116,12 @@ bool TMainInfo::SaveSettings() {
     return true;
 }
 
-int32_t TMainInfo::GetMemo(char Key) const { return FMemo[Key - '0']; }
+// Keys other than '0'..'9' name no preset: 0, and nothing is stored.
+int32_t TMainInfo::GetMemo(char Key) const { return IsMemoKey(Key) ? FMemo[Key - '0'] : 0; }
 
-void TMainInfo::SetMemo(char Key, int32_t Hz) { FMemo[Key - '0'] = Hz; }
+void TMainInfo::SetMemo(char Key, int32_t Hz) {
+    if (IsMemoKey(Key)) FMemo[Key - '0'] = Hz;
+}
 
 // ---- keypad entry and presets ---------------------------------------------------
 

@@ -9,8 +9,8 @@ namespace {
 
 class DeviceMoniker final : public IMoniker {
 public:
-    DeviceMoniker(std::shared_ptr<Card> card, DeviceCategory category, std::wstring name)
-        : FCard(std::move(card)), FCategory(category), FName(std::move(name)) {}
+    DeviceMoniker(std::shared_ptr<Card> card, DeviceCategory category, size_t index, std::wstring name)
+        : FCard(std::move(card)), FCategory(category), FIndex(index), FName(std::move(name)) {}
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -36,10 +36,19 @@ public:
         ComPtr<IBaseFilter> filter = CreateDeviceFilter(FCard, FCategory, FName);
         return static_cast<SimFilter*>(filter.Get())->QueryDirect(riid, ppv);
     }
+    // Devices of one name are still told apart, by their place on the card, as by their paths on Windows.
+    HRESULT IsEqual(IMoniker* other) override {
+        const auto* device = dynamic_cast<DeviceMoniker*>(other);
+        if (!other) return E_INVALIDARG;
+        return device && device->FCard == FCard && device->FCategory == FCategory && device->FIndex == FIndex
+                   ? S_OK
+                   : S_FALSE;
+    }
 
 private:
     std::shared_ptr<Card> FCard;
     DeviceCategory FCategory;
+    size_t FIndex;
     std::wstring FName;
     std::atomic<ULONG> FRefCount{1};
 };
@@ -72,13 +81,15 @@ void TSysDevEnum::SelectGUIDCategory(REFGUID category) {
     DeviceCategory which;
     if (!CategoryOf(category, which)) return;
     const std::shared_ptr<Card> card = CurrentCard();
-    for (const std::wstring& name : card->model->devices[static_cast<int>(which)]) {
+    const auto& names = card->model->devices[static_cast<int>(which)];
+    for (size_t index = 0; index < names.size(); ++index) {
+        const std::wstring& name = names[index];
         TFilCatNode node{name.substr(0, 255), GUID_NULL};
         if (which == DeviceCategory::Legacy && dynamic_cast<FileWriter*>(
                                                    static_cast<SimFilter*>(CreateDeviceFilter(card, which, name).Get())))
             node.CLSID = CLSID_FileWriter;
         FNodes.push_back(node);
-        FMonikers.push_back(ComPtr<IMoniker>::Attach(new DeviceMoniker(card, which, name)));
+        FMonikers.push_back(ComPtr<IMoniker>::Attach(new DeviceMoniker(card, which, index, name)));
     }
 }
 

@@ -253,6 +253,8 @@ protected:
 struct IMoniker : IUnknown {
     // bindContext and toLeft are accepted and ignored.
     virtual HRESULT BindToObject(void* bindContext, IMoniker* toLeft, REFIID riid, void** ppv) = 0;
+    // S_OK when both name the same device (also from two enumerations), S_FALSE when not.
+    virtual HRESULT IsEqual(IMoniker* other) = 0;
 
 protected:
     ~IMoniker() = default;

@@ -214,6 +214,10 @@ private:
     AudioFormat FFormat;
     uint64_t FDataBytes = 0;
     uint64_t FSinceHeader = 0;
+    // The writer and file of the last run, to go on with them when the graph runs again.
+    ComPtr<SimFilter> FLastSink;
+    std::string FLastPath;
+    AudioFormat FLastFormat;
 };
 
 class FileWriter final : public SimFilter, public IFileSinkFilter2 {
@@ -226,6 +230,10 @@ public:
     HRESULT Prepare() override;
     void Unprepare() override;
     bool Open() const { return FFile >= 0; }
+    const std::string& Path() const { return FPath; }
+    bool Overwrites() const { return (FMode & AM_FILE_OVERWRITE) != 0; }
+    // Bytes in the open file; 0 when none is open.
+    uint64_t Size() const;
     void WriteAt(uint64_t offset, const void* data, size_t size);
 
 protected:

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pellumo::dshow {
@@ -35,7 +36,15 @@ HRESULT WavDest::Prepare() {
     SimPin* input = FirstPin(PINDIR_INPUT);
     if (output && output->Linked()) FSink = dynamic_cast<FileWriter*>(output->peer->filter);
     FFormat = input && input->Linked() ? input->peer->filter->FormatOf(input->peer) : AudioFormat{};
-    FDataBytes = 0;
+    // A graph stopped and run again while it records into the same file (the radio suspended
+    // meanwhile) goes on after what it wrote, rather than write over it from the start.
+    const bool goesOn = FSink && FLastSink.Get() == FSink && FLastPath == FSink->Path() && !FSink->Overwrites() &&
+                        FLastFormat.rate == FFormat.rate && FLastFormat.channels == FFormat.channels &&
+                        FSink->Size() >= 44 + FDataBytes;
+    if (!goesOn) FDataBytes = 0;
+    FLastSink = FSink;
+    FLastPath = FSink ? FSink->Path() : std::string();
+    FLastFormat = FFormat;
     if (FSink) WriteHeader();
     return S_OK;
 }
@@ -108,6 +117,11 @@ HRESULT FileWriter::Prepare() {
     if (FFile < 0) return HResultFromErrno(errno);
     FFailed = false;
     return S_OK;
+}
+
+uint64_t FileWriter::Size() const {
+    struct stat info {};
+    return FFile >= 0 && ::fstat(FFile, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 void FileWriter::Unprepare() {

@@ -20,6 +20,8 @@ TEST_F(CaptureInfoTest, FindDevicesTakesTheCardsDevicesByName) {
         const char* what;
         std::string card;
         bool found;
+        // Places in enumeration order of the devices bound when found.
+        int capture = 0, nullRenderer = 0, wavDest = 1;
     };
     const std::string tuner = "device tuner Pellumo Malvora TVTuner\n";
     const std::string rest = "device crossbar Pellumo Malvora Crossbar\ndevice tvaudio Pellumo Malvora TVAudio\n";
@@ -29,7 +31,10 @@ TEST_F(CaptureInfoTest, FindDevicesTakesTheCardsDevicesByName) {
         {"the standard card", capture + tuner + rest + legacy, true},
         {"names in another case", "device capture PELLUMO MALVORA video capture\n" + tuner + rest + legacy, true},
         {"a capture name without both parts first",
-         "device capture Pellumo Malvora Audio Capture\n" + capture + tuner + rest + legacy, true},
+         "device capture Pellumo Malvora Audio Capture\n" + capture + tuner + rest + legacy, true, 1},
+        {"two capture devices of the card", capture + "device capture Pellumo Malvora Video Capture 2\n" + tuner +
+                                                rest + legacy,
+         true, 0},
         {"no capture device of the card", "device capture Pellumo Malvora Audio Capture\n" + tuner + rest + legacy,
          false},
         {"no tuner", capture + rest + legacy, false},
@@ -37,11 +42,17 @@ TEST_F(CaptureInfoTest, FindDevicesTakesTheCardsDevicesByName) {
         {"no WAV Dest", capture + tuner + rest + "device legacy Null Renderer\n", false},
         {"system filters the other way round",
          capture + tuner + rest + "device legacy WAV Dest\ndevice legacy Smart Tee\ndevice legacy Null Renderer\n",
-         true},
-        {"several null renderers", capture + tuner + rest +
-                                       "device legacy Null Renderer\ndevice legacy Fast Null Renderer\n"
-                                       "device legacy WAV Dest\n",
-         true},
+         true, 0, 2, 0},
+        {"several null renderers",
+         capture + tuner + rest +
+             "device legacy Null Renderer\ndevice legacy Fast Null Renderer\ndevice legacy WAV Dest\n"
+             "device legacy Other WAV Dest\n",
+         true, 0, 1, 2},
+    };
+    auto boundTo = [](TFilter* filter, REFGUID category, int index) {
+        TSysDevEnum devices(category);
+        IMoniker* bound = filter->BaseFilter()->Moniker();
+        return bound && bound->IsEqual(devices.GetMoniker(index).Get()) == S_OK;
     };
     for (const Case& c : cases) {
         UseCard(c.card);
@@ -50,6 +61,10 @@ TEST_F(CaptureInfoTest, FindDevicesTakesTheCardsDevicesByName) {
         EXPECT_TRUE(FMCaptureInfo->FGraph->Active()) << c.what;
         if (c.found) {
             EXPECT_TRUE(AllAttached(*FMCaptureInfo, FMCaptureInfo->FGraph)) << c.what;
+            EXPECT_TRUE(boundTo(FMCaptureInfo->FCaptureFilter, CLSID_VideoInputDeviceCategory, c.capture)) << c.what;
+            EXPECT_TRUE(boundTo(FMCaptureInfo->FNullRendererFilter, CLSID_LegacyAmFilterCategory, c.nullRenderer))
+                    << c.what;
+            EXPECT_TRUE(boundTo(FMCaptureInfo->FWavDestFilter, CLSID_LegacyAmFilterCategory, c.wavDest)) << c.what;
         } else {
             // A missing category ends the search: no filter component gets a device.
             EXPECT_TRUE(AllAttached(*FMCaptureInfo, nullptr)) << c.what;
@@ -84,19 +99,21 @@ TEST_F(CaptureInfoTest, RenderFMShowsWhatFailedAndKeepsWhatWasDone) {
         const char* fault;
         const char* message;
         int32_t bandMin;  // the band keeps its limits until the tuner reports them
+        bool tuner;       // the tuner interface was found
     };
     const Case cases[] = {
-        {"fail render E_FAIL filter=tuner pin=1", "Cannot Render, maybe some program use same interface...", 88000000},
+        {"fail render E_FAIL filter=tuner pin=1", "Cannot Render, maybe some program use same interface...", 88000000,
+         false},
         {"fail render E_FAIL filter=capture pin=1", "Cannot Render, maybe some program use same interface...",
-         88000000},
-        {"fail route E_FAIL", "Cannot set FM routing path...", 88000000},
-        {"fail findinterface E_NOINTERFACE iid=IAMTVTuner", "Cannot find tuner interface...", 88000000},
-        {"fail getavailablemodes E_FAIL", "Cannot support FM mode...", 88000000},
-        {"modes 0x1", "Cannot support FM mode...", 88000000},
-        {"fail put_mode E_FAIL", "Cannot set to FM mode...", 88000000},
-        {"fail channelminmax E_FAIL", "Cannot get FM parameter...", 88000000},
+         88000000, false},
+        {"fail route E_FAIL", "Cannot set FM routing path...", 88000000, false},
+        {"fail findinterface E_NOINTERFACE iid=IAMTVTuner", "Cannot find tuner interface...", 88000000, false},
+        {"fail getavailablemodes E_FAIL", "Cannot support FM mode...", 88000000, true},
+        {"modes 0x1", "Cannot support FM mode...", 88000000, true},
+        {"fail put_mode E_FAIL", "Cannot set to FM mode...", 88000000, true},
+        {"fail channelminmax E_FAIL", "Cannot get FM parameter...", 88000000, true},
         {"fail queryinterface E_NOINTERFACE filter=tuner iid=IKsPropertySet", "Cannot set to FM property...",
-         87500000},
+         87500000, true},
     };
     for (const Case& c : cases) {
         UseStandardCard(std::string(c.fault) + "\n");
@@ -107,6 +124,7 @@ TEST_F(CaptureInfoTest, RenderFMShowsWhatFailedAndKeepsWhatWasDone) {
         // The graph is not played, and nothing can be tuned.
         EXPECT_NE(FMCaptureInfo->FGraph->State(), gsPlaying) << c.fault;
         EXPECT_FALSE(FMCaptureInfo->FTunerProps) << c.fault;
+        EXPECT_EQ(static_cast<bool>(FMCaptureInfo->FTuner), c.tuner) << c.fault;
         EXPECT_FALSE(FMCaptureInfo->SetFrequency(99900000)) << c.fault;
         EXPECT_EQ(FMCaptureInfo->FMinFrequency, c.bandMin) << c.fault;
         EXPECT_EQ(FMCaptureInfo->FMaxFrequency, 108000000) << c.fault;
@@ -182,13 +200,16 @@ TEST_F(CaptureInfoTest, RenderFMIsRefusedWhileRecording) {
 TEST_F(CaptureInfoTest, TheLockIsJudgedFromTheTwoStatusReadings) {
     UseStandardCard(
             "reading 100.0 2 0\nreading 100.1 3 0\nreading 100.2 0 1\nreading 100.3 0 0\n"
-            "fail getstatus E_FAIL freq=100.4\nreading 100.4 9 9\n");
+            "fail getstatus E_FAIL freq=100.4\nreading 100.4 9 9\n"
+            "fail getstatus E_FAIL freq=100.5 channel=1\nreading 100.5 2 0\n");
     BringUpRadio();
     struct Case {
         uint32_t hz;
         bool locked;
     } const cases[] = {{100000000, true}, {100100000, false}, {100200000, false},
-                       {100300000, true}, {100400000, true}};  // failed reads leave the zeroed record
+                       {100300000, true},
+                       {100400000, true},    // failed reads leave the zeroed record
+                       {100500000, false}};  // a failed second read repeats the first
     for (const Case& c : cases) {
         ASSERT_TRUE(FMCaptureInfo->SetFrequency(c.hz)) << c.hz;
         EXPECT_EQ(FMCaptureInfo->FLocked, c.locked) << c.hz;

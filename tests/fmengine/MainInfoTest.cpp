@@ -73,6 +73,8 @@ TEST_F(MainInfoTest, SettingsSurviveASaveAndLoadWithTheTunedFrequency) {
     BringUpRadio();
     ASSERT_TRUE(FMCaptureInfo->SetFrequency(103300000));
     TheMainInfo->SetMemo('4', 95500000);
+    TheMainInfo->SetMemo(':', 1);  // names no preset
+    EXPECT_EQ(TheMainInfo->GetMemo(':'), 0);
     TheMainInfo->FAudioPath = "/music/fm/";
     ASSERT_TRUE(TheMainInfo->SaveSettings());
     DestroyEngine();
@@ -158,17 +160,19 @@ TEST_F(KeypadTest, AVolumeKeyStopsTheCountdownAndKeepsTheText) {
 }
 
 TEST_F(KeypadTest, TypedTextIsTunedByItsWholeMegahertzAndFirstDecimal) {
+    // In turn: a text refused leaves the frequency tuned before it, and the label shows that one.
     struct Case {
         const char* text;
         uint32_t tuned;
         const char* label;
     } const cases[] = {
-        {"98.75", 98700000, "98.7"}, {"105.05", 105000000, "105.0"}, {"88.", 88000000, "88.0"},
-        {"1000", 88000000, "88.0"},  // tries 0, which the band refuses
-        {"9x.5", 88000000, "88.0"},  // not a number: refused the same way
+        {"98.75", 98700000, "98.7"},
+        {"1000", 98700000, "98.7"},  // tries 0, which the band refuses
+        {"105.05", 105000000, "105.0"},
+        {"9x.5", 105000000, "105.0"},  // not a number: refused the same way
+        {"88.", 88000000, "88.0"},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(TheMainInfo->Tune(88000000, true));
         TheMainInfo->TuneText(c.text);
         EXPECT_EQ(FMCaptureInfo->FFrequency, c.tuned) << c.text;
         EXPECT_EQ(FLabel->Caption(), c.label) << c.text;

@@ -29,9 +29,11 @@ protected:
     }
     void StartRadio(const std::string& extra = "") {
         UseStandardCard("station 99.9 tone\n" + extra);
+        CreateEngine();
+        FMCaptureInfo->FFrequency = 99900000;  // tuned by RenderFM, as the last channel would be
         BringUpRadio();
         TheMainInfo->FAudioPath = FRecords;
-        ASSERT_TRUE(FMCaptureInfo->SetFrequency(99900000));
+        ASSERT_EQ(FMCaptureInfo->FFrequency, 99900000u);
     }
     // As the command dispatcher starts a recording.
     bool StartRecording() {
@@ -84,17 +86,24 @@ TEST_F(RecordingTest, ARecordingIsAValidWavFileOfTheRecordedLength) {
 
 TEST_F(RecordingTest, TakenNamesGetTheNextSuffix) {
     StartRadio();
-    // Whatever second the recording starts in, its plain and "_1" names are taken.
-    const std::time_t now = std::time(nullptr);
-    for (std::time_t t = now; t <= now + 3; ++t) {
-        std::ofstream(FRecords + NameAt(t) + ".wav") << "taken";
-        std::ofstream(FRecords + NameAt(t) + "_1.wav") << "taken";
+    struct Case {
+        std::vector<std::string> taken;
+        int index;
+        const char* ending;
+    } const cases[] = {{{".wav"}, 1, "_1.wav"}, {{".wav", "_1.wav"}, 2, "_2.wav"}};
+    for (const Case& c : cases) {
+        // Whatever second the recording starts in, its names are taken.
+        const std::time_t now = std::time(nullptr);
+        for (std::time_t t = now; t <= now + 3; ++t)
+            for (const std::string& ending : c.taken) std::ofstream(FRecords + NameAt(t) + ending) << "taken";
+        ASSERT_TRUE(StartRecording()) << c.ending;
+        EXPECT_EQ(FMCaptureInfo->FFileIndex, c.index);
+        const std::string& name = FMCaptureInfo->FFileName;
+        EXPECT_EQ(name.substr(name.size() - std::string(c.ending).size()), c.ending) << name;
+        ASSERT_TRUE(FMCaptureInfo->StopRecord());
+        EXPECT_GE(WavSeconds(FMCaptureInfo->FFileName), 0) << name;
+        for (const auto& entry : fs::directory_iterator(FRecords)) fs::remove(entry.path());
     }
-    ASSERT_TRUE(StartRecording());
-    EXPECT_EQ(FMCaptureInfo->FFileIndex, 2);
-    EXPECT_EQ(FMCaptureInfo->FFileName.substr(FMCaptureInfo->FFileName.size() - 6), "_2.wav");
-    ASSERT_TRUE(FMCaptureInfo->StopRecord());
-    EXPECT_GE(WavSeconds(FMCaptureInfo->FFileName), 0);
 }
 
 TEST_F(RecordingTest, TheSecondRecordingOfARunWritesAFileOfItsOwn) {
@@ -137,6 +146,26 @@ TEST_F(RecordingTest, AFailedStopKeepsTheRecordingGoing) {
     EXPECT_TRUE(FMCaptureInfo->StopRecord());
     EXPECT_FALSE(FMCaptureInfo->FRecording);
     EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0);
+}
+
+TEST_F(RecordingTest, ASuspendDuringARecordingKeepsWhatWasRecorded) {
+    // The remote control may stop and restart the graph whatever the radio does.
+    StartRadio();
+    ASSERT_TRUE(StartRecording());
+    auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    FMCaptureInfo->SetSuspended(true);
+    double running = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(FMCaptureInfo->FSuspended);
+    const double first = WavSeconds(FMCaptureInfo->FFileName);
+    EXPECT_NEAR(first, running, 0.2);
+
+    t0 = std::chrono::steady_clock::now();
+    FMCaptureInfo->SetSuspended(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(FMCaptureInfo->StopRecord());
+    running += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_NEAR(WavSeconds(FMCaptureInfo->FFileName), running, 0.2);
 }
 
 TEST_F(RecordingTest, ARecordingThatCannotStartSaysWhyAndTheRadioComesBack) {
