@@ -1,0 +1,221 @@
+// The FM radio as a real program on a private X screen: single instance,
+// the restore message, typing and clicking with real X input, seek, the
+// remote control, the last channel written at exit, and a missing card.
+#include "ProgramHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+using namespace pellumo;
+using namespace pellumo::programs;
+
+namespace {
+
+const char* const CardText = R"(device capture Pellumo Malvora Video Capture
+device tuner Pellumo Malvora TVTuner
+device crossbar Pellumo Malvora Crossbar
+device tvaudio Pellumo Malvora TVAudio
+device legacy Null Renderer
+device legacy WAV Dest
+band 87.5 108
+station 103.3 sweep
+station 106.9 drone
+)";
+
+// The form's place on the screen (it is created at 403, 163).
+constexpr int FormLeft = 403;
+constexpr int FormTop = 163;
+
+// One screen and one session for the suite (this process joins the session
+// once); each test has its own registry file, message-box log and home.
+class FmProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen = new XvfbScreen;
+        world = new PrivateWorld;
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        delete screen;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(screen->Ready());
+        Folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        RunCommand({"mkdir", "-p", Folder + "/Music"});
+        std::ofstream(Folder + "/card.txt") << CardText;
+        setenv("PELLUMO_CARD", (Folder + "/card.txt").c_str(), 1);
+        setenv("PELLUMO_REGISTRY", (Folder + "/registry.reg").c_str(), 1);
+        setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
+        setenv("PELLUMO_MIXER", "session", 1);
+        setenv("PELLUMO_TRAY", "yes", 1);
+        setenv("HOME", Folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+    }
+    std::string Boxes() const {
+        std::ifstream in(Folder + "/boxes.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Starts fm and waits until its window is shown with the radio tuned.
+    std::unique_ptr<Program> StartRadio() {
+        auto fm = std::make_unique<Program>(FM_PROGRAM);
+        EXPECT_TRUE(WaitUntil([] {
+            session::WindowInfo info;
+            return FindSessionWindow("TMainForm", &info) && info.visible;
+        }, 20000));
+        return fm;
+    }
+
+    // pellumo-send to the radio's window; its printed result, or "" when it failed.
+    static std::string Send(const std::vector<std::string>& message) {
+        std::vector<std::string> argv{PELLUMO_SEND, "--class", "TMainForm"};
+        argv.insert(argv.end(), message.begin(), message.end());
+        std::string out;
+        if (RunCommand(argv, &out) != 0) return "";
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+
+    static session::WindowInfo Window() {
+        session::WindowInfo info;
+        FindSessionWindow("TMainForm", &info);
+        return info;
+    }
+
+    // Real keys into the radio's window, made active by a click on a
+    // place of the display without a button (there is no window manager).
+    static void Type(const std::string& text) {
+        ClickAt(FormLeft + 240, FormTop + 25);
+        RunCommand({"xdotool", "type", "--delay", "50", text});
+    }
+    static void Key(const std::string& key) {
+        ClickAt(FormLeft + 240, FormTop + 25);
+        RunCommand({"xdotool", "key", key});
+    }
+
+    // Ends the radio with its close mark and waits for its end.
+    static void CloseByMark(Program& fm) {
+        ClickAt(FormLeft + 16, FormTop + 8);
+        EXPECT_EQ(fm.WaitForExit(20000), 0);
+    }
+
+    std::string Registry() const {
+        std::ifstream in(Folder + "/registry.reg");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static int MixerVolume() {
+        std::string out;
+        RunCommand({PELLUMO_MIXER_TOOL, "get"}, &out);
+        const auto at = out.find("Front Left: ");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 12);
+    }
+
+    static XvfbScreen* screen;
+    static PrivateWorld* world;
+    std::string Folder;
+};
+
+XvfbScreen* FmProgram::screen = nullptr;
+PrivateWorld* FmProgram::world = nullptr;
+
+TEST_F(FmProgram, ASecondStartEndsAtOnceAndLeavesTheFirstAlone) {
+    auto first = StartRadio();
+    int x0, y0, w, h;
+    ASSERT_TRUE(XWindowGeometry("FM Form", &x0, &y0, &w, &h));
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 120);
+    const uint32_t hwnd = Window().hwnd;
+
+    Program second(FM_PROGRAM);
+    EXPECT_EQ(second.WaitForExit(20000), 0);
+    EXPECT_TRUE(first->Running());
+    int count = 0;
+    for (const auto& win : session::listWindows()) count += win.className == "TMainForm";
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Window().hwnd, hwnd);
+    int x1, y1;
+    ASSERT_TRUE(XWindowGeometry("FM Form", &x1, &y1, &w, &h));
+    EXPECT_EQ(x1, x0);
+    EXPECT_EQ(y1, y0);
+    EXPECT_FALSE(Window().iconic);
+    EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(FmProgram, NorvikFmBringsTheRadioBackFromTheTrayAndWhileOpenOnlyAnswers) {
+    auto fm = StartRadio();
+    ClickAt(FormLeft + 29, FormTop + 8);  // the minimize mark: into the tray
+    ASSERT_TRUE(WaitUntil([] { return Window().iconic; }));
+    EXPECT_EQ(Send({"--registered", "Norvik_FM"}), "0");
+    EXPECT_TRUE(WaitUntil([] { return Window().visible && !Window().iconic; }));
+    EXPECT_EQ(Send({"--registered", "Norvik_FM"}), "0");
+    EXPECT_TRUE(Window().visible);
+    EXPECT_TRUE(fm->Running());
+}
+
+TEST_F(FmProgram, TypedFrequencyIsTunedAndWrittenAsLastChannelAtExit) {
+    auto fm = StartRadio();
+    Type("103.3");
+    Key("Return");
+    // The tune is done when the radio answers again; then it ends by its close mark.
+    EXPECT_EQ(Send({"WM_NULL"}), "0");
+    CloseByMark(*fm);
+    EXPECT_NE(Registry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << Registry();
+}
+
+TEST_F(FmProgram, ClicksOnTheKeypadTuneAndOnTheVolumeBarSetTheLevel) {
+    auto fm = StartRadio();
+    // Keys 1, 0, 6, '.', 9 and Enter of the number keypad.
+    const std::pair<int, int> keys[] = {{330, 20}, {355, 80}, {380, 40}, {330, 80}, {380, 60}, {380, 80}};
+    for (const auto& [x, y] : keys) ClickAt(FormLeft + x, FormTop + y);
+    ClickAt(FormLeft + 280, FormTop + 43);  // volume bar, level 6
+    EXPECT_TRUE(WaitUntil([] { return MixerVolume() == 6 * 5957; })) << MixerVolume();
+    EXPECT_EQ(Send({"WM_NULL"}), "0");
+    CloseByMark(*fm);
+    EXPECT_NE(Registry().find("\"LastChannel\"=dword:065f2a20"), std::string::npos) << Registry();
+}
+
+TEST_F(FmProgram, ASeekStopsOnTheNextStationOfTheCard) {
+    std::ofstream(Folder + "/registry.reg")
+        << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\n"
+           "\"AudioPath\"=\"" + Folder + "/\"\n"
+           "\"M0\"=dword:0623a7c0\n\"M1\"=dword:0623a7c0\n\"M2\"=dword:0623a7c0\n\"M3\"=dword:0623a7c0\n"
+           "\"M4\"=dword:0623a7c0\n\"M5\"=dword:0623a7c0\n\"M6\"=dword:0623a7c0\n\"M7\"=dword:0623a7c0\n"
+           "\"M8\"=dword:0623a7c0\n\"M9\"=dword:0623a7c0\n\"LastChannel\"=dword:0623a7c0\n";
+    auto fm = StartRadio();
+    Key("f");
+    // The seek handles messages between its steps; a close posted meanwhile
+    // ends the program once the seek has found its station.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Send({"WM_CLOSE", "0", "0", "--post"}), "");
+    EXPECT_EQ(fm->WaitForExit(30000), 0);
+    EXPECT_NE(Registry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << Registry();
+}
+
+TEST_F(FmProgram, RemoteCodesFiveAndSixAreAnsweredAndTheRadioKeepsRunning) {
+    auto fm = StartRadio();
+    for (const char* code : {"5", "6", "5", "6", "0", "11", "-1"})
+        EXPECT_EQ(Send({"WM_FMREMOTE", code}), "0") << code;
+    EXPECT_TRUE(fm->Running());
+    EXPECT_EQ(Send({"WM_NULL"}), "0");
+    EXPECT_EQ(Boxes(), "");
+}
+
+TEST_F(FmProgram, WithoutTheCardOneMessageAndTheProgramEnds) {
+    setenv("PELLUMO_CARD", "none", 1);
+    Program fm(FM_PROGRAM);
+    EXPECT_EQ(fm.WaitForExit(30000), 0);
+    EXPECT_EQ(Boxes(),
+              "Pellumo FM Radio\tCouldn't find Pellumo FM Radio hardware, please check your tuner card\n");
+}
+
+}  // namespace
