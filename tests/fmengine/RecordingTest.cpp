@@ -171,24 +171,39 @@ TEST_F(RecordingTest, ASuspendDuringARecordingKeepsWhatWasRecorded) {
 TEST_F(RecordingTest, ARecordingThatCannotStartSaysWhyAndTheRadioComesBack) {
     struct Case {
         const char* fault;
-        const char* message;
+        std::vector<std::string> messages;
     } const cases[] = {
-        {"fail cocreateinstance REGDB_E_CLASSNOTREG", "Cannot write file..."},
-        {"fail queryinterface E_NOINTERFACE filter=filewriter iid=IBaseFilter", "Cannot find write file interface..."},
-        {"fail addfilter E_FAIL filter=filewriter", "Cannot add write file interface..."},
-        {"fail setfilename E_FAIL", "Cannot set output filename..."},
-        {"fail connect E_FAIL", "Cannot connect capture and wave output pin..."},
-        {"fail render E_FAIL filter=wavdest", "Cannot re-capture wave file..."},
+        {"fail cocreateinstance REGDB_E_CLASSNOTREG", {"Cannot write file..."}},
+        {"fail queryinterface E_NOINTERFACE filter=filewriter iid=IBaseFilter", {"Cannot find write file interface..."}},
+        {"fail addfilter E_FAIL filter=filewriter", {"Cannot add write file interface..."}},
+        {"fail setfilename E_FAIL", {"Cannot set output filename..."}},
+        {"fail connect E_FAIL", {"Cannot connect capture and wave output pin..."}},
+        {"fail render E_FAIL filter=wavdest", {"Cannot re-capture wave file..."}},
+        // The audio output is the second pin, so RenderFM has connected it; the later steps still run.
+        {"pin capture in analogvideo Analog Video In\npin capture out audio Audio\n"
+         "pin capture in analogaudio Analog Audio In\npin capture out video Capture\n"
+         "fail disconnect E_FAIL filter=capture",
+         {"Cannot disconnect audio pin...", "Cannot connect capture and wave output pin..."}},
     };
     for (const Case& c : cases) {
         StartRadio(std::string(c.fault) + "\n");
         TakeBoxTexts();
         EXPECT_FALSE(StartRecording()) << c.fault;
         EXPECT_FALSE(FMCaptureInfo->FRecording) << c.fault;
-        EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{c.message}) << c.fault;
+        EXPECT_EQ(TakeBoxTexts(), c.messages) << c.fault;
         EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying) << c.fault;
         DestroyEngine();
     }
+}
+
+TEST_F(RecordingTest, AFailedDetachSaysSoAndLeavesTheRadioStopped) {
+    StartRadio("fail disconnect E_FAIL filter=wavdest\n");
+    ASSERT_TRUE(StartRecording());
+    EXPECT_FALSE(FMCaptureInfo->StopRecord());
+    EXPECT_FALSE(FMCaptureInfo->FRecording);
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"Cannot resume preview..."});
+    EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsStopped);
+    EXPECT_GE(WavSeconds(FMCaptureInfo->FFileName), 0);
 }
 
 TEST_F(RecordingTest, AFileWriterLeftByAFailedStartDoesNotBlockTheNext) {
