@@ -4,17 +4,6 @@
 #include "vcl/Forms.h"
 #include "vcl/Icons.h"
 
-namespace {
-
-// The program's icon for the application, where the application object
-// carries one (taskbar button, notification icon).
-template <class App>
-void SetApplicationIcon(App* app) {
-    if constexpr (requires { app->Icon()->LoadFromFile(""); }) app->Icon()->LoadFromFile(":/fm/icon.png");
-}
-
-}  // namespace
-
 int main() {
     CreateMutexA(nullptr, FALSE, "NorvikWatcher");
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
@@ -23,7 +12,7 @@ int main() {
     }
     vcl::Application->Initialize();
     vcl::Application->SetTitle("Pellumo FM Radio");
-    SetApplicationIcon(vcl::Application);
+    vcl::Application->Icon()->LoadFromFile(":/fm/icon.png");
     vcl::Application->CreateForm(MainForm);
     vcl::Application->Run();
     return 0;

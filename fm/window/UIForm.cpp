@@ -2,7 +2,10 @@
 
 #include "fm/engine/CaptureInfo.h"
 #include "fm/engine/MainInfo.h"
+#include "fm/window/About.h"
+#include "fm/window/Setup.h"
 #include "fm/window/UIInfo.h"
+#include "vcl/ComCtrls.h"
 
 #include <cctype>
 #include <cstddef>
@@ -170,12 +173,6 @@ void TMainForm::InitComponents() {
 
     TrayIcon1 = new components::TTrayIcon(this);
     TrayIcon1->Name = "TrayIcon1";
-    if (TrayIcon1->Icon()->Empty()) {
-        // The application has no icon of its own yet: show the program's.
-        TIcon icon;
-        icon.LoadFromFile(":/fm/icon.png");
-        TrayIcon1->SetIcon(&icon);
-    }
     TrayIcon1->SetPopupMenu(PopupMenu1);
     TrayIcon1->OnClick = [this](TObject* Sender) { TrayIcon1Click(Sender); };
 
@@ -679,11 +676,98 @@ void TMainForm::DrawButtons() {
 void TMainForm::RemoteControlMessage(TMessage& Message) {
     const WPARAM code = Message.WParam;
     Message.Result = 0;
-    if (FMCaptureInfo && (code == 5 || code == 6)) FMCaptureInfo->SetSuspended(code == 5);
+    if (!SetupDlg) {
+        if (FMCaptureInfo && (code == 5 || code == 6)) FMCaptureInfo->SetSuspended(code == 5);
+        return;
+    }
+    const bool memoPage = SetupDlg->PageControl->TabIndex() == 0;
+    TListView* list = memoPage ? SetupDlg->MemoListView : SetupDlg->PlayListView;
+    switch (code) {
+    case 1:
+        if (memoPage) SetupDlg->MemoListViewDblClick(SetupDlg->MemoListView);
+        else SetupDlg->PlayListViewDblClick(SetupDlg->PlayListView);
+        break;
+    case 2:
+    case 3: {
+        const int index = list->ItemIndex() + (code == 2 ? -1 : 1);
+        if (code == 2 ? list->ItemIndex() < 1 : list->ItemIndex() >= list->Items()->Count() - 1) break;
+        list->SetItemIndex(index);
+        TListItem* item = list->Items()->Item(index);
+        item->SetFocused(true);
+        item->SetSelected(true);
+        break;
+    }
+    case 4: {
+        TButton* button = memoPage ? SetupDlg->Button2 : SetupDlg->Button3;
+        if (HWND wnd = button->Handle()) PostMessageA(wnd, WM_KEYDOWN, VK_RETURN, 0x1C0001);
+        break;
+    }
+    case 7:
+        if (SetupDlg->PageControl->TabIndex() != 1) break;
+        if (SetupDlg->btnPause->Enabled()) SetupDlg->btnPauseClick(SetupDlg);
+        else SetupDlg->btnPlayClick(SetupDlg);
+        break;
+    case 8:
+        if (SetupDlg->PageControl->TabIndex() == 1) SetupDlg->btnStopClick(SetupDlg);
+        break;
+    case 9: {
+        WORD key = VK_DELETE;
+        SetupDlg->PlayListViewKeyDown(SetupDlg->PlayListView, key, TShiftState{});
+        break;
+    }
+    case 10: SetupDlg->DelAllFiles(SetupDlg->PlayListView); break;
+    default: break;
+    }
 }
 
-void TMainForm::ShowPlayList() {}
+namespace {
 
-void TMainForm::ShowMemoList(char) {}
+void FreeSetup() {
+    // The page control is taken apart safely only on its first page (its
+    // teardown otherwise reaches a freed page's window); the dialog is hidden
+    // by now, so nobody sees the switch.
+    if (SetupDlg) SetupDlg->PageControl->SetTabIndex(0);
+    TObject::Free(SetupDlg);
+    SetupDlg = nullptr;
+}
 
-void TMainForm::ShowAbout() {}
+// The settings dialog on one page, modal; the window is in rsDialog meanwhile
+// and back in rsIdle however the dialog ends.
+void ShowSetup(TMainForm* Form, int TabIndex, int MemoRow) {
+    Form->FState = rsDialog;
+    try {
+        SetupDlg = vcl::Create<TSetupDlg>(Form);
+        SetupDlg->PageControl->SetTabIndex(TabIndex);
+        if (MemoRow >= 0) {
+            TListItem* row = SetupDlg->MemoListView->Items()->Item(MemoRow);
+            row->SetSelected(true);
+            row->SetFocused(true);
+        }
+        SetupDlg->ShowModal();
+    } catch (...) {
+        Form->FState = rsIdle;
+        FreeSetup();
+        throw;
+    }
+    Form->FState = rsIdle;
+    FreeSetup();
+}
+
+}  // namespace
+
+void TMainForm::ShowPlayList() { ShowSetup(this, 1, -1); }
+
+void TMainForm::ShowMemoList(char Key) { ShowSetup(this, 0, Key - '0'); }
+
+void TMainForm::ShowAbout() {
+    try {
+        AboutDlg = vcl::Create<TAboutDlg>(this);
+        AboutDlg->ShowModal();
+    } catch (...) {
+        TObject::Free(AboutDlg);
+        AboutDlg = nullptr;
+        throw;
+    }
+    TObject::Free(AboutDlg);
+    AboutDlg = nullptr;
+}

@@ -3,6 +3,7 @@
 #include "dshow/Card.h"
 #include "fm/engine/MainInfo.h"
 #include "fm/window/UIInfo.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 
 #include <chrono>
@@ -56,7 +57,10 @@ void FormTest::SetUp() {
     InitFMButtons();
 }
 
-void FormTest::TearDown() { DestroyForm(); }
+void FormTest::TearDown() {
+    DestroyForm();
+    Timers.clear();
+}
 
 void FormTest::UseCard(const std::string& extra) {
     const std::string path = Folder + "/card.txt";
@@ -109,6 +113,17 @@ bool FormTest::PumpUntil(const std::function<bool()>& done, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+void FormTest::Soon(std::function<void()> Action) {
+    auto* timer = new TTimer(nullptr);
+    timer->SetInterval(50);
+    timer->SetOnTimer([timer, Action](TObject*) {
+        timer->SetEnabled(false);
+        Action();
+    });
+    timer->SetEnabled(true);
+    Timers.emplace_back(timer);
 }
 
 ::testing::AssertionResult FormTest::SkinShows(const TRect& Dest, TImage* Source, int SourceLeft, int SourceTop) {

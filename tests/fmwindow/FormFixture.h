@@ -4,10 +4,12 @@
 #pragma once
 
 #include "fm/window/UIForm.h"
+#include "vcl/ExtCtrls.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ protected:
     // Lines "caption<TAB>text" of the message boxes shown so far; clears the log.
     std::vector<std::string> TakeBoxes();
     bool PumpUntil(const std::function<bool()>& done, int seconds = 10);
+    // Runs Action once from the message loop (of a modal dialog) soon.
+    void Soon(std::function<void()> Action);
 
     // The skin shows Source's SourceLeft/Top rectangle at Dest.
     ::testing::AssertionResult SkinShows(const vcl::TRect& Dest, vcl::TImage* Source, int SourceLeft, int SourceTop);
@@ -39,4 +43,5 @@ protected:
     static std::string Root;
     std::string Folder;
     TMainForm* Form = nullptr;
+    std::vector<std::unique_ptr<vcl::TTimer>> Timers;
 };
