@@ -201,6 +201,29 @@ TEST_F(FmProgram, ASeekStopsOnTheNextStationOfTheCard) {
     EXPECT_NE(Registry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << Registry();
 }
 
+TEST_F(FmProgram, ARecordingEndsInThePlaylistWhichTheRemoteControlDrives) {
+    auto fm = StartRadio();
+    ClickAt(FormLeft + 219, FormTop + 104);  // record
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ClickAt(FormLeft + 269, FormTop + 104);  // stop: the settings dialog opens on the playlist
+    ASSERT_TRUE(WaitUntil([] {
+        session::WindowInfo info;
+        return FindSessionWindow("TSetupDlg", &info) && info.visible;
+    }));
+    for (const char* code : {"2", "3", "7", "8", "9", "10"})
+        EXPECT_EQ(Send({"WM_FMREMOTE", code}), "0") << code;
+    EXPECT_TRUE(WaitUntil([this] { return Registry().find(".wav") != std::string::npos; })) << Registry();
+    EXPECT_EQ(Send({"WM_FMREMOTE", "4"}), "0");  // Enter for "Close"
+    EXPECT_TRUE(WaitUntil([] {
+        session::WindowInfo info;
+        return !FindSessionWindow("TSetupDlg", &info) || !info.visible;
+    }));
+    EXPECT_EQ(Send({"WM_FMREMOTE", "5"}), "0");
+    EXPECT_EQ(Send({"WM_FMREMOTE", "6"}), "0");
+    EXPECT_TRUE(fm->Running());
+    EXPECT_EQ(Boxes(), "");
+}
+
 TEST_F(FmProgram, RemoteCodesFiveAndSixAreAnsweredAndTheRadioKeepsRunning) {
     auto fm = StartRadio();
     for (const char* code : {"5", "6", "5", "6", "0", "11", "-1"})
