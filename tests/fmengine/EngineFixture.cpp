@@ -86,10 +86,14 @@ void EngineTest::CreateEngine() {
     FMCaptureInfo->SetFileName("");
 }
 
-void EngineTest::BringUpRadio() {
+void EngineTest::BringUpRadio(uint32_t at) {
     if (!TheMainInfo) CreateEngine();
+    if (at != 0) FMCaptureInfo->FFrequency = at;
     ASSERT_TRUE(FMCaptureInfo->FindDevices());
     ASSERT_TRUE(FMCaptureInfo->StartFM());
+    if (at != 0) {
+        ASSERT_EQ(FMCaptureInfo->FFrequency, at);
+    }
 }
 
 void EngineTest::DestroyEngine() {

@@ -45,8 +45,9 @@ protected:
     void UseStandardCard(const std::string& extra);
     // Creates TheMainInfo and FMCaptureInfo as the main window does, up to StartFM.
     void CreateEngine();
-    // FindDevices and RenderFM on the created engine; asserts they succeed.
-    void BringUpRadio();
+    // FindDevices and StartFM on the created engine, RenderFM tuning at (when given)
+    // as it tunes the last frequency; asserts they succeed.
+    void BringUpRadio(uint32_t at = 0);
     void DestroyEngine();
 
     // Lines "caption<TAB>text" of the message boxes shown so far; clears the log.

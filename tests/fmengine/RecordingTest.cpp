@@ -29,11 +29,8 @@ protected:
     }
     void StartRadio(const std::string& extra = "") {
         UseStandardCard("station 99.9 tone\n" + extra);
-        CreateEngine();
-        FMCaptureInfo->FFrequency = 99900000;  // tuned by RenderFM, as the last channel would be
-        BringUpRadio();
+        BringUpRadio(99900000);
         TheMainInfo->FAudioPath = FRecords;
-        ASSERT_EQ(FMCaptureInfo->FFrequency, 99900000u);
     }
     // As the command dispatcher starts a recording.
     bool StartRecording() {

@@ -7,12 +7,12 @@ namespace {
 
 class SeekTest : public EngineTest {
 protected:
-    // A card whose lock readings are given frequency by frequency.
-    void UseLocks(const std::vector<const char*>& locked) {
+    // A card whose lock readings are given frequency by frequency; the radio starts tuned to from.
+    void UseLocks(const std::vector<const char*>& locked, uint32_t from = 0) {
         std::string lines;
         for (const char* f : locked) lines += std::string("reading ") + f + " 0 0\n";
         UseStandardCard(lines);
-        BringUpRadio();
+        BringUpRadio(from);
     }
     void From(uint32_t hz) { ASSERT_TRUE(FMCaptureInfo->SetFrequency(hz)); }
     // Cancels the seek at the end of its first pass and returns where that pass left the tuner.
@@ -30,8 +30,7 @@ protected:
 
 TEST_F(SeekTest, SettlesOnTheMiddleOfAStation) {
     UseStandardCard("station 100.55 tone\n");
-    BringUpRadio();
-    From(100000000);
+    BringUpRadio(100000000);
     ASSERT_FALSE(FMCaptureInfo->FLocked);
     EXPECT_TRUE(TheMainInfo->Seek(true));
     EXPECT_EQ(FMCaptureInfo->FFrequency, 100550000u);
@@ -42,15 +41,13 @@ TEST_F(SeekTest, SettlesOnTheMiddleOfAStation) {
 }
 
 TEST_F(SeekTest, OfTwoHitsTheEarlierIsTaken) {
-    UseLocks({"100.5", "100.55"});
-    From(100400000);
+    UseLocks({"100.5", "100.55"}, 100400000);
     TheMainInfo->Seek(true);
     EXPECT_EQ(FMCaptureInfo->FFrequency, 100500000u);
 }
 
 TEST_F(SeekTest, OnlySixHitsAreKept) {
-    UseLocks({"100.05", "100.1", "100.15", "100.2", "100.25", "100.3", "100.35", "100.4"});
-    From(100000000);
+    UseLocks({"100.05", "100.1", "100.15", "100.2", "100.25", "100.3", "100.35", "100.4"}, 100000000);
     TheMainInfo->Seek(true);
     EXPECT_EQ(Hits(), (std::vector<int32_t>{100050000, 100100000, 100150000, 100200000, 100250000, 100300000}));
     EXPECT_EQ(FMCaptureInfo->FFrequency, 100150000u);
@@ -65,8 +62,7 @@ TEST_F(SeekTest, TheWrapAtTheBandsTopEndsTheCluster) {
         {{"107.95", "108.0"}, 107950000},          // the unlocked bottom ends it
     };
     for (const Case& c : cases) {
-        UseLocks(c.locks);
-        From(107900000);
+        UseLocks(c.locks, 107900000);
         TheMainInfo->Seek(true);
         EXPECT_EQ(FMCaptureInfo->FFrequency, c.tuned);
         DestroyEngine();
@@ -74,8 +70,7 @@ TEST_F(SeekTest, TheWrapAtTheBandsTopEndsTheCluster) {
 }
 
 TEST_F(SeekTest, ALockRightAfterTheWrapStopsAtTheBandsBottom) {
-    UseLocks({"87.5"});
-    From(107950000);
+    UseLocks({"87.5"}, 107950000);
     TheMainInfo->Seek(true);
     EXPECT_EQ(FMCaptureInfo->FFrequency, 87500000u);
     EXPECT_FALSE(TheMainInfo->FSearching);
@@ -105,8 +100,7 @@ TEST_F(SeekTest, TheNextSeekStartsBeyondThePreviousHits) {
 }
 
 TEST_F(SeekTest, ASeekFromALockedStationJumpsAwayFirst) {
-    UseLocks({"95.0"});
-    From(95000000);
+    UseLocks({"95.0"}, 95000000);
     ASSERT_TRUE(FMCaptureInfo->FLocked);
     EXPECT_EQ(FirstPassOf(true), 95250000u);
     From(95000000);
@@ -115,8 +109,7 @@ TEST_F(SeekTest, ASeekFromALockedStationJumpsAwayFirst) {
 }
 
 TEST_F(SeekTest, ACancelEndsTheWalkWhereItIs) {
-    UseLocks({});
-    From(90000000);
+    UseLocks({}, 90000000);
     int passes = 0;
     View.OnDrawFrequency = [&] {
         if (++passes == 3) TheMainInfo->FSearching = false;
@@ -129,8 +122,7 @@ TEST_F(SeekTest, ACancelEndsTheWalkWhereItIs) {
 
 TEST_F(SeekTest, ARejectedStepEndsTheSeek) {
     UseStandardCard("fail setfrequency E_FAIL freq=90.1\n");
-    BringUpRadio();
-    From(90000000);
+    BringUpRadio(90000000);
     EXPECT_TRUE(TheMainInfo->Seek(true));
     EXPECT_EQ(FMCaptureInfo->FFrequency, 90050000u);
     EXPECT_FALSE(TheMainInfo->FSearching);
