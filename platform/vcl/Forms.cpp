@@ -23,21 +23,6 @@ void FinalizeApplication() {
     TObject::Free(app);
 }
 
-LRESULT ApplicationWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_SYSCOMMAND && Application) {
-        switch (wParam & 0xFFF0) {
-        case SC_MINIMIZE: Application->Minimize(); return 0;
-        case SC_RESTORE: Application->Restore(); return 0;
-        }
-    }
-    if (msg == WM_CLOSE && Application) {
-        if (Application->MainForm()) Application->MainForm()->Close();
-        else Application->Terminate();
-        return 0;
-    }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
 }  // namespace
 
 // ---- TCustomForm ---------------------------------------------------------------------
@@ -254,6 +239,26 @@ void TCustomForm::Dispatch(TMessage& Message) {
 
 // ---- TApplication -------------------------------------------------------------------
 
+// The application window's own messages: minimize, restore and close of the
+// whole program.
+LRESULT TApplication::AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_SYSCOMMAND && Application) {
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE: Application->Minimize(); return 0;
+        case SC_RESTORE: Application->Restore(); return 0;
+        }
+    }
+    // Hidden while minimized (into the notification area): the program
+    // leaves the taskbar, and its forms' own entries with it.
+    if (msg == WM_SHOWWINDOW && !wParam && IsIconic(hwnd) && Application) Application->HideMinimizedForms();
+    if (msg == WM_CLOSE && Application) {
+        if (Application->MainForm()) Application->MainForm()->Close();
+        else Application->Terminate();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), FIcon(std::make_unique<TIcon>()) {
     FIcon->OnChange = [this](TObject*) { IconChanged(); };
 }
@@ -272,7 +277,7 @@ void TApplication::Initialize() {
     spec.className = "TApplication";
     spec.text = FTitle;
     spec.style = WS_POPUP;
-    spec.proc = ApplicationWindowProc;
+    spec.proc = AppWindowProc;
     spec.displayed = false;
     FHandle = CreateWindowFromSpec(spec);
     IconChanged();
@@ -347,6 +352,11 @@ void TApplication::Minimize() {
         }
     }
     if (OnMinimize) OnMinimize(this);
+}
+
+void TApplication::HideMinimizedForms() {
+    for (HWND w : FMinimizedForms)
+        if (IsWindow(w)) ShowWindow(w, SW_HIDE);
 }
 
 void TApplication::Restore() {

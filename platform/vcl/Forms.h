@@ -138,6 +138,8 @@ public:
 private:
     bool ProcessMessage(MSG& Msg);
     void MainFormShown();
+    void HideMinimizedForms();
+    static LRESULT AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     void IconChanged();
     friend class TCustomForm;
     std::string FTitle;

@@ -99,7 +99,8 @@ TEST(Align, ControlsOnOneEdgeStackByPositionInsideThePanelsBevels) {
 
 // The program has its taskbar button (the application window is visible)
 // from the first showing of the main form; the notification icon's
-// minimize hides it and the restore brings it back. It never takes the
+// minimize hides it, with the minimized forms, and the restore brings them
+// back. It never takes the
 // activation from the forms.
 TEST(ApplicationWindow, IsVisibleWhileTheProgramIsOnScreenAndNeverActive) {
     const HWND app = Application->Handle();
@@ -111,12 +112,16 @@ TEST(ApplicationWindow, IsVisibleWhileTheProgramIsOnScreenAndNeverActive) {
     EXPECT_TRUE(IsWindowVisible(app));
     EXPECT_EQ(GetActiveWindow(), main->Handle());
 
+    // Into the notification area: the forms leave the taskbar too.
     Application->Minimize();
     ShowWindow(app, SW_HIDE);  // as the notification icon does
     EXPECT_FALSE(IsWindowVisible(app));
+    EXPECT_FALSE(IsWindowVisible(main->Handle()));
     Application->Restore();
     EXPECT_TRUE(IsWindowVisible(app));
     EXPECT_FALSE(IsIconic(app));
+    EXPECT_TRUE(IsWindowVisible(main->Handle()));
+    EXPECT_FALSE(IsIconic(main->Handle()));
     EXPECT_NE(GetActiveWindow(), app);
 
     SetForegroundWindow(app);
