@@ -24,6 +24,10 @@ TEST(Gdi, FillAndCopyStayInsideBothBitmaps) {
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     RECT all{-5, -5, 50, 50};
     EXPECT_TRUE(FillRect(b.dc, &all, red));
+    // Rectangles wholly beyond an edge touch nothing.
+    for (RECT outside : {RECT{10, 0, 12, 4}, RECT{0, 10, 4, 12}, RECT{-9, 0, -5, 4}, RECT{0, -9, 4, -5}})
+        EXPECT_TRUE(FillRect(a.dc, &outside, red));
+    EXPECT_EQ(GetPixel(a.dc, 7, 7), RGB(0, 0, 0));
     DeleteObject(red);
     // Copy hanging over every edge: only the overlap lands.
     EXPECT_TRUE(BitBlt(a.dc, 6, -2, 4, 4, b.dc, 0, 0, SRCCOPY));

@@ -58,6 +58,8 @@ void FillSurface(Surface& target, RECT r, COLORREF color) {
     r.top = std::max<LONG>(r.top, 0);
     r.right = std::min<LONG>(r.right, target.width);
     r.bottom = std::min<LONG>(r.bottom, target.height);
+    // A rectangle wholly outside the surface is empty after clipping.
+    if (r.left >= r.right || r.top >= r.bottom) return;
     const uint32_t argb = ArgbOf(color);
     for (int y = r.top; y < r.bottom; ++y) std::fill(target.row(y) + r.left, target.row(y) + r.right, argb);
 }
