@@ -225,3 +225,30 @@ TEST_F(WindowCore, ADisabledWindowGetsNoInput) {
 }
 
 }  // namespace
+
+namespace {
+
+LRESULT RefusingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Received().push_back(Seen{hwnd, msg, wParam, lParam});
+    return msg == WM_QUERYENDSESSION ? 0 : DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// One window that refuses holds off the end, yet every window is asked; a
+// window that does not care agrees.
+TEST_F(WindowCore, EveryWindowIsAskedBeforeTheSessionEndsAndOneRefusalHoldsItOff) {
+    const HWND plain = MakeWindow("Plain");
+    ASSERT_TRUE(QueryEndSession());
+    const HWND refusing = MakeWindow("Refusing", "test", {0, 0, 10, 10}, RefusingProc);
+    Received().clear();
+    EXPECT_FALSE(QueryEndSession());
+    EndSession(false);
+    std::vector<std::pair<HWND, WPARAM>> asked, told;
+    for (const Seen& s : Received()) {
+        if (s.msg == WM_QUERYENDSESSION) asked.emplace_back(s.hwnd, s.wParam);
+        if (s.msg == WM_ENDSESSION) told.emplace_back(s.hwnd, s.wParam);
+    }
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(told, (std::vector<std::pair<HWND, WPARAM>>{{refusing, 0}, {plain, 0}}));
+}
+
+}  // namespace
