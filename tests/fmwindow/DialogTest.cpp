@@ -186,9 +186,7 @@ TEST_F(DialogTest, AStoppedRecordingIsListedAndCodeNineHidesIt) {
     EXPECT_EQ(files, 1);
 }
 
-// Open fault of the platform: a label painted outside its window's surface
-// (the playlist page's position labels, on playback) overruns the surface.
-TEST_F(DialogTest, DISABLED_CodesOneSevenAndEightPlayPauseAndStopTheSelectedRecording) {
+TEST_F(DialogTest, CodesOneSevenAndEightPlayPauseAndStopTheSelectedRecording) {
     CreateForm();
     Form->HandleKey('R');
     ASSERT_TRUE(FMCaptureInfo->FRecording);
