@@ -36,19 +36,47 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }  // namespace
 
 XvfbScreen::XvfbScreen(const std::string& geometry) {
-    int n = 120 + static_cast<int>(::getpid() % 200);
-    while (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0 ||
-           access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0)
-        ++n;
-    FDisplay = ":" + std::to_string(n);
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    FPid = Spawn({"Xvfb", FDisplay, "-screen", "0", geometry, "-nolisten", "tcp"}, devnull);
-    ::close(devnull);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (FPid <= 0 || !WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }, 10000)) {
+    // Xvfb picks a free display itself and writes its number to the pipe once
+    // it accepts clients, so tests running side by side never race for one.
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", geometry, "-nolisten", "tcp"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    std::string number;
+    if (rc == 0) {
+        FPid = pid;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        ::fcntl(ready[0], F_SETFL, O_NONBLOCK);
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+            char c;
+            const ssize_t n = ::read(ready[0], &c, 1);
+            if (n == 1) number += c;
+            else if (n == 0) break;
+            else Sleep(10);
+        }
+    }
+    ::close(ready[0]);
+    if (number.find('\n') == std::string::npos) {
+        if (FPid > 0) {
+            ::kill(FPid, SIGTERM);
+            ::waitpid(FPid, nullptr, 0);
+        }
         FPid = -1;
         return;
     }
+    FDisplay = ":" + number.substr(0, number.find('\n'));
     ::setenv("DISPLAY", FDisplay.c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
 }
