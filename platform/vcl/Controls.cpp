@@ -186,11 +186,18 @@ TWinControl::~TWinControl() {
     FAligning = true;  // the children leave; nothing is laid out any more
     for (TControl* c : std::vector<TControl*>(FControls)) c->SetParent(nullptr);
     DestroyHandle();
+    // No window may reach this control any more, whatever made it.
+    std::lock_guard<std::mutex> guard(handleLock);
+    std::erase_if(controlOfHandle, [this](const auto& entry) { return entry.second == this; });
 }
 
 TWinControl* TWinControl::FromHandle(HWND Wnd) { return LookupControl(Wnd); }
 
+// The parent's window first: making it makes this one too, and a control
+// never gets a second window.
 HWND TWinControl::Handle() {
+    if (FHandle) return FHandle;
+    if (FParent) FParent->HandleNeeded();
     if (!FHandle) CreateHandle();
     return FHandle;
 }
@@ -229,6 +236,9 @@ void TWinControl::CreateHandle() {
         std::lock_guard<std::mutex> guard(handleLock);
         controlOfHandle[HandleValue(created)] = this;
     }
+    if (!FEnabled) EnableWindow(FHandle, FALSE);
+    for (TControl* c : std::vector<TControl*>(FControls))
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
     if (FVisible && FParent) ShowWindow(FHandle, SW_SHOWNOACTIVATE);
 }
 
@@ -494,9 +504,16 @@ void TWinControl::UpdateBoundsFromWindow() {
 void TWinControl::SetVisible(bool Value) {
     if (Value == FVisible && (!FHandle || (IsWindowVisible(FHandle) != FALSE) == Value)) return;
     FVisible = Value;
-    if (Value || FHandle) ShowWindow(Handle(), Value ? (FParent ? SW_SHOWNOACTIVATE : SW_SHOW) : SW_HIDE);
+    // A child shows with its parent's window; until that exists there is nothing to show.
+    if (FHandle || (Value && (!FParent || FParent->HandleAllocated())))
+        ShowWindow(Handle(), Value ? (FParent ? SW_SHOWNOACTIVATE : SW_SHOW) : SW_HIDE);
     VisibleChanged();
     RequestAlign();
+}
+
+void TWinControl::SetEnabled(bool Value) {
+    TControl::SetEnabled(Value);
+    if (FHandle) EnableWindow(FHandle, Value ? TRUE : FALSE);
 }
 
 void TWinControl::Invalidate() {

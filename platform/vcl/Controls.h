@@ -147,6 +147,8 @@ public:
     explicit TWinControl(TComponent* AOwner);
     ~TWinControl() override;
 
+    // Made on first use, after the parent's; making it makes the windows of
+    // the windowed children too.
     HWND Handle();
     bool HandleAllocated() const { return FHandle != nullptr; }
     void HandleNeeded() { Handle(); }
@@ -164,6 +166,8 @@ public:
 
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetVisible(bool Value) override;
+    // A disabled window takes no input.
+    void SetEnabled(bool Value) override;
     void Invalidate() override;
     void Dispatch(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;

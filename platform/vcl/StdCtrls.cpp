@@ -90,11 +90,6 @@ void TWidgetControl::SetParent(TWinControl* AParent) {
     if (AParent && !HandleAllocated()) HandleNeeded();
 }
 
-void TWidgetControl::SetEnabled(bool Value) {
-    TWinControl::SetEnabled(Value);
-    if (FHandle) EnableWindow(FHandle, Value ? TRUE : FALSE);
-}
-
 void TWidgetControl::SetHint(const std::string& Value) {
     FHint = Value;
     if (FNative) FNative->SetHint(Value);
@@ -104,7 +99,6 @@ std::unique_ptr<widgetset::QtControl> TWidgetControl::CreateWidget() { return nu
 
 void TWidgetControl::CreateHandle() {
     TWinControl::CreateHandle();
-    if (!FEnabled) EnableWindow(FHandle, FALSE);
     FNative = CreateWidget();
     if (FNative && !FNative->Native()) FNative.reset();
     if (FNative) {
@@ -112,8 +106,6 @@ void TWidgetControl::CreateHandle() {
         FNative->SetHint(FHint);
         InitWidget();
     }
-    for (TControl* c : std::vector<TControl*>(FControls))
-        if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
 }
 
 void TWidgetControl::FontChanged() {

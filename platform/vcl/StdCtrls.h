@@ -48,14 +48,13 @@ namespace vcl {
 // its widgetset class once the control's window exists. The control holds
 // the state (text, items, position...) itself and hands it to the widget, so
 // it works the same without a display. Its window is made as soon as it has
-// a parent, and the windows of its windowed children with it.
+// a parent.
 class TWidgetControl : public TWinControl {
 public:
     explicit TWidgetControl(TComponent* AOwner);
     ~TWidgetControl() override;
 
     void SetParent(TWinControl* AParent) override;
-    void SetEnabled(bool Value) override;
 
     std::string Hint() const { return FHint; }
     void SetHint(const std::string& Value);

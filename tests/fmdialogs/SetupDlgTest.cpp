@@ -8,6 +8,7 @@
 #include "fm/window/Setup.h"
 #include "vcl/FileCtrl.h"
 #include "vcl/Registry.h"
+#include "win32/window.h"
 
 #include <gtest/gtest.h>
 
@@ -367,13 +368,18 @@ TEST_F(SetupDlgTest, ShowModalEndsAtAPostedClose) {
     EXPECT_FALSE(FMCaptureInfo->FSuspended);
 }
 
-// Open fault: freeing the dialog after its page was switched crashes in the
-// page control's window teardown (a child window outlives its control).
-TEST_F(SetupDlgTest, DISABLED_FreedAfterSwitchingToThePlayListPage) {
+// As the main window's playlist command leaves it. Taking the dialog apart
+// showed the "Memo" page again and so made new windows for controls about
+// to be freed; one of them outlived its control.
+TEST_F(SetupDlgTest, FreedAfterSwitchingToThePlayListPage) {
+    const size_t windowsBefore = pellumo::win32::LocalTopLevelWindows().size();
     OpenDialog();
     Dlg->PageControl->SetTabIndex(1);
     EXPECT_EQ(Dlg->PageControl->ActivePage(), Dlg->TabSheet2);
+    EXPECT_TRUE(IsWindowVisible(Dlg->TabSheet2->Handle()));
+    EXPECT_FALSE(IsWindowVisible(Dlg->TabSheet1->Handle()));
     CloseDialog();
+    EXPECT_EQ(pellumo::win32::LocalTopLevelWindows().size(), windowsBefore);
 }
 
 // ---- playback ---------------------------------------------------------------------------

@@ -1,0 +1,309 @@
+// The native controls on the Qt driver (offscreen display), driven with Qt's
+// own key and mouse events as a user drives them: what the user does has to
+// reach the control's state and events, and what the control shows has to be
+// what it holds.
+#include "vcl/ComCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Panels.h"
+#include "vcl/StdCtrls.h"
+#include "win32/driver/Driver.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+
+namespace {
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        Application->ProcessMessages();
+    }
+}
+
+// The window of the core that shows a control.
+QWidget* HostOf(TWinControl* control) {
+    return static_cast<QWidget*>(pellumo::win32::Driver().nativeWidget(control->Handle()));
+}
+
+// The control's own Qt widget, laid on its window.
+template <class W>
+W* NativeOf(TWinControl* control) {
+    QWidget* host = HostOf(control);
+    return host ? host->findChild<W*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+class Widgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = new TForm(Application);
+        Form->SetBorderStyle(TFormBorderStyle::bsDialog);
+        Form->SetCaption(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Form->SetBounds(30, 30, 420, 320);
+    }
+    void TearDown() override {
+        TObject::Free(Form);
+        Pump();
+    }
+    template <class T>
+    T* Put(TWinControl* parent, int left, int top, int width, int height) {
+        T* control = new T(Form);
+        control->SetBounds(left, top, width, height);
+        control->SetParent(parent);
+        return control;
+    }
+    void ShowForm() {
+        Form->Show();
+        Pump();
+    }
+
+    TForm* Form = nullptr;
+};
+
+// ---- list view --------------------------------------------------------------------
+
+TListView* PresetList(TForm* form, TWinControl* parent) {
+    auto* list = new TListView(form);
+    list->SetBounds(10, 10, 200, 160);
+    list->SetParent(parent);
+    list->Columns()->Add()->Caption = "Frequency";
+    list->Columns()->Update();
+    for (const char* caption : {"88.0", "92.4", "103.3"}) list->Items()->Add()->SetCaption(caption);
+    list->SetItemIndex(0);
+    list->SetItemFocused(list->Items()->Item(0));
+    return list;
+}
+
+TEST_F(Widgets, AnInPlaceEditCommitsOnEnterWithTheHandlersTextAndCancelsOnEscape) {
+    struct Case {
+        const char* name;
+        bool allowEdit;
+        Qt::Key closeKey;
+        bool editorOpens;
+        std::vector<std::string> edited;  // the texts OnEdited got
+        const char* shown;                // the row's caption afterwards, in the control and on screen
+    };
+    const Case cases[] = {
+        {"Enter", true, Qt::Key_Return, true, {"99.1"}, "[99.1]"},
+        {"Escape", true, Qt::Key_Escape, true, {}, "88.0"},
+        {"refused by OnEditing", false, Qt::Key_Return, false, {}, "88.0"},
+    };
+    ShowForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TListView* list = PresetList(Form, Form);
+        std::vector<std::string> edited;
+        list->OnEditing = [&](TObject*, TListItem*, bool& allow) { allow = c.allowEdit; };
+        list->OnEdited = [&](TObject*, TListItem*, std::string& s) {
+            edited.push_back(s);
+            s = "[" + s + "]";
+        };
+        Pump();
+        auto* tree = NativeOf<QTreeWidget>(list);
+        ASSERT_NE(tree, nullptr);
+
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto* editor = tree->findChild<QLineEdit*>();
+        ASSERT_EQ(editor != nullptr, c.editorOpens);
+        if (editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, "99.1");
+            QTest::keyClick(editor, c.closeKey);
+        }
+        Pump();
+        EXPECT_EQ(edited, c.edited);
+        EXPECT_EQ(list->Items()->Item(0)->Caption(), c.shown);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), c.shown);
+        TObject::Free(list);
+    }
+}
+
+// Enter plays or tunes, Delete hides a row: the keys come to the handlers as
+// posted messages, so a handler that changes the list runs outside Qt's own
+// key handling.
+TEST_F(Widgets, EnterAndDeleteOnTheListReachItsKeyHandlersThroughTheMessageQueue) {
+    TListView* list = PresetList(Form, Form);
+    std::vector<char> pressed;
+    list->OnKeyPress = [&](TObject*, char& key) { pressed.push_back(key); };
+    list->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        if (key == VK_DELETE && list->Selected()) list->Selected()->Delete();
+    };
+    ShowForm();
+    auto* tree = NativeOf<QTreeWidget>(list);
+    ASSERT_NE(tree, nullptr);
+
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_TRUE(pressed.empty()) << "not inside Qt's key event";
+    Pump();
+    EXPECT_EQ(pressed, std::vector<char>{'\r'});
+
+    QTest::keyClick(tree, Qt::Key_Delete);
+    Pump();
+    ASSERT_EQ(list->Items()->Count(), 2);
+    EXPECT_EQ(list->Items()->Item(0)->Caption(), "92.4");
+    EXPECT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "92.4");
+}
+
+// ---- track bar ----------------------------------------------------------------------
+
+TEST_F(Widgets, ATrackBarMovedByTheUserReportsItsNewPosition) {
+    auto* bar = Put<TTrackBar>(Form, 10, 10, 300, 30);
+    bar->SetRange(0, 100);
+    bar->SetPosition(40);
+    std::vector<int> changes;
+    bar->OnChange = [&](TObject* sender) { changes.push_back(static_cast<TTrackBar*>(sender)->Position()); };
+    ShowForm();
+    auto* slider = NativeOf<QSlider>(bar);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->value(), 40);
+
+    QTest::keyClick(slider, Qt::Key_End);
+    QTest::keyClick(slider, Qt::Key_Home);
+    Pump();
+    EXPECT_EQ(changes, (std::vector<int>{100, 0}));
+    EXPECT_EQ(bar->Position(), 0);
+
+    // The program's own move shows on the slider.
+    bar->SetPosition(70);
+    EXPECT_EQ(slider->value(), 70);
+}
+
+// ---- page control -------------------------------------------------------------------
+
+TEST_F(Widgets, AClickOnATabShowsItsPageAndRunsOnChange) {
+    auto* pages = Put<TPageControl>(Form, 10, 10, 380, 260);
+    TTabSheet* sheets[2];
+    const char* captions[2] = {"Memo", "PlayList"};
+    for (int i = 0; i < 2; ++i) {
+        sheets[i] = new TTabSheet(Form);
+        sheets[i]->SetCaption(captions[i]);
+        sheets[i]->SetPageControl(pages);
+        Put<TButton>(sheets[i], 10, 10, 75, 25)->SetCaption(captions[i]);
+    }
+    int changes = 0;
+    pages->OnChange = [&](TObject*) { ++changes; };
+    ShowForm();
+    auto* tabBar = NativeOf<QTabWidget>(pages)->findChild<QTabBar*>();
+    ASSERT_NE(tabBar, nullptr);
+    ASSERT_EQ(tabBar->count(), 2);
+    EXPECT_TRUE(HostOf(sheets[0])->isVisible());
+    EXPECT_FALSE(HostOf(sheets[1])->isVisible());
+
+    QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(1).center());
+    Pump();
+    EXPECT_EQ(pages->ActivePage(), sheets[1]);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(HostOf(sheets[0])->isVisible());
+    EXPECT_TRUE(HostOf(sheets[1])->isVisible());
+
+    // The program's own switch shows on the tabs and is no change by the user.
+    pages->SetActivePageIndex(0);
+    Pump();
+    EXPECT_EQ(tabBar->currentIndex(), 0);
+    EXPECT_TRUE(HostOf(sheets[0])->isVisible());
+    EXPECT_FALSE(HostOf(sheets[1])->isVisible());
+    EXPECT_EQ(changes, 1);
+}
+
+// ---- edit and button ---------------------------------------------------------------
+
+TEST_F(Widgets, TextTypedIntoAnEditIsItsTextAndReachesItsHandlers) {
+    auto* edit = Put<TEdit>(Form, 10, 10, 200, 24);
+    int changes = 0;
+    std::string pressed;
+    edit->OnChange = [&](TObject*) { ++changes; };
+    edit->OnKeyPress = [&](TObject*, char& key) { pressed += key; };
+    ShowForm();
+    auto* line = NativeOf<QLineEdit>(edit);
+    ASSERT_NE(line, nullptr);
+
+    QTest::keyClicks(line, "103.3");
+    Pump();
+    EXPECT_EQ(edit->Text(), "103.3");
+    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(pressed, "103.3");
+
+    edit->SetText("C:\\Records\\");
+    EXPECT_EQ(line->text().toStdString(), "C:\\Records\\");
+}
+
+// A disabled button takes no click, whether it was disabled before its window
+// was made or after.
+TEST_F(Widgets, AButtonClickRunsOnClickOnlyWhileTheButtonIsEnabled) {
+    struct Case {
+        const char* name;
+        bool disableBefore, disableAfter;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"enabled", false, false, 1},
+        {"disabled before its window", true, false, 0},
+        {"disabled on screen", false, true, 0},
+    };
+    ShowForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = new TButton(Form);
+        button->SetCaption("OK");
+        button->SetBounds(10, 10, 75, 25);
+        if (c.disableBefore) button->SetEnabled(false);
+        button->SetParent(Form);
+        if (c.disableAfter) button->SetEnabled(false);
+        int clicks = 0;
+        button->OnClick = [&](TObject*) { ++clicks; };
+        Pump();
+        auto* push = NativeOf<QPushButton>(button);
+        ASSERT_NE(push, nullptr);
+        QTest::mouseClick(push, Qt::LeftButton);
+        Pump();
+        EXPECT_EQ(clicks, c.clicks);
+        TObject::Free(button);
+    }
+}
+
+// ---- windows of the children -------------------------------------------------------
+
+// A panel on a panel is on screen once its form is, without anyone asking for
+// its window.
+TEST_F(Widgets, WindowedChildrenGetTheirWindowsWithTheirParents) {
+    auto* outer = new TPanel(Form);
+    outer->SetBounds(10, 10, 200, 150);
+    outer->SetParent(Form);
+    auto* inner = new TPanel(Form);
+    inner->SetBounds(10, 10, 100, 80);
+    inner->SetParent(outer);
+    ShowForm();
+    ASSERT_TRUE(inner->HandleAllocated());
+    EXPECT_TRUE(IsWindowVisible(inner->Handle()));
+    EXPECT_TRUE(HostOf(inner)->isVisible());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    char pattern[] = "/tmp/pellumo-vcl-controls-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
+    ::setenv("PELLUMO_REGISTRY", (folder + "/registry.reg").c_str(), 1);
+    ::setenv("PELLUMO_MESSAGEBOX_LOG", (folder + "/messagebox.log").c_str(), 1);
+    Application->Initialize();  // the Qt driver
+    const int rc = RUN_ALL_TESTS();
+    std::system(("rm -rf '" + folder + "'").c_str());
+    return rc;
+}
