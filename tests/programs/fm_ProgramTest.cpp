@@ -63,14 +63,34 @@ protected:
         return s.str();
     }
 
-    // Starts fm and waits until its window is shown with the radio tuned.
+    // Starts fm and waits until its window is shown with the radio tuned and
+    // mapped on the X screen, so that the first click lands on it.
     std::unique_ptr<Program> StartRadio() {
         auto fm = std::make_unique<Program>(FM_PROGRAM);
         EXPECT_TRUE(WaitUntil([] {
             session::WindowInfo info;
-            return FindSessionWindow("TMainForm", &info) && info.visible;
+            return FindSessionWindow("TMainForm", &info) && info.visible && !MappedRadio().empty();
         }, 20000));
         return fm;
+    }
+
+    // The X window of the radio while it is mapped, else "".
+    static std::string MappedRadio() {
+        std::string ids;
+        if (RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^FM Form$"}, &ids) != 0) return "";
+        return ids.substr(0, ids.find('\n'));
+    }
+
+    // A click on a place of the display without a button makes the radio the
+    // window with the keyboard (there is no window manager); wait for that.
+    static void Focus() {
+        const std::string radio = MappedRadio();
+        EXPECT_TRUE(WaitUntil([&] {
+            ClickAt(FormLeft + 240, FormTop + 25);
+            std::string focus;
+            RunCommand({"xdotool", "getwindowfocus"}, &focus);
+            return !radio.empty() && focus.substr(0, focus.find('\n')) == radio;
+        }, 5000));
     }
 
     // pellumo-send to the radio's window; its printed result, or "" when it failed.
@@ -89,14 +109,13 @@ protected:
         return info;
     }
 
-    // Real keys into the radio's window, made active by a click on a
-    // place of the display without a button (there is no window manager).
+    // Real keys into the radio's window.
     static void Type(const std::string& text) {
-        ClickAt(FormLeft + 240, FormTop + 25);
+        Focus();
         RunCommand({"xdotool", "type", "--delay", "50", text});
     }
     static void Key(const std::string& key) {
-        ClickAt(FormLeft + 240, FormTop + 25);
+        Focus();
         RunCommand({"xdotool", "key", key});
     }
 
