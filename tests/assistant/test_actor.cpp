@@ -23,21 +23,6 @@ std::string ErrorOf(TAssistantActor& actor, const std::string& file) {
     return "";
 }
 
-TEST(AssistantActor, SampleActorHasEveryKindTheSystemAsksFor) {
-    TAssistantActor actor;
-    ASSERT_NO_THROW(actor.SetFileName(SAMPLE_ACTOR));
-    EXPECT_EQ(actor.GetFrameWidth(), 128);
-    EXPECT_EQ(actor.GetFrameHeight(), 128);
-    EXPECT_NE(actor.Palette(), nullptr);
-    std::vector<BYTE> kinds{32, 33, 34, 35, 60, 64};
-    for (BYTE k = 46; k <= 53; ++k) kinds.push_back(k);
-    for (BYTE kind : kinds) EXPECT_NE(actor.PickAnimation(kind, 0), 0) << "kind " << int(kind);
-    for (const char* name : {"GetAttention", "GetAttentionContinued", "GetAttentionReturn", "Read", "ReadContinued",
-                             "ReadReturn", "Write", "WriteContinued", "WriteReturn"}) {
-        EXPECT_NE(actor.IndexOfAnimation(name), 0) << name;
-    }
-}
-
 TEST(AssistantActor, DamagedOrMissingLibrariesAreRefused) {
     const std::string notALibrary = ::testing::TempDir() + "/not-a-library-" + std::to_string(getpid()) + ".aal";
     std::ofstream(notALibrary) << "MZ this is no shared object";

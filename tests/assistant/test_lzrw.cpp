@@ -59,17 +59,46 @@ TEST(Lzrw1KHDecompress, DamagedBlocksStayInsideTheirBuffers) {
     EXPECT_EQ(Decode(stored), bad);
 }
 
+// What each block of a framed stream yields, walked by hand.
+std::vector<size_t> BlockYields(const Bytes& stream) {
+    std::vector<size_t> yields;
+    for (size_t at = 4; at + 2 <= stream.size();) {
+        const size_t size = stream[at] | (stream[at + 1] << 8);
+        at += 2;
+        if (size > stream.size() - at) return {};
+        yields.push_back(Decode(Bytes(stream.begin() + at, stream.begin() + at + size)).size());
+        at += size;
+    }
+    return yields;
+}
+
 TEST(LzrwDecompressStream, FramingOfFullAndPartialChunks) {
-    for (size_t length : {size_t(40000), size_t(32768), size_t(0)}) {
-        Bytes data(length);
-        for (size_t i = 0; i < length; ++i) data[i] = static_cast<BYTE>(i * 7 / 13);
+    const struct {
+        size_t length;
+        std::vector<size_t> yields;
+    } cases[] = {
+        {40000, {32768, 7232}},
+        {32768, {32768, 0}},  // a multiple of 32768 needs a final block that yields nothing
+        {0, {0}},
+    };
+    for (const auto& c : cases) {
+        Bytes data(c.length);
+        for (size_t i = 0; i < c.length; ++i) data[i] = static_cast<BYTE>(i * 7 / 13);
         const Bytes stream = actorbuild::CompressStream(data);
-        // 40000 = 32768 + 7232; 32768 needs a final block that yields nothing.
+        EXPECT_EQ(BlockYields(stream), c.yields) << c.length;
         Bytes out;
         LzrwDecompressStream(stream.data(), stream.size(), out);
-        EXPECT_EQ(out, data) << length;
+        EXPECT_EQ(out, data) << c.length;
     }
+    // A block that yields exactly 32768 bytes is followed by another; any
+    // other yield ends the sequence.
+    Bytes full(32769, 0x33);
+    full[0] = 0x80;
+    const Bytes fullThenMore = Framed({full, {0x80, 1, 2}, {0x80, 9}});
     Bytes out;
+    LzrwDecompressStream(fullThenMore.data(), fullThenMore.size(), out);
+    EXPECT_EQ(out.size(), 32770u);
+    out.clear();
     const Bytes twoBlocks = Framed({Bytes(1, 0x80), {0x80, 1, 2}});
     LzrwDecompressStream(twoBlocks.data(), twoBlocks.size(), out);
     EXPECT_TRUE(out.empty()) << "the first block yields less than 32768 bytes, so it is the last";

@@ -1,0 +1,49 @@
+// Our sample actor: it loads, and the system finds an animation for every
+// kind and special name it asks for.
+#include "oaActor.h"
+#include "oaEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(AssistantActor, SampleActorHasEveryKindTheSystemAsksFor) {
+    TAssistantActor actor;
+    ASSERT_NO_THROW(actor.SetFileName(SAMPLE_ACTOR));
+    EXPECT_EQ(actor.GetFrameWidth(), 128);
+    EXPECT_EQ(actor.GetFrameHeight(), 128);
+    EXPECT_NE(actor.Palette(), nullptr);
+    std::vector<BYTE> kinds{32, 33, 34, 35, 60, 64};
+    for (BYTE k = 46; k <= 53; ++k) kinds.push_back(k);
+    for (BYTE kind : kinds) EXPECT_NE(actor.PickAnimation(kind, 0), 0) << "kind " << int(kind);
+    for (const char* name : {"GetAttention", "GetAttentionContinued", "GetAttentionReturn", "Read", "ReadContinued",
+                             "ReadReturn", "Write", "WriteContinued", "WriteReturn"}) {
+        EXPECT_NE(actor.IndexOfAnimation(name), 0) << name;
+    }
+}
+
+// Every animation decodes and parses; among them the sorts the engine and
+// director treat specially.
+TEST(AssistantActor, EverySampleAnimationLoads) {
+    TAssistantActor actor;
+    ASSERT_NO_THROW(actor.SetFileName(SAMPLE_ACTOR));
+    TAssistantEngine engine(&actor);
+    engine.Prepare();
+    bool endless = false, exits = false, returnOne = false, returnTwo = false;
+    for (WORD i = 1; i <= actor.GetAnimationCount(); ++i) {
+        ASSERT_NO_THROW(EXPECT_TRUE(engine.LoadAnimation(i))) << AnimationName(actor.GetAnimation(i));
+        endless = endless || engine.HasEndlessLoop();
+        exits = exits || engine.HasExitBranches();
+        returnOne = returnOne || actor.GetAnimation(i)->ReturnKind == 1;
+        returnTwo = returnTwo || actor.GetAnimation(i)->ReturnKind == 2;
+    }
+    EXPECT_TRUE(endless);
+    EXPECT_TRUE(exits);
+    EXPECT_TRUE(returnOne);
+    EXPECT_TRUE(returnTwo);
+    engine.Reset();
+}
+
+}  // namespace
