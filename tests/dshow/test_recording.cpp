@@ -149,12 +149,21 @@ TEST_F(DshowTest, RecordingIntoAMissingFolderFailsToRun) {
 
 TEST_F(DshowTest, KilledRecorderLeavesAPlayableFile) {
     const std::string file = Path("killed.wav");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        dup2(ready[1], STDOUT_FILENO);
         execl(DSHOW_RECORDER, DSHOW_RECORDER, file.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(ready[1]);
+    // Three seconds into the recording, however long the recorder took to start it.
+    char said[16] = {};
+    const ssize_t got = read(ready[0], said, sizeof said - 1);
+    close(ready[0]);
+    EXPECT_GT(got, 0) << "the recorder did not start";
     std::this_thread::sleep_for(std::chrono::seconds(3));
     kill(child, SIGKILL);
     int status = 0;
