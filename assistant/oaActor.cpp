@@ -1,6 +1,7 @@
 #include "oaActor.h"
 
 #include "win32/module.h"
+#include "vcl/SysUtils.h"
 
 #include <cctype>
 #include <cstring>
@@ -11,15 +12,6 @@ namespace {
 
 WORD WordAt(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
-bool SameTextAscii(const std::string& A, const std::string& B) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool FileExists(const std::string& FileName) {
     struct stat st {};
@@ -72,7 +64,7 @@ TAssistantActor::~TAssistantActor() {
 }
 
 void TAssistantActor::SetFileName(const std::string& Value) {
-    if (SameTextAscii(Value, FFileName)) return;
+    if (vcl::SameText(Value, FFileName)) return;
     if (!FFileName.empty()) Close();
     FFileName = Value;
     if (Value.empty()) return;
@@ -174,7 +166,7 @@ WORD TAssistantActor::PickAnimation(BYTE Kind, WORD N) const {
 WORD TAssistantActor::IndexOfAnimation(const std::string& Name) const {
     if (FInfo == nullptr || Name.empty()) return 0;
     for (WORD i = GetAnimationCount(); i >= 1; --i) {
-        if (SameTextAscii(AnimationName(GetAnimation(i)), Name)) return i;
+        if (vcl::SameText(AnimationName(GetAnimation(i)), Name)) return i;
     }
     return 0;
 }

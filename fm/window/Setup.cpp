@@ -38,10 +38,6 @@ std::string WithDelimiter(std::string Path) {
     return Path;
 }
 
-std::string UpperCase(std::string S) {
-    for (char& c : S) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return S;
-}
 
 // StrToInt: decimal digits within the 32-bit range.
 int32_t StrToInt(const std::string& S) {

@@ -1,6 +1,7 @@
 #include "vcl/Lists.h"
 
 #include <algorithm>
+#include "vcl/SysUtils.h"
 #include <cctype>
 
 namespace vcl {
@@ -10,15 +11,6 @@ namespace {
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
 }
 
-bool SameTextAscii(const std::string& A, const std::string& B) {
-    if (A.size() != B.size()) return false;
-    for (size_t i = 0; i < A.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -71,7 +63,7 @@ void TStringList::Clear() { FItems.clear(); }
 
 int TStringList::IndexOf(const std::string& S) const {
     for (int i = 0; i < Count(); ++i) {
-        if (SameTextAscii(FItems[i].S, S)) return i;
+        if (vcl::SameText(FItems[i].S, S)) return i;
     }
     return -1;
 }

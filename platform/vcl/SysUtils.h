@@ -1,6 +1,7 @@
 // The class library's exception base and the routines of SysUtils the suite calls.
 #pragma once
 
+#include <cctype>
 #include <exception>
 #include <string>
 
@@ -28,5 +29,19 @@ class EConvertError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// Texts equal but for the case of ASCII letters, as SameText compares them.
+inline bool SameText(const std::string& A, const std::string& B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i]))) return false;
+    }
+    return true;
+}
+
+inline std::string UpperCase(std::string S) {
+    for (char& c : S) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return S;
+}
 
 }  // namespace vcl
