@@ -43,9 +43,11 @@ struct Queue {
     int quitCode = 0;
 };
 
+// Never taken down: windows are still destroyed at exit, after the
+// program's other statics may be gone.
 Queue& TheQueue() {
-    static Queue queue;
-    return queue;
+    static Queue* queue = new Queue;
+    return *queue;
 }
 
 struct ErrorBox {
