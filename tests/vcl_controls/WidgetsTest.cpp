@@ -131,6 +131,22 @@ TEST_F(Widgets, AnInPlaceEditCommitsOnEnterWithTheHandlersTextAndCancelsOnEscape
     }
 }
 
+// The dialog can be closed under an open editor (by the remote control):
+// the text typed so far is dropped with the list.
+TEST_F(Widgets, AListFreedWhileItsEditorIsOpenReportsNothing) {
+    TListView* list = PresetList(Form, Form);
+    int edited = 0;
+    list->OnEdited = [&](TObject*, TListItem*, std::string&) { ++edited; };
+    ShowForm();
+    auto* tree = NativeOf<QTreeWidget>(list);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(list->Items()->Item(0)->EditCaption());
+    QTest::keyClicks(tree->findChild<QLineEdit*>(), "99.1");
+    TObject::Free(list);
+    Pump();
+    EXPECT_EQ(edited, 0);
+}
+
 // Enter plays or tunes, Delete hides a row: the keys come to the handlers as
 // posted messages, so a handler that changes the list runs outside Qt's own
 // key handling.
