@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sanitizer and fuzzing runs, built with clang beside the normal build:
-#   build-asan  decoder and parser tests under AddressSanitizer and UBSan, and
+#   build-asan  decoder and parser tests and a program's exit under
+#               AddressSanitizer and UBSan, and
 #               the libFuzzer targets (same sanitizers), each run for
 #               FUZZ_SECONDS (10 by default)
 #   build-tsan  engine and director tests under ThreadSanitizer
@@ -23,11 +24,12 @@ configure() {  # dir, cmake options...
 
 fuzz_targets=(fuzz_lzrw fuzz_animation fuzz_actor_record fuzz_registry fuzz_wav)
 
-echo "== AddressSanitizer and UBSan: decoder, parser, regions"
+echo "== AddressSanitizer and UBSan: decoder, parser, regions, a program's exit"
 configure build-asan -DPELLUMO_SANITIZE=address,undefined -DPELLUMO_FUZZ=ON
-cmake --build build-asan -j"$jobs" --target test_assistant_data test_region "${fuzz_targets[@]}"
+cmake --build build-asan -j"$jobs" --target test_assistant_data test_region vcl_exit_tests "${fuzz_targets[@]}"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_assistant_data
 build-asan/bin/test_region
+build-asan/bin/vcl_exit_tests
 
 echo "== ThreadSanitizer: engine and director"
 configure build-tsan -DPELLUMO_SANITIZE=thread

@@ -17,8 +17,12 @@ namespace {
 // before it have been handled.
 constexpr UINT CM_RELEASE = WM_PELLUMO_FIRST + 1;
 
+// The end of the program: the forms go first, while the application and its
+// error box are still there for their OnDestroy, then the application.
 void FinalizeApplication() {
     TApplication* app = Application;
+    if (!app) return;
+    while (app->ComponentCount() > 0) TObject::Free(app->Components(app->ComponentCount() - 1));
     Application = nullptr;
     TObject::Free(app);
 }
@@ -282,8 +286,8 @@ void TApplication::Initialize() {
     FHandle = CreateWindowFromSpec(spec);
     IconChanged();
     SetExceptionHandler([this](std::exception_ptr e) { HandleException(e); });
-    // Forms are freed (OnDestroy runs) when the program ends, before the
-    // platform's own state goes away.
+    // Forms are freed (OnDestroy runs) when the program ends; the window
+    // core's state is never taken down, so it is still there then.
     if (this == Application) std::atexit(FinalizeApplication);
 }
 
@@ -298,6 +302,9 @@ void TApplication::Run() {
     if (ShowMainForm) FMainForm->Show();
     if (FMainForm->Visible()) MainFormShown();
     while (!FTerminated) HandleMessage();
+    // The program ends after this: registered again, the forms are freed
+    // first at exit, before anything made while the program ran is gone.
+    if (this == Application) std::atexit(FinalizeApplication);
 }
 
 // The first showing of the main form gives the program its taskbar button:

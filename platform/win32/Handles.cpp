@@ -17,9 +17,11 @@ struct Table {
     uint32_t next = kFirst;
 };
 
+// Never taken down: objects are still closed at exit, after statics made
+// later than the table may be gone; the process's end frees what is left.
 Table& table() {
-    static Table t;
-    return t;
+    static Table* t = new Table;
+    return *t;
 }
 
 }  // namespace

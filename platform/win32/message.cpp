@@ -57,8 +57,8 @@ struct ErrorBox {
 };
 
 ErrorBox& Errors() {
-    static ErrorBox box;
-    return box;
+    static ErrorBox* box = new ErrorBox;  // never taken down, as the queue
+    return *box;
 }
 
 bool InRange(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }

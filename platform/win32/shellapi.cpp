@@ -30,9 +30,11 @@ struct Shell {
     uint32_t nextId = 1;
 };
 
+// Never taken down: a notification icon is still deleted at exit, when the
+// application's forms are freed after the program's other statics.
 Shell& TheShell() {
-    static Shell shell;
-    return shell;
+    static Shell* shell = new Shell;
+    return *shell;
 }
 
 NotifyIcon* Find(HWND wnd, UINT uID) {

@@ -22,9 +22,11 @@ struct Timers {
     uintptr_t nextThreadTimerId = 1;
 };
 
+// Never taken down: timers are still killed at exit, when the application's
+// forms are freed after the program's other statics.
 Timers& TheTimers() {
-    static Timers timers;
-    return timers;
+    static Timers* timers = new Timers;
+    return *timers;
 }
 
 bool IsDue(DWORD now, DWORD due) { return static_cast<int32_t>(now - due) >= 0; }

@@ -35,9 +35,12 @@ struct WindowTable {
     uint32_t capture = 0;
 };
 
+// The window table and its lock are never taken down: windows are still
+// destroyed at exit (the application's forms, from its exit handler), after
+// statics made later than the first window are gone.
 WindowTable& Table() {
-    static WindowTable table;
-    return table;
+    static WindowTable* table = new WindowTable;
+    return *table;
 }
 
 std::atomic<DWORD> guiThread{0};
@@ -346,8 +349,8 @@ bool IsRemoteHandle(HWND hwnd) {
 // ---- the core's shared pieces ------------------------------------------------
 
 std::mutex& CoreLock() {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
 
 bool IsLocalHandle(HWND hwnd) {
