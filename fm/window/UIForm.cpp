@@ -265,7 +265,14 @@ void TMainForm::FormDestroy(TObject*) {
         if (FMCaptureInfo->FGraph->Active()) FMCaptureInfo->FGraph->SetActive(false);
     }
     // The last channel comes from FMCaptureInfo, so it must still exist here.
-    if (TheMainInfo) TheMainInfo->SaveSettings();
+    // A registry that cannot be written is reported; both are freed anyway.
+    if (TheMainInfo) {
+        try {
+            TheMainInfo->SaveSettings();
+        } catch (...) {
+            if (Application) Application->HandleException(std::current_exception());
+        }
+    }
 
     MainView = nullptr;
     delete FMCaptureInfo;

@@ -8,6 +8,7 @@
 #include "vcl/Forms.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 using namespace vcl;
@@ -80,6 +81,20 @@ TEST_F(FormTest, ExitSavesTheTunedFrequencyAsLastChannelAndStopsTheGraph) {
     EXPECT_EQ(MainView, nullptr);
     EXPECT_FALSE(IsWindow(wnd));
     EXPECT_NE(ReadRegistry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << ReadRegistry();
+}
+
+TEST_F(FormTest, ARegistryDamagedBeforeExitIsReportedAndTheEngineIsStillFreed) {
+    CreateForm();
+    ASSERT_TRUE(TakeBoxes().empty());
+    std::ofstream(std::getenv("PELLUMO_REGISTRY")) << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\n";
+    DestroyForm();
+    const auto boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, boxes[0].find('\t')), "Pellumo FM Radio");
+    EXPECT_NE(boxes[0].find("is damaged"), std::string::npos) << boxes[0];
+    EXPECT_EQ(FMCaptureInfo, nullptr);
+    EXPECT_EQ(TheMainInfo, nullptr);
+    EXPECT_EQ(MainView, nullptr);
 }
 
 TEST_F(FormTest, TheLastChannelIsTunedAtStart) {
