@@ -32,6 +32,16 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// The record folder with its parents, when it is missing: the default one is
+// the music folder, which a new account here often lacks. A folder that
+// cannot be made is left for the file writer to fail on.
+void ForceRecordFolder(const std::string& folder) {
+    if (folder.empty() || FileExists(folder)) return;
+    for (size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1))
+        ::mkdir(folder.substr(0, end).c_str(), 0755);
+    ::mkdir(folder.c_str(), 0755);
+}
+
 // The first device of the category whose friendly name holds every part; -1 when none.
 int FindDevice(const TSysDevEnum& devices, std::initializer_list<const char*> parts) {
     for (int i = 0; i < devices.CountFilters(); ++i) {
@@ -294,6 +304,7 @@ bool TFMCaptureInfo::PrepareRecording() {
     auto graph = Query<IGraphBuilder>(*FGraph, IID_IGraphBuilder);
     if (!graph) return false;
 
+    ForceRecordFolder(AudioPath());
     const std::string name = RecordingName();
     FFileIndex = 0;
     for (;;) {

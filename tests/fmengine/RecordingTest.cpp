@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,30 @@ TEST_F(RecordingTest, TakenNamesGetTheNextSuffix) {
         ASSERT_TRUE(FMCaptureInfo->StopRecord());
         EXPECT_GE(WavSeconds(FMCaptureInfo->FFileName), 0) << name;
         for (const auto& entry : fs::directory_iterator(FRecords)) fs::remove(entry.path());
+    }
+}
+
+TEST_F(RecordingTest, AMissingRecordFolderIsMadeWithItsParentsAndOneThatCannotBeIsAFailedStart) {
+    StartRadio();
+    std::ofstream(FRecords + "file") << "not a folder";
+    struct Case {
+        std::string folder;
+        bool records;
+    } const cases[] = {{FRecords + "home/Music/", true}, {FRecords + "file/Music/", false}};
+    for (const Case& c : cases) {
+        TheMainInfo->FAudioPath = c.folder;
+        const mode_t mask = ::umask(022);
+        const bool started = StartRecording();
+        ::umask(mask);
+        EXPECT_EQ(started, c.records) << c.folder;
+        EXPECT_EQ(fs::is_directory(c.folder), c.records) << c.folder;
+        EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying) << c.folder;
+        if (!c.records) continue;
+        EXPECT_EQ(fs::status(c.folder).permissions(), fs::perms(0755)) << c.folder;
+        EXPECT_EQ(fs::path(FMCaptureInfo->FFileName).parent_path().string() + "/", c.folder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(FMCaptureInfo->StopRecord());
+        EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0);
     }
 }
 
