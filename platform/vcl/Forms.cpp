@@ -13,10 +13,6 @@ TScreen* Screen = new TScreen(nullptr);
 
 namespace {
 
-// Posted to a form that Release was called on: freed once the messages
-// before it have been handled.
-constexpr UINT CM_RELEASE = WM_PELLUMO_FIRST + 1;
-
 // The end of the program: the forms go first, while the application and its
 // error box are still there for their OnDestroy, then the application.
 void FinalizeApplication() {

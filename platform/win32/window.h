@@ -93,7 +93,10 @@ void DisplayCloseRequested(HWND hwnd);
 // the GUI thread; for loops of the display's own (a native modal box).
 void HandleIncomingMessages();
 
-// Message numbers private to the platform layer.
+// Message numbers private to the platform layer, all of them here.
 inline constexpr UINT WM_PELLUMO_FIRST = WM_APP + 0x3F00;
+// Posted by TCustomForm::Release: the form is freed once the messages
+// before it have been handled.
+inline constexpr UINT CM_RELEASE = WM_PELLUMO_FIRST + 1;
 
 }  // namespace pellumo::win32
