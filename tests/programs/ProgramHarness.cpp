@@ -38,14 +38,15 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 XvfbScreen::XvfbScreen(const std::string& geometry) {
     // Xvfb picks a free display itself and writes its number to the pipe once
     // it accepts clients, so tests running side by side never race for one.
+    // Both ends close on exec; only the copy made at descriptor 3 reaches
+    // Xvfb (a copy onto itself is made inheritable by posix_spawn).
     int ready[2];
-    if (::pipe(ready) != 0) return;
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
     std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", geometry, "-nolisten", "tcp"};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
