@@ -9,6 +9,7 @@
 #include "vcl/FileCtrl.h"
 #include "vcl/Registry.h"
 #include "win32/window.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,12 @@
 
 namespace fs = std::filesystem;
 using namespace vcl;
+using pellumo::testing::StandardCardLines;
 
 namespace {
 
 std::string Root;
 
-const char* const CardLines = R"(device capture Pellumo Malvora Video Capture
-device tuner Pellumo Malvora TVTuner
-device crossbar Pellumo Malvora Crossbar
-device tvaudio Pellumo Malvora TVAudio
-device legacy Null Renderer
-device legacy WAV Dest
-band 87.5 108
-)";
 
 // A PCM WAV file of silence: 8000 Hz, mono, 16 bits.
 void WriteWav(const std::string& path, int milliseconds) {
@@ -87,7 +81,7 @@ protected:
         fs::create_directories(Dir + "/records");
         setenv("PELLUMO_REGISTRY", (Dir + "/registry.reg").c_str(), 1);
         setenv("PELLUMO_MESSAGEBOX_LOG", (Dir + "/boxes.log").c_str(), 1);
-        std::ofstream(Dir + "/card.txt") << CardLines;
+        std::ofstream(Dir + "/card.txt") << StandardCardLines;
         setenv("PELLUMO_CARD", (Dir + "/card.txt").c_str(), 1);
         pellumo::dshow::ReloadCard();
         Owner = new TComponent(nullptr);

@@ -13,14 +13,6 @@ namespace fs = std::filesystem;
 
 std::string EngineTest::Root;
 
-const char* const StandardCardLines = R"(device capture Pellumo Malvora Video Capture
-device tuner Pellumo Malvora TVTuner
-device crossbar Pellumo Malvora Crossbar
-device tvaudio Pellumo Malvora TVAudio
-device legacy Null Renderer
-device legacy WAV Dest
-band 87.5 108
-)";
 
 void RecordingView::DrawFrequency() {
     Frequencies.push_back(FMCaptureInfo ? FMCaptureInfo->FFrequency : 0);
@@ -30,16 +22,9 @@ void RecordingView::DrawFrequency() {
 void EngineTest::SetUpTestSuite() { PrepareProcess(); }
 
 void EngineTest::PrepareProcess() {
-    if (!Root.empty()) return;
-    char pattern[] = "/tmp/pellumo-fmengine-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Root = pattern;
     // The session folder is the process's for its whole life, as in a program.
-    const std::string desktop = Root + "/desktop";
-    fs::create_directories(desktop);
-    fs::permissions(desktop, fs::perms::owner_all, fs::perm_options::replace);
-    setenv("PELLUMO_DESKTOP", desktop.c_str(), 1);
-    std::atexit([] { fs::remove_all(Root); });
+    static pellumo::testing::TestWorld world("fmengine");
+    Root = world.Folder();
 }
 
 void EngineTest::TearDownTestSuite() {}

@@ -7,6 +7,7 @@
 #include "fm/engine/CaptureInfo.h"
 #include "fm/engine/MainInfo.h"
 #include "fm/engine/MainView.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ protected:
 };
 
 // The standard devices, pins and crossbar of the card, for card files.
-extern const char* const StandardCardLines;
+using pellumo::testing::StandardCardLines;
 
 // The child of the kill test: the radio records into folder until the process is killed.
 int RecordUntilKilled(const char* folder);

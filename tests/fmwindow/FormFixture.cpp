@@ -5,6 +5,7 @@
 #include "fm/window/UIInfo.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "tests/support/TestWorld.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -15,32 +16,19 @@
 
 namespace fs = std::filesystem;
 using namespace vcl;
+using pellumo::testing::StandardCardLines;
 
 std::string FormTest::Root;
 
 namespace {
 
-const char* const StandardCardLines = R"(device capture Pellumo Malvora Video Capture
-device tuner Pellumo Malvora TVTuner
-device crossbar Pellumo Malvora Crossbar
-device tvaudio Pellumo Malvora TVAudio
-device legacy Null Renderer
-device legacy WAV Dest
-band 87.5 108
-)";
 
 }  // namespace
 
 void FormTest::PrepareProcess() {
-    if (!Root.empty()) return;
-    char pattern[] = "/tmp/pellumo-fmwindow-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Root = pattern;
-    const std::string desktop = Root + "/desktop";
-    fs::create_directories(desktop);
-    fs::permissions(desktop, fs::perms::owner_all, fs::perm_options::replace);
-    setenv("PELLUMO_DESKTOP", desktop.c_str(), 1);
-    std::atexit([] { fs::remove_all(Root); });
+    // The session folder is the process's for its whole life, as in a program.
+    static pellumo::testing::TestWorld world("fmwindow");
+    Root = world.Folder();
 }
 
 void FormTest::SetUp() {

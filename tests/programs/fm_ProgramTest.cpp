@@ -2,6 +2,7 @@
 // the restore message, typing and clicking with real X input, seek, the
 // remote control, the last channel written at exit, and a missing card.
 #include "ProgramHarness.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,7 @@ using namespace pellumo::programs;
 
 namespace {
 
-const char* const CardText = R"(device capture Pellumo Malvora Video Capture
-device tuner Pellumo Malvora TVTuner
-device crossbar Pellumo Malvora Crossbar
-device tvaudio Pellumo Malvora TVAudio
-device legacy Null Renderer
-device legacy WAV Dest
-band 87.5 108
-station 103.3 sweep
+const std::string CardText = std::string(pellumo::testing::StandardCardLines) + R"(station 103.3 sweep
 station 106.9 drone
 )";
 

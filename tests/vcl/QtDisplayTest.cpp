@@ -5,6 +5,7 @@
 #include "vcl/Forms.h"
 #include "win32/icon.h"
 #include "win32/window.h"
+#include "tests/support/TestWorld.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -187,13 +188,7 @@ TEST(QtDisplay, SigtermAsksThenEndsTheSessionThroughTheProcedureChainAndEndsTheL
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    char pattern[] = "/tmp/pellumo-vcl-qt-test-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
-    ::setenv("PELLUMO_REGISTRY", (folder + "/registry.reg").c_str(), 1);
-    ::setenv("PELLUMO_MESSAGEBOX_LOG", (folder + "/messagebox.log").c_str(), 1);
+    pellumo::testing::TestWorld world("vcl-qt-test");
     Application->Initialize();  // the Qt driver
-    const int rc = RUN_ALL_TESTS();
-    std::system(("rm -rf '" + folder + "'").c_str());
-    return rc;
+    return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 #include "vcl/Panels.h"
 #include "vcl/StdCtrls.h"
 #include "win32/driver/Driver.h"
+#include "tests/support/TestWorld.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -313,13 +314,7 @@ TEST_F(Widgets, WindowedChildrenGetTheirWindowsWithTheirParents) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    char pattern[] = "/tmp/pellumo-vcl-controls-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
-    ::setenv("PELLUMO_REGISTRY", (folder + "/registry.reg").c_str(), 1);
-    ::setenv("PELLUMO_MESSAGEBOX_LOG", (folder + "/messagebox.log").c_str(), 1);
+    pellumo::testing::TestWorld world("vcl-controls");
     Application->Initialize();  // the Qt driver
-    const int rc = RUN_ALL_TESTS();
-    std::system(("rm -rf '" + folder + "'").c_str());
-    return rc;
+    return RUN_ALL_TESTS();
 }

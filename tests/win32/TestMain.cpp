@@ -1,34 +1,30 @@
 // Every test of this program runs against a private desktop session and
 // message-box log, with the recording driver on the main (GUI) thread.
 #include "TestWindows.h"
+#include "tests/support/TestWorld.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <memory>
 #include <string>
 
 namespace {
 
-std::string privateFolder;
+std::unique_ptr<pellumo::testing::TestWorld> world;
 
 }  // namespace
 
 RecordingDriver* recorder = nullptr;
 
-std::string MessageBoxLog() { return privateFolder + "/messagebox.log"; }
+std::string MessageBoxLog() { return world->MessageBoxLog(); }
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    char pattern[] = "/tmp/pellumo-win32-test-XXXXXX";
-    privateFolder = ::mkdtemp(pattern);
-    ::setenv("PELLUMO_DESKTOP", (privateFolder + "/desktop").c_str(), 1);
-    ::setenv("PELLUMO_REGISTRY", (privateFolder + "/registry.reg").c_str(), 1);
-    ::setenv("PELLUMO_MESSAGEBOX_LOG", MessageBoxLog().c_str(), 1);
+    world = std::make_unique<pellumo::testing::TestWorld>("win32-test");
     auto driver = std::make_unique<RecordingDriver>();
     recorder = driver.get();
     InstallDriver(std::move(driver));
     InitGuiThread();
     const int rc = RUN_ALL_TESTS();
-    std::system(("rm -rf '" + privateFolder + "'").c_str());
+    world.reset();
     return rc;
 }
