@@ -21,8 +21,8 @@ void TBevel::SetStyle(TBevelStyle Value) {
 // raised one (an etched line).
 void TBevel::Paint() {
     TCanvas* c = Canvas();
-    const TColor shadow = static_cast<TColor>(0x80000010);     // clBtnShadow
-    const TColor highlight = static_cast<TColor>(0x80000014);  // clBtnHighlight
+    const TColor shadow = clBtnShadow;
+    const TColor highlight = clBtnHighlight;
     const TColor first = FStyle == TBevelStyle::bsLowered ? shadow : highlight;
     const TColor second = FStyle == TBevelStyle::bsLowered ? highlight : shadow;
     auto line = [&](int x1, int y1, int x2, int y2, TColor color) {
