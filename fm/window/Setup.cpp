@@ -39,18 +39,23 @@ std::string WithDelimiter(std::string Path) {
 }
 
 
-// StrToInt: decimal digits within the 32-bit range.
+// StrToInt: decimal digits within the 32-bit range; leading zeros, however
+// many, do not count against the range.
 int32_t StrToInt(const std::string& S) {
     int64_t value = 0;
-    bool ok = !S.empty() && S.size() <= 10;
+    bool ok = !S.empty();
     for (char c : S) {
-        if (!ok || c < '0' || c > '9') {
+        if (c < '0' || c > '9') {
             ok = false;
             break;
         }
         value = value * 10 + (c - '0');
+        if (value > INT32_MAX) {
+            ok = false;
+            break;
+        }
     }
-    if (!ok || value > INT32_MAX) throw EConvertError("'" + S + "' is not a valid integer value");
+    if (!ok) throw EConvertError("'" + S + "' is not a valid integer value");
     return static_cast<int32_t>(value);
 }
 
