@@ -10,6 +10,7 @@
 #include "tests/support/TestWorld.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -86,6 +87,28 @@ TListView* PresetList(TForm* form, TWinControl* parent) {
     list->SetItemIndex(0);
     list->SetItemFocused(list->Items()->Item(0));
     return list;
+}
+
+// With grid lines, the selected row is still drawn in the selection's
+// colours, so its text stays readable.
+TEST_F(Widgets, TheSelectedRowOfAListWithGridLinesShowsInTheHighlight) {
+    TListView* list = PresetList(Form, Form);
+    list->SetGridLines(true);
+    ShowForm();
+    auto* tree = NativeOf<QTreeWidget>(list);
+    ASSERT_NE(tree, nullptr);
+    const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+    ASSERT_FALSE(row.isEmpty());
+    const QImage picture = tree->viewport()->grab().toImage();
+    const QColor highlight = tree->palette().color(QPalette::Active, QPalette::Highlight);
+    // Near the highlight colour: the style may shade it a little.
+    auto near = [&](QColor c) {
+        return std::abs(c.red() - highlight.red()) < 12 && std::abs(c.green() - highlight.green()) < 12 &&
+               std::abs(c.blue() - highlight.blue()) < 12;
+    };
+    int highlighted = 0;
+    for (int x = row.left(); x < row.right(); ++x) highlighted += near(picture.pixelColor(x, row.center().y()));
+    EXPECT_GT(highlighted, row.width() / 2) << picture.pixelColor(row.center()).name().toStdString();
 }
 
 TEST_F(Widgets, AnInPlaceEditCommitsOnEnterWithTheHandlersTextAndCancelsOnEscape) {

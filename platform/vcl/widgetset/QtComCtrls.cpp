@@ -116,8 +116,12 @@ void QtListView::SetColumns(const std::vector<ListColumn>& columns, bool clickab
 void QtListView::SetLook(bool gridLines, bool keepSelection) {
     auto* tree = static_cast<QTreeWidget*>(Widget());
     if (!tree) return;
+    // A style sheet for an item's borders also takes over its selected look,
+    // so that look is named again: without it the selected text is white on white.
     tree->setStyleSheet(gridLines ? QStringLiteral("QTreeView::item { border-right: 1px solid #D0D0D0;"
-                                                   " border-bottom: 1px solid #D0D0D0; }")
+                                                   " border-bottom: 1px solid #D0D0D0; }"
+                                                   " QTreeView::item:selected { background: palette(highlight);"
+                                                   " color: palette(highlighted-text); }")
                                   : QString());
     if (keepSelection) {
         // The selection stays shown while the list has no focus.
