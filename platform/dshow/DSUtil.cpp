@@ -7,27 +7,11 @@ using namespace pellumo::dshow;
 namespace dspack {
 namespace {
 
-class DeviceMoniker final : public IMoniker {
+class DeviceMoniker final : public TComObject<IMoniker, IID_IMoniker> {
 public:
     DeviceMoniker(std::shared_ptr<Card> card, DeviceCategory category, size_t index, std::wstring name)
         : FCard(std::move(card)), FCategory(category), FIndex(index), FName(std::move(name)) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IMoniker) {
-            *ppv = static_cast<IMoniker*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++FRefCount; }
-    ULONG Release() override {
-        const ULONG count = --FRefCount;
-        if (count == 0) delete this;
-        return count;
-    }
     HRESULT BindToObject(void*, IMoniker*, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
@@ -50,7 +34,6 @@ private:
     DeviceCategory FCategory;
     size_t FIndex;
     std::wstring FName;
-    std::atomic<ULONG> FRefCount{1};
 };
 
 bool CategoryOf(REFGUID guid, DeviceCategory& category) {

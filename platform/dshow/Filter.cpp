@@ -37,25 +37,9 @@ void CopyName(WCHAR* target, const std::wstring& name) {
     target[count] = L'\0';
 }
 
-class PinEnumerator final : public IEnumPins {
+class PinEnumerator final : public TComObject<IEnumPins, IID_IEnumPins> {
 public:
     explicit PinEnumerator(SimFilter* filter) : FFilter(filter) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumPins) {
-            *ppv = static_cast<IEnumPins*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++FRefCount; }
-    ULONG Release() override {
-        const ULONG count = --FRefCount;
-        if (count == 0) delete this;
-        return count;
-    }
     HRESULT Next(ULONG count, IPin** pins, ULONG* fetched) override {
         if (!pins || (count > 1 && !fetched)) return E_POINTER;
         ULONG n = 0;
@@ -79,7 +63,6 @@ public:
 private:
     ComPtr<SimFilter> FFilter;
     size_t FNext = 0;
-    std::atomic<ULONG> FRefCount{1};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "win32/Windows.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -93,3 +94,33 @@ public:
 private:
     T* FPtr = nullptr;
 };
+
+// A small object that offers one interface besides IUnknown and frees
+// itself with its last reference; it starts with one reference, the creator's.
+template <class I, const IID& Iid>
+class TComObject : public I {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == Iid) {
+            *ppv = static_cast<I*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++FRefCount; }
+    ULONG Release() override {
+        const ULONG count = --FRefCount;
+        if (count == 0) delete this;
+        return count;
+    }
+
+protected:
+    virtual ~TComObject() = default;
+
+private:
+    std::atomic<ULONG> FRefCount{1};
+};
+
