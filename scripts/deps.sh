@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libasound2-dev libespeak-ng-dev espeak-ng-data liblz4-dev
   xvfb xauth xdotool x11-utils sox python3 fonts-liberation
+  fonts-wine
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -64,8 +64,8 @@ public:
     // Negative: character height in pixels; positive: cell height.
     int Height() const { return FHeight; }
     void SetHeight(int Value);
-    // In points at 96 pixels per inch.
-    int Size() const { return -FHeight * 72 / 96; }
+    // In points at 96 pixels per inch, rounded as MulDiv rounds.
+    int Size() const { return -(FHeight * 72 + (FHeight < 0 ? -48 : 48)) / 96; }
     void SetSize(int Value) { SetHeight(-(Value * 96 + 36) / 72); }
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 struct MemoryDC {
@@ -94,6 +97,69 @@ LRESULT PaintProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The faces Windows programs name are drawn in installed faces of the same
+// widths. The test string weights the small letters and the space as a
+// font's OS/2 average character width does (per mille), so its width over
+// 1000 is that average. The Windows figures are those faces' published
+// xAvgCharWidth in an em of 2048 units: Arial 904, Times New Roman 821,
+// Courier New 1229, Tahoma 1000, Microsoft Sans Serif 913; MS Sans Serif is
+// a bitmap face without that table and is measured against its outline
+// twin, Microsoft Sans Serif. 8 and 10 points at 96 dots per inch are ems of
+// 11 and 13 pixels (heights -11 and -13).
+TEST(Gdi, WindowsFacesAreDrawnInFacesOfTheirAverageWidth) {
+    static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
+                                    56, 17, 4,  49, 56, 71,  31, 10, 18, 3,  18, 2, 166};
+    std::string sample;
+    for (int i = 0; i < 27; ++i) sample += std::string(weights[i], i < 26 ? static_cast<char>('a' + i) : ' ');
+    const struct {
+        const char* face;
+        int avgWidth;
+    } faces[] = {{"Arial", 904},       {"Times New Roman", 821},      {"Courier New", 1229},
+                 {"Tahoma", 1000},     {"Microsoft Sans Serif", 913}, {"MS Sans Serif", 913}};
+    MemoryDC m(8, 8);
+    for (const auto& f : faces)
+        for (int em : {11, 13}) {
+            LOGFONTA lf{};
+            lf.lfHeight = -em;
+            std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", f.face);
+            HFONT font = CreateFontIndirectA(&lf);
+            HGDIOBJ old = SelectObject(m.dc, font);
+            SIZE size{};
+            ASSERT_TRUE(GetTextExtentPoint32A(m.dc, sample.data(), static_cast<int>(sample.size()), &size));
+            const double measured = size.cx / 1000.0;
+            const double windows = f.avgWidth * em / 2048.0;
+            EXPECT_NEAR(measured, windows, windows * 0.10) << f.face << " at " << em << " pixels";
+            SelectObject(m.dc, old);
+            DeleteObject(font);
+        }
+}
+
+// Heights as GDI takes them: a negative one is the em, a positive one the
+// whole cell; Arial's cell is 18 pixels for an em of 16 (12 points).
+TEST(Gdi, NegativeHeightsAreTheEmAndPositiveOnesTheCell) {
+    MemoryDC m(8, 8);
+    auto extent = [&](int height) {
+        LOGFONTA lf{};
+        lf.lfHeight = height;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Arial");
+        HFONT font = CreateFontIndirectA(&lf);
+        HGDIOBJ old = SelectObject(m.dc, font);
+        SIZE size{};
+        GetTextExtentPoint32A(m.dc, "0123456789", 10, &size);
+        SelectObject(m.dc, old);
+        DeleteObject(font);
+        return size;
+    };
+    const SIZE em16 = extent(-16), cell18 = extent(18), cell24 = extent(24);
+    EXPECT_EQ(em16.cy, 18);
+    EXPECT_EQ(cell18.cy, 18);
+    EXPECT_LE(cell24.cy, 24);
+    EXPECT_GE(cell24.cy, 23);
+    // Arial's digits are 1139/2048 of the em: about 89 pixels for ten at 16.
+    EXPECT_NEAR(em16.cx, 89, 5);
+    EXPECT_NEAR(cell18.cx, 89, 5);
 }
 
 TEST(Gdi, PaintingDrawsOnlyTheInvalidAreaOfAShownWindow) {

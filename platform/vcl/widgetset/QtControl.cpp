@@ -1,5 +1,7 @@
 #include "vcl/widgetset/QtNative.h"
 
+#include "win32/driver/QtToolkit.h"
+#include "win32/driver/Surface.h"
 #include "win32/window.h"
 
 #include <QCoreApplication>
@@ -67,18 +69,19 @@ void QtControl::Attach(QWidget* widget) {
 void QtControl::SetFont(const NativeFont& font) {
     QWidget* w = Widget();
     if (!w) return;
-    QFont f(QString::fromStdString(font.name));
-    if (font.height < 0) f.setPixelSize(-font.height);
-    else if (font.height > 0) f.setPixelSize(font.height * 4 / 5 > 0 ? font.height * 4 / 5 : font.height);
-    f.setBold(font.bold);
-    f.setItalic(font.italic);
-    w->setFont(f);
+    FontSpec spec;
+    spec.name = font.name;
+    spec.height = font.height;
+    spec.bold = font.bold;
+    spec.italic = font.italic;
+    w->setFont(WindowsFont(spec));
     QPalette p = w->palette();
     const QColor c(GetRValue(font.color), GetGValue(font.color), GetBValue(font.color));
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
     p.setColor(QPalette::ButtonText, c);
     w->setPalette(p);
+    FontChanged();
 }
 
 void QtControl::SetHint(const std::string& hint) {

@@ -49,6 +49,8 @@ protected:
     void Attach(QWidget* widget);
     QWidget* Widget() const;
     HWND Host() const { return FHost; }
+    // After the widget has taken a new font: what depends on its size.
+    virtual void FontChanged() {}
 
 private:
     struct Private;

@@ -3,11 +3,13 @@
 // events into calls of the window core.
 #include "win32/driver/Driver.h"
 #include "win32/driver/QtToolkit.h"
+#include "win32/driver/Surface.h"
 #include "win32/window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -39,6 +41,9 @@ void EnsureQtApplication() {
     static char name[] = "pellumo";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    // What no control names a font for (menus, hints, the toolkit's own
+    // dialogs) is drawn in the system's dialog font.
+    QApplication::setFont(WindowsFont(FontSpec{}));
 }
 
 namespace {

@@ -10,34 +10,10 @@
 #include <cstring>
 
 namespace pellumo::win32::raster {
-namespace {
-
-QFont ToQFont(const FontSpec& spec) {
-    EnsureQtApplication();
-    QFont font(QString::fromStdString(spec.name));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeOut);
-    if (spec.height < 0) {
-        font.setPixelSize(-spec.height);
-    } else if (spec.height > 0) {
-        // A positive height is the cell (ascent + descent): scale the
-        // character height until the cell fits.
-        font.setPixelSize(spec.height);
-        const int cell = QFontMetrics(font).height();
-        if (cell > 0) font.setPixelSize(std::max(1, spec.height * spec.height / cell));
-    } else {
-        font.setPixelSize(13);
-    }
-    return font;
-}
-
-}  // namespace
 
 SIZE textExtent(const FontSpec& font, const std::string& text) {
-    const QFontMetrics metrics(ToQFont(font));
-    return SIZE{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+    const QFont f = WindowsFont(font);
+    return SIZE{QFontMetrics(f).horizontalAdvance(QString::fromStdString(text)), CellHeight(f)};
 }
 
 void textOut(Surface& target, int x, int y, const std::string& text, const FontSpec& spec, COLORREF color, bool opaque,
@@ -47,11 +23,11 @@ void textOut(Surface& target, int x, int y, const std::string& text, const FontS
                  QImage::Format_RGB32);
     QPainter painter(&image);
     if (clip) painter.setClipRect(QRect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top));
-    const QFont font = ToQFont(spec);
+    const QFont font = WindowsFont(spec);
     const QFontMetrics metrics(font);
     const QString s = QString::fromStdString(text);
     if (opaque)
-        painter.fillRect(x, y, metrics.horizontalAdvance(s), metrics.height(),
+        painter.fillRect(x, y, metrics.horizontalAdvance(s), CellHeight(font),
                          QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
     painter.setFont(font);
     painter.setPen(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
