@@ -45,7 +45,10 @@ TShiftState KeyDataToShiftState(LPARAM KeyData) {
 // ---- TControl ---------------------------------------------------------------------
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TFont>()) {
-    FFont->OnChange = [this](TObject*) { FontChanged(); };
+    FFont->OnChange = [this](TObject*) {
+        if (!FTakingParentFont) FParentFont = false;
+        FontChanged();
+    };
     ControlStyle.Include(TControlStyleItem::csClickEvents);
     ControlStyle.Include(TControlStyleItem::csCaptureMouse);
 }
@@ -61,6 +64,7 @@ void TControl::SetParent(TWinControl* AParent) {
     FParent = AParent;
     if (FParent) {
         FParent->InsertControl(this);
+        ParentFontChanged();
         RequestAlign();
         Invalidate();
     }
@@ -113,6 +117,23 @@ void TControl::SetColor(TColor Value) {
 }
 
 void TControl::FontChanged() { Invalidate(); }
+
+void TControl::SetParentFont(bool Value) {
+    FParentFont = Value;
+    ParentFontChanged();
+}
+
+void TControl::ParentFontChanged() {
+    if (!FParentFont || !FParent) return;
+    FTakingParentFont = true;
+    try {
+        FFont->Assign(FParent->Font());
+    } catch (...) {
+        FTakingParentFont = false;
+        throw;
+    }
+    FTakingParentFont = false;
+}
 
 void TControl::Invalidate() {}
 
@@ -518,6 +539,11 @@ void TWinControl::SetEnabled(bool Value) {
 
 void TWinControl::Invalidate() {
     if (FHandle) InvalidateRect(FHandle, nullptr, FALSE);
+}
+
+void TWinControl::FontChanged() {
+    TControl::FontChanged();
+    for (TControl* c : std::vector<TControl*>(FControls)) c->ParentFontChanged();
 }
 
 void TWinControl::TextChanged() {

@@ -75,6 +75,12 @@ public:
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     TFont* Font() const { return FFont.get(); }
+    // True: the control draws in its parent's font, and follows it when it
+    // changes; setting the control's own font makes it false.
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
+    // Takes the parent's font when ParentFont is true.
+    void ParentFontChanged();
 
     TControlStyle ControlStyle;
 
@@ -115,6 +121,10 @@ protected:
     std::string FCaption;
     TColor FColor = clBtnFace;
     std::unique_ptr<TFont> FFont;
+
+private:
+    bool FParentFont = true;
+    bool FTakingParentFont = false;
 };
 
 class TGraphicControl : public TControl {
@@ -190,6 +200,8 @@ protected:
     virtual void KeyUp(WORD& Key, TShiftState Shift);
     virtual void KeyPress(char& Key);
     void TextChanged() override;
+    // Hands the new font on to the children that take their parent's.
+    void FontChanged() override;
     // Position changes the window reported (moved or sized by the display).
     void UpdateBoundsFromWindow();
 

@@ -2,6 +2,7 @@
 // own key and mouse events as a user drives them: what the user does has to
 // reach the control's state and events, and what the control shows has to be
 // what it holds.
+#include "vcl/Buttons.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Panels.h"
@@ -10,6 +11,8 @@
 #include "tests/support/TestWorld.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -313,6 +317,118 @@ TEST_F(Widgets, AButtonClickRunsOnClickOnlyWhileTheButtonIsEnabled) {
         EXPECT_EQ(clicks, c.clicks);
         TObject::Free(button);
     }
+}
+
+// ---- fonts -------------------------------------------------------------------------
+
+// Font.Size and Height convert at 96 dots per inch, as on Windows.
+TEST(Fonts, SizeAndHeightConvertAt96DotsPerInch) {
+    const struct {
+        int size, height;
+    } cases[] = {{8, -11}, {9, -12}, {10, -13}, {12, -16}, {14, -19}};
+    for (const auto& c : cases) {
+        TFont font;
+        font.SetSize(c.size);
+        EXPECT_EQ(font.Height(), c.height) << c.size << " points";
+        font.SetHeight(c.height);
+        EXPECT_EQ(font.Size(), c.size) << "height " << c.height;
+    }
+}
+
+// A control without a font of its own draws in its parent's, down the chain
+// from the form, and follows it; one with its own keeps it. The Windows
+// faces come out as the installed faces of the same metrics, in every part
+// of the native widget (the list's header, the tabs).
+TEST_F(Widgets, NativeControlsDrawInTheirControlsFontOrTheirParentsDownTheChain) {
+    Form->Font()->SetName("MS Sans Serif");
+    Form->Font()->SetHeight(-11);
+    auto* pages = Put<TPageControl>(Form, 10, 10, 400, 300);
+    auto* page = new TTabSheet(Form);
+    page->SetCaption("Memo");
+    page->SetPageControl(pages);
+    auto* group = Put<TGroupBox>(page, 10, 10, 300, 200);
+    group->SetCaption(" Frame ");
+    auto* button = Put<TButton>(group, 10, 20, 75, 25);
+    button->SetCaption("OK");
+    auto* list = new TListView(Form);
+    list->Font()->SetName("Arial");
+    list->Font()->SetHeight(-16);
+    list->SetBounds(100, 20, 150, 150);
+    list->SetParent(group);
+    list->Columns()->Add()->Caption = "Frequency";
+    list->Columns()->Update();
+    ShowForm();
+    auto font = [](QWidget* w) {
+        EXPECT_NE(w, nullptr);
+        return w ? w->font().family().toStdString() + " " + std::to_string(w->font().pixelSize()) : std::string();
+    };
+    auto* tabs = NativeOf<QTabWidget>(pages);
+    auto* tree = NativeOf<QTreeWidget>(list);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(button->ParentFont());
+    EXPECT_FALSE(list->ParentFont());
+    EXPECT_EQ(font(tabs->tabBar()), "Liberation Sans 11");
+    EXPECT_EQ(font(NativeOf<QGroupBox>(group)), "Liberation Sans 11");
+    EXPECT_EQ(font(NativeOf<QPushButton>(button)), "Liberation Sans 11");
+    EXPECT_EQ(font(tree->header()), "Liberation Sans 16");
+    EXPECT_EQ(font(tree), "Liberation Sans 16");
+
+    Form->Font()->SetName("Times New Roman");
+    Form->Font()->SetHeight(-13);
+    Pump();
+    EXPECT_EQ(font(tabs->tabBar()), "Liberation Serif 13");
+    EXPECT_EQ(font(NativeOf<QPushButton>(button)), "Liberation Serif 13");
+    EXPECT_EQ(font(tree), "Liberation Sans 16");
+}
+
+// Rows as high as Windows makes them for the font (Arial 16 pixels: a cell
+// of 18 and one pixel; the header the cell and eight), so labels a form puts
+// beside them stay in line.
+TEST_F(Widgets, ListRowsAndHeaderAreAsHighAsOnWindowsForTheFont) {
+    TListView* list = PresetList(Form, Form);
+    list->Font()->SetName("Arial");
+    list->Font()->SetHeight(-16);
+    list->SetGridLines(true);
+    ShowForm();
+    auto* tree = NativeOf<QTreeWidget>(list);
+    ASSERT_NE(tree, nullptr);
+    const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+    const QRect second = tree->visualItemRect(tree->topLevelItem(1));
+    EXPECT_EQ(first.height(), 19);
+    EXPECT_EQ(second.top() - first.top(), 19);
+    EXPECT_EQ(tree->header()->height(), 26);
+}
+
+// A disabled speed button shows its glyph embossed (button shadow over
+// button highlight) and none of its own colour; an enabled one shows the glyph.
+TEST_F(Widgets, ADisabledSpeedButtonShowsItsGlyphEmbossedAndAnEnabledOneDoesNot) {
+    auto* button = Put<TSpeedButton>(Form, 10, 10, 49, 33);
+    TBitmap* glyph = button->Glyph();
+    glyph->SetSize(16, 16);
+    glyph->Canvas()->Brush()->SetColor(0xFF00FF);  // see-through
+    glyph->Canvas()->FillRect(Rect(0, 0, 16, 16));
+    glyph->Canvas()->Brush()->SetColor(0x0000C0);  // dark red
+    glyph->Canvas()->FillRect(Rect(4, 4, 12, 12));
+    ShowForm();
+    auto* tool = NativeOf<QToolButton>(button);
+    ASSERT_NE(tool, nullptr);
+    auto count = [&](QRgb colour) {
+        const QImage picture = tool->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        return n;
+    };
+    EXPECT_EQ(count(qRgb(192, 0, 0)), 64);
+    button->SetEnabled(false);
+    Pump();
+    EXPECT_EQ(count(qRgb(192, 0, 0)), 0);
+    EXPECT_EQ(count(qRgb(128, 128, 128)), 64);
+    EXPECT_GE(count(qRgb(255, 255, 255)), 15);
+    button->SetEnabled(true);
+    Pump();
+    EXPECT_EQ(count(qRgb(192, 0, 0)), 64);
 }
 
 // ---- windows of the children -------------------------------------------------------

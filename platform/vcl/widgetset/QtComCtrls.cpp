@@ -1,6 +1,7 @@
 #include "vcl/widgetset/QtComCtrls.h"
 
 #include "vcl/widgetset/QtNative.h"
+#include "win32/driver/QtToolkit.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QPalette>
 #include <QSlider>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -42,6 +44,14 @@ public:
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
+    // Rows as high as a list view makes them on Windows: the font's cell and
+    // one pixel, so that what a form places beside them stays in line.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(pellumo::win32::CellHeight(option.font) + 1);
+        return size;
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         auto* line = qobject_cast<QLineEdit*>(editor);
         if (!line) return;
@@ -54,6 +64,19 @@ public:
 
 private:
     QtListView* FOwner;
+};
+
+// The column headers, as high as Windows makes them for the list's font:
+// the cell and four pixels above and below (what forms place beside a list's
+// rows counts on it).
+class NativeHeader : public QHeaderView {
+public:
+    NativeHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    QSize sizeHint() const override {
+        QSize size = QHeaderView::sizeHint();
+        size.setHeight(pellumo::win32::CellHeight(font()) + 8);
+        return size;
+    }
 };
 
 class NativeSlider : public Forwarding<QSlider> {
@@ -74,6 +97,7 @@ QtListView::QtListView(HWND host) : QtControl(host) {
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setAllColumnsShowFocus(true);
     tree->setItemDelegate(new CaptionDelegate(this, tree));
+    tree->setHeader(new NativeHeader(tree));
     tree->doubleClicked = [this] {
         if (OnDblClick) Report([&] { OnDblClick(); });
     };
@@ -110,6 +134,15 @@ void QtListView::SetColumns(const std::vector<ListColumn>& columns, bool clickab
             header->setSectionResizeMode(section, QHeaderView::Interactive);
             tree->setColumnWidth(section, columns[i].width);
         }
+    }
+}
+
+void QtListView::FontChanged() {
+    // The rows and the header measure themselves again in the new font.
+    if (auto* tree = static_cast<QTreeWidget*>(Widget())) {
+        tree->header()->setFont(tree->font());
+        tree->header()->updateGeometry();
+        tree->doItemsLayout();
     }
 }
 
@@ -255,6 +288,12 @@ void QtPageControl::SetTabCaption(int index, const std::string& caption) {
 
 void QtPageControl::SetCurrent(int index) {
     if (auto* tabs = static_cast<QTabWidget*>(Widget())) Applying([&] { tabs->setCurrentIndex(index); });
+}
+
+void QtPageControl::FontChanged() {
+    // Taller tabs move the pages down.
+    if (auto* tabs = static_cast<QTabWidget*>(Widget())) tabs->tabBar()->setFont(tabs->font());
+    ReportDisplayRect();
 }
 
 void QtPageControl::ReportDisplayRect() {

@@ -38,6 +38,9 @@ public:
     // The committed text of row index; the handler may change it.
     std::function<void(int, std::string&)> OnEdited;
     std::function<void()> OnDblClick;
+
+protected:
+    void FontChanged() override;
 };
 
 class QtPageControl : public QtControl {
@@ -51,6 +54,9 @@ public:
     // Where the pages lie in the control's window (left, top, right, bottom).
     std::function<void(const RECT&)> OnDisplayRect;
     void ReportDisplayRect();
+
+protected:
+    void FontChanged() override;
 };
 
 class QtTrackBar : public QtControl {

@@ -4,8 +4,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -121,12 +123,42 @@ void QtButton::SetCaption(const std::string& caption) {
     if (auto* b = static_cast<QAbstractButton*>(Widget())) b->setText(Q(caption));
 }
 
+namespace {
+
+// A disabled button's glyph as Windows draws it: the glyph's dark parts
+// embossed, in the button highlight one pixel down and right beneath the
+// button shadow; light parts vanish into the face.
+QImage Embossed(const QImage& glyph) {
+    QImage result(glyph.size(), QImage::Format_ARGB32);
+    result.fill(Qt::transparent);
+    const QRgb highlight = qRgb(255, 255, 255);
+    const QRgb shadow = qRgb(128, 128, 128);
+    auto dark = [&](int x, int y) {
+        const QRgb c = glyph.pixel(x, y);
+        return qAlpha(c) != 0 && qGray(c) < 192;
+    };
+    for (int y = 0; y < glyph.height(); ++y)
+        for (int x = 0; x < glyph.width(); ++x)
+            if (dark(x, y) && x + 1 < glyph.width() && y + 1 < glyph.height()) result.setPixel(x + 1, y + 1, highlight);
+    for (int y = 0; y < glyph.height(); ++y)
+        for (int x = 0; x < glyph.width(); ++x)
+            if (dark(x, y)) result.setPixel(x, y, shadow);
+    return result;
+}
+
+}  // namespace
+
 void QtButton::SetGlyph(int width, int height, const uint32_t* pixels) {
     auto* b = static_cast<QAbstractButton*>(Widget());
     if (!b) return;
     const QImage image = ImageOf(width, height, pixels, true);
-    b->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
-    if (!image.isNull()) b->setIconSize(image.size());
+    QIcon icon;
+    if (!image.isNull()) {
+        icon.addPixmap(QPixmap::fromImage(image), QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(Embossed(image)), QIcon::Disabled);
+        b->setIconSize(image.size());
+    }
+    b->setIcon(icon);
 }
 
 void QtButton::SetFlat(bool flat) {
