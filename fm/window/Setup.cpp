@@ -234,7 +234,9 @@ void TSetupDlg::InitComponents() {
     font(Button1, "Arial", 13);
     place(Button1, TabSheet2, 362, 28, 25, 25);
     PlayListView = new TListView(this);
-    font(PlayListView, "Arial", 16);
+    // 8 points: in 16 pixels a recording's name and its date and time (about
+    // 210 and 126 pixels) cannot both show in the columns' 250 and 105.
+    font(PlayListView, "Arial", 11);
     TListColumn* fileName = PlayListView->Columns()->Add();
     fileName->Caption = "Record File Name";
     fileName->Width = 250;
