@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -160,6 +161,12 @@ TEST(Gdi, NegativeHeightsAreTheEmAndPositiveOnesTheCell) {
     // Arial's digits are 1139/2048 of the em: about 89 pixels for ten at 16.
     EXPECT_NEAR(em16.cx, 89, 5);
     EXPECT_NEAR(cell18.cx, 89, 5);
+    // Heights no screen has are held to the largest the engine draws.
+    for (int height : {INT_MIN, -1000000, 1000000, INT_MAX}) {
+        const SIZE huge = extent(height);
+        EXPECT_GT(huge.cy, 1000) << height;
+        EXPECT_LE(huge.cy, 2500) << height;
+    }
 }
 
 TEST(Gdi, PaintingDrawsOnlyTheInvalidAreaOfAShownWindow) {

@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <cmath>
 #include <strings.h>
 
@@ -67,15 +68,19 @@ QFont WindowsFont(const FontSpec& spec) {
     // Advances as the face's design gives them, so text is as wide as the
     // Windows face's; hinted in height only, so strokes stay crisp.
     font.setHintingPreference(QFont::PreferVerticalHinting);
+    // Heights beyond any screen (a damaged form or a caller's garbage) are
+    // held to what the engine can draw.
+    constexpr int kLargest = 2048;
     if (spec.height < 0) {
-        font.setPixelSize(-spec.height);
+        font.setPixelSize(spec.height < -kLargest ? kLargest : -spec.height);
     } else if (spec.height > 0) {
         // A positive height is the cell (ascent + descent): the em is that
         // part of it which the face's proportions give.
         font.setPixelSize(100);
         const QFontMetricsF metrics(font);
         const double cellPerEm = (metrics.ascent() + metrics.descent()) / 100.0;
-        font.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.height / cellPerEm))));
+        const double em = std::min(spec.height, kLargest) / (cellPerEm > 0 ? cellPerEm : 1.0);
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(em))));
     } else {
         // Height 0 is the face's default size: 8 points.
         font.setPixelSize(11);
