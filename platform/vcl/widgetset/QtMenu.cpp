@@ -34,6 +34,7 @@ void Fill(QMenu* menu, const std::vector<MenuEntry>& entries) {
         if (!entry.children.empty()) {
             QMenu* sub = menu->addMenu(caption);
             sub->setStyleSheet(menu->styleSheet());
+            sub->setFont(menu->font());
             Fill(sub, entry.children);
             action = sub->menuAction();
         } else {
@@ -51,6 +52,8 @@ int TrackPopupMenu(const std::vector<MenuEntry>& entries, int x, int y, bool fla
     QMenu menu;
     menu.setObjectName(QStringLiteral("PellumoPopupMenu"));
     if (flat) menu.setStyleSheet(QString::fromLatin1(FlatLook));
+    // The system's font, not the desktop theme's for menus.
+    menu.setFont(QApplication::font());
     Fill(&menu, entries);
     QAction* chosen = menu.exec(QPoint(x, y));
     return chosen && chosen->data().isValid() ? chosen->data().toInt() : -1;
