@@ -446,8 +446,10 @@ enum class ReadResult { Read, Unreadable, TooLarge };
 // Reads at most one byte past the limit, so a huge file (or an endless
 // device) costs no more than the limit.
 ReadResult ReadCardText(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, so a pipe nobody writes to cannot hang the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ReadResult::Unreadable;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     text.clear();
     char buffer[65536];
     ReadResult result = ReadResult::Read;

@@ -1,6 +1,8 @@
 // Device enumeration from card files, and card files that are wrong.
 #include "TestEnv.h"
 
+#include <sys/stat.h>
+
 using namespace dspack;
 using pellumo::dshow::CardError;
 
@@ -102,6 +104,12 @@ TEST_F(DshowTest, CardFileOverOneMiBIsRefusedWithoutReadingItAll) {
     setenv("PELLUMO_CARD", "/dev/zero", 1);
     pellumo::dshow::ReloadCard();
     EXPECT_NE(CardError().find("is larger than 1 MiB"), std::string::npos) << CardError();
+    EXPECT_TRUE(Names(CLSID_VideoInputDeviceCategory).empty());
+    // A pipe nobody writes to is an empty card, not a hang.
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    setenv("PELLUMO_CARD", Path("pipe").c_str(), 1);
+    pellumo::dshow::ReloadCard();
+    EXPECT_EQ(CardError(), "");
     EXPECT_TRUE(Names(CLSID_VideoInputDeviceCategory).empty());
 }
 
