@@ -3,12 +3,14 @@
 #include "dshow/Card.h"
 #include "dshow/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace pellumo::dshow {
 
@@ -81,6 +83,48 @@ HRESULT HResultFromErrno(int error) {
     case EINVAL: return E_INVALIDARG;
     default: return E_FAIL;
     }
+}
+
+std::string EscapeControls(const std::string& text) {
+    std::string out;
+    size_t i = 0;
+    auto hex = [&out](unsigned char c) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02x", c);
+        out += code;
+    };
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence stays as it is, unless it is broken or
+        // encodes a control character of its own (U+0080..U+009F).
+        const size_t length = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool whole = length != 0 && i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        const bool control = whole && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (!whole || control) {
+            for (size_t k = 0; k < (whole ? length : 1); ++k) hex(static_cast<unsigned char>(text[i + k]));
+            i += whole ? length : 1;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
+    }
+    return out;
 }
 
 // ---- the built-in card -------------------------------------------------------------
@@ -395,6 +439,40 @@ bool ParseCardFile(const std::string& text, CardModel& model, std::string& error
 
 namespace {
 
+constexpr size_t kMaxCardFile = 1 << 20;
+
+enum class ReadResult { Read, Unreadable, TooLarge };
+
+// Reads at most one byte past the limit, so a huge file (or an endless
+// device) costs no more than the limit.
+ReadResult ReadCardText(const std::string& path, std::string& text) {
+    // Opened without waiting, so a pipe nobody writes to cannot hang the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ReadResult::Unreadable;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    text.clear();
+    char buffer[65536];
+    ReadResult result = ReadResult::Read;
+    for (;;) {
+        const size_t want = std::min(sizeof buffer, kMaxCardFile + 1 - text.size());
+        const ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result = ReadResult::Unreadable;
+            break;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kMaxCardFile) {
+            result = ReadResult::TooLarge;
+            break;
+        }
+    }
+    ::close(fd);
+    if (result != ReadResult::Read) text.clear();
+    return result;
+}
+
 std::mutex cardLock;
 std::shared_ptr<Card> currentCard;
 std::string cardError;
@@ -414,20 +492,20 @@ std::shared_ptr<Card> ReadCard() {
         for (auto& list : model->devices) list.clear();
         model->stations.clear();
         model->readings.clear();
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        if (file) text << file.rdbuf();
-        if (!file) {
+        std::string text;
+        const ReadResult read = ReadCardText(path, text);
+        if (read == ReadResult::Unreadable) {
             error = "cannot be read";
-        } else if (text.str().size() > 1 << 20) {
+        } else if (read == ReadResult::TooLarge) {
             error = "is larger than 1 MiB";
-        } else if (!ParseCardFile(text.str(), *model, error)) {
+        } else if (!ParseCardFile(text, *model, error)) {
             // error set by the reader
         } else {
             error.clear();
         }
         if (!error.empty()) {
-            cardError = "card file " + path + " " + error;
+            // Both come from outside and may hold anything, a terminal's escape codes too.
+            cardError = "card file " + EscapeControls(path) + " " + EscapeControls(error);
             std::fprintf(stderr, "pellumo: %s; no card installed\n", cardError.c_str());
             *model = CardModel();
         }

@@ -22,19 +22,44 @@ struct FolderState {
 };
 
 std::string chosenPath() {
-    std::string path;
     const char* desktop = std::getenv("PELLUMO_DESKTOP");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (desktop && *desktop) {
-        path = desktop;
-    } else if (runtime && *runtime) {
-        path = std::string(runtime) + "/pellumo-desktop";
-    } else {
-        path = "/tmp/pellumo-desktop-" + std::to_string(::getuid());
+    if (desktop && *desktop) return desktop;
+    if (runtime && *runtime) return std::string(runtime) + "/pellumo-desktop";
+    return "/tmp/pellumo-desktop-" + std::to_string(::getuid());
+}
+
+// The folder that holds the session folder, and the session folder's own
+// name in it. Trailing "/" and "/." name the same folder but would make a
+// check of the path follow a symbolic link, so they go first; a name of "."
+// or ".." is never a link itself, so the path is then resolved whole.
+bool splitPath(std::string& path, std::string& parent, std::string& name) {
+    for (;;) {
+        if (path.size() > 1 && path.back() == '/') path.pop_back();
+        else if (path.size() > 2 && path.ends_with("/.")) path.resize(path.size() - 2);
+        else break;
     }
-    // A trailing slash would make the checks below follow a symbolic link.
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
+    const size_t slash = path.rfind('/');
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (name.empty() || name == "." || name == "..") {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real) return false;
+        const std::string resolved = real;
+        std::free(real);
+        if (resolved == "/") {
+            errno = EPERM;  // the root is nobody's private folder
+            return false;
+        }
+        const size_t last = resolved.rfind('/');
+        name = resolved.substr(last + 1);
+        dir = last == 0 ? "/" : resolved.substr(0, last);
+    }
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (!real) return false;
+    parent = real;
+    std::free(real);
+    return true;
 }
 
 std::string refusal(const std::string& path, const std::string& reason) {
@@ -52,25 +77,43 @@ std::string modeText(mode_t mode) {
 FolderState openFolder() {
     FolderState s;
     s.path = chosenPath();
-    const bool created = ::mkdir(s.path.c_str(), 0700) == 0;
-    if (!created && errno != EEXIST) {
+    std::string parentPath, name;
+    if (!splitPath(s.path, parentPath, name)) {
         s.error = refusal(s.path, std::string("cannot create it: ") + std::strerror(errno));
         return s;
     }
+    // Everything below goes through the parent's descriptor: what is checked
+    // is what is opened.
+    const int parent = ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        s.error = refusal(s.path, std::string("cannot create it: ") + std::strerror(errno));
+        return s;
+    }
+    s.path = (parentPath == "/" ? "" : parentPath) + "/" + name;
+    const bool created = ::mkdirat(parent, name.c_str(), 0700) == 0;
+    if (!created && errno != EEXIST) {
+        s.error = refusal(s.path, std::string("cannot create it: ") + std::strerror(errno));
+        ::close(parent);
+        return s;
+    }
     struct stat link {};
-    if (::lstat(s.path.c_str(), &link) != 0) {
+    if (::fstatat(parent, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
         s.error = refusal(s.path, std::string("cannot inspect it: ") + std::strerror(errno));
+        ::close(parent);
         return s;
     }
     if (S_ISLNK(link.st_mode)) {
         s.error = refusal(s.path, "it is a symbolic link");
+        ::close(parent);
         return s;
     }
     if (!S_ISDIR(link.st_mode)) {
         s.error = refusal(s.path, "it is not a folder");
+        ::close(parent);
         return s;
     }
-    const int fd = ::open(s.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parent);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         s.error = refusal(s.path, std::string("cannot open it: ") + std::strerror(errno));
@@ -106,8 +149,7 @@ uint32_t claimSlot() {
     const uint32_t first = static_cast<uint32_t>(::getpid()) % detail::kMaxSlot + 1;
     for (uint32_t i = 0; i < detail::kMaxSlot; ++i) {
         const uint32_t slot = (first - 1 + i) % detail::kMaxSlot + 1;
-        const std::string name = "slot-" + std::to_string(slot) + ".lock";
-        const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::openat(dir, detail::slotLockName(slot).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) continue;
         // Held until the process ends; the kernel drops it even on SIGKILL.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return slot;
@@ -166,6 +208,8 @@ bool hexDecode(const std::string& hex, std::string& bytes) {
 }
 
 std::string socketName(uint32_t slot) { return "slot-" + std::to_string(slot) + ".sock"; }
+
+std::string slotLockName(uint32_t slot) { return "slot-" + std::to_string(slot) + ".lock"; }
 
 bool socketAddress(uint32_t slot, sockaddr_un& address, socklen_t& length) {
     const FolderState& s = state();

@@ -20,6 +20,8 @@ std::string hexEncode(const std::string& bytes);
 bool hexDecode(const std::string& hex, std::string& bytes);
 
 std::string socketName(uint32_t slot);
+// The file whose lock a live process holds on its slot.
+std::string slotLockName(uint32_t slot);
 // The socket's address; false when the session folder is unusable.
 bool socketAddress(uint32_t slot, sockaddr_un& address, socklen_t& length);
 

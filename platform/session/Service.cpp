@@ -6,7 +6,10 @@
 #include "session/Wire.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +17,9 @@
 #include <mutex>
 #include <poll.h>
 #include <set>
+#include <system_error>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -29,17 +34,26 @@ constexpr int kRequestTimeoutMs = 1000;
 constexpr int kReplyTimeoutMs = 1000;
 constexpr int kListTimeoutMs = 1000;
 constexpr int kPostTimeoutMs = 2000;
+// Peers served at once, each on a thread of its own, so that one that stalls
+// or waits for a long message holds up nobody else; more wait in the backlog.
+constexpr int kMaxWorkers = 32;
 
 struct Service {
     std::mutex lock;
+    std::condition_variable changed;
     std::shared_ptr<const LocalHost> host;
     std::thread thread;
     int listenFd = -1;
     int wakeFd = -1;
     uint32_t slot = 0;
+    int workers = 0;
+    bool stopping = false;
+    // For the exit handler, which must not take the lock: the socket to remove.
+    std::atomic<uint32_t> servedSlot{0};
+    int dirFd = -1;
 };
 
-// Never destroyed: a service thread may still run while the process exits.
+// Never destroyed: service threads may still run while the process exits.
 Service& service() {
     static Service* s = new Service;
     return *s;
@@ -85,28 +99,36 @@ bool answer(const std::string& request, uint32_t slot, std::string& reply) {
         reply = detail::encodeWindows(host ? ownWindows(*host, slot) : std::vector<WindowInfo>{});
         return true;
     }
-    if (type == detail::kSend || type == detail::kPost) {
-        const uint32_t hwnd = r.u32();
-        const uint32_t msg = r.u32();
-        const uintptr_t wParam = static_cast<uintptr_t>(r.u64());
-        const intptr_t lParam = static_cast<intptr_t>(r.i64());
+    if (type == detail::kSend || type == detail::kPost || type == detail::kSendData) {
+        RemoteMessage message;
+        message.hwnd = r.u32();
+        message.msg = r.u32();
+        message.wParam = static_cast<uintptr_t>(r.u64());
+        message.lParam = static_cast<intptr_t>(r.i64());
+        if (type == detail::kSendData) {
+            message.marshalled = true;
+            message.data = r.data(kMaxMessageData);
+        }
         if (!r.atEnd()) return false;
         bool ok = false;
         intptr_t result = 0;
-        if (host && slotOfHandle(hwnd) == slot) {
+        std::string back;
+        if (host && slotOfHandle(message.hwnd) == slot) {
             try {
-                if (type == detail::kSend && host->send) {
-                    result = host->send(hwnd, msg, wParam, lParam);
+                if (type != detail::kPost && host->send) {
+                    result = host->send(message, back);
                     ok = true;
                 } else if (type == detail::kPost && host->post) {
-                    ok = host->post(hwnd, msg, wParam, lParam);
+                    ok = host->post(message);
                 }
             } catch (...) {
                 ok = false;
             }
         }
+        if (!ok || back.size() > kMaxMessageData) back.clear();
         w.u8(ok ? 1 : 0);
-        if (type == detail::kSend) w.i64(result);
+        if (type != detail::kPost) w.i64(result);
+        if (type == detail::kSendData) w.data(back);
         reply = w.bytes();
         return true;
     }
@@ -137,22 +159,68 @@ void handleConnection(int fd, uint32_t slot) {
     detail::writeFrame(fd, reply, detail::deadlineIn(kReplyTimeoutMs));
 }
 
+void serveConnection(int fd, uint32_t slot) {
+    handleConnection(fd, slot);
+    ::close(fd);
+    Service& s = service();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        --s.workers;
+    }
+    s.changed.notify_all();
+}
+
 void runService(int listenFd, int wakeFd, uint32_t slot) {
+    Service& s = service();
     for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(s.lock);
+            s.changed.wait(guard, [&] { return s.stopping || s.workers < kMaxWorkers; });
+            if (s.stopping) return;
+        }
         pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[1].revents != 0) return;
-        if (fds[0].revents & POLLIN) {
-            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd >= 0) {
-                handleConnection(fd, slot);
-                ::close(fd);
-            }
+        if (!(fds[0].revents & POLLIN)) continue;
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) continue;
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            ++s.workers;
+        }
+        try {
+            std::thread(serveConnection, fd, slot).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: this peer is not answered.
+            ::close(fd);
+            std::lock_guard<std::mutex> guard(s.lock);
+            --s.workers;
         }
     }
+}
+
+// Sockets of slots that no live process holds were left by processes that
+// ended without removing them (killed ones). Each is removed while this
+// process holds the slot's lock, so no process can be starting on that slot
+// and binding its own socket meanwhile.
+void removeStaleSockets(int dir, const std::set<uint32_t>& slots, uint32_t ownSlot) {
+    for (uint32_t slot : slots) {
+        if (slot == ownSlot) continue;
+        const int fd = ::openat(dir, detail::slotLockName(slot).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dir, detail::socketName(slot).c_str(), 0);
+        ::close(fd);
+    }
+}
+
+// A clean exit takes the socket away; other processes then find no stale one.
+void removeSocketAtExit() {
+    Service& s = service();
+    const uint32_t slot = s.servedSlot.exchange(0);
+    if (slot != 0) ::unlinkat(s.dirFd, detail::socketName(slot).c_str(), 0);
 }
 
 [[noreturn]] void failServing(const std::string& what) {
@@ -243,13 +311,14 @@ std::vector<WindowInfo> remoteWindows(uint32_t slot) {
 
 bool validSlot(uint32_t slot) { return slot >= 1 && slot <= detail::kMaxSlot; }
 
-std::string callRequest(uint8_t type, uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+std::string callRequest(uint8_t type, const RemoteMessage& message) {
     detail::Writer w;
     w.u8(type);
-    w.u32(hwnd);
-    w.u32(msg);
-    w.u64(static_cast<uint64_t>(wParam));
-    w.i64(static_cast<int64_t>(lParam));
+    w.u32(message.hwnd);
+    w.u32(message.msg);
+    w.u64(static_cast<uint64_t>(message.wParam));
+    w.i64(static_cast<int64_t>(message.lParam));
+    if (type == detail::kSendData) w.data(message.data);
     return w.bytes();
 }
 
@@ -272,6 +341,7 @@ void serve(LocalHost host) {
     }
     // Our slot is ours alone, so a socket of that name was left by a dead process.
     ::unlinkat(dir, detail::socketName(slot).c_str(), 0);
+    removeStaleSockets(dir, socketSlots(), slot);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) failServing("socket");
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 64) != 0) {
@@ -291,6 +361,11 @@ void serve(LocalHost host) {
     s.listenFd = fd;
     s.wakeFd = wake;
     s.slot = slot;
+    s.stopping = false;
+    s.dirFd = dir;
+    s.servedSlot = slot;
+    static const bool exitHook = std::atexit(removeSocketAtExit) == 0;
+    (void)exitHook;
     s.thread = std::thread(runService, fd, wake, slot);
 }
 
@@ -300,19 +375,20 @@ void stopServing() {
     {
         std::lock_guard<std::mutex> guard(s.lock);
         if (!s.thread.joinable()) return;
-        try {
-            ::unlinkat(detail::folderFd(), detail::socketName(s.slot).c_str(), 0);
-        } catch (const SessionError&) {
-        }
+        s.servedSlot = 0;
+        ::unlinkat(s.dirFd, detail::socketName(s.slot).c_str(), 0);
+        s.stopping = true;
         const uint64_t one = 1;
         if (::write(s.wakeFd, &one, sizeof one) != sizeof one) {
             // The eventfd cannot be full after one write; nothing else to do.
         }
         thread = std::move(s.thread);
     }
+    s.changed.notify_all();
     // Joined without the lock: a running hook may still look up the host.
     thread.join();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::unique_lock<std::mutex> guard(s.lock);
+    s.changed.wait(guard, [&] { return s.workers == 0; });
     ::close(s.listenFd);
     ::close(s.wakeFd);
     s.listenFd = s.wakeFd = -1;
@@ -333,45 +409,55 @@ std::vector<WindowInfo> listWindows() {
     return all;
 }
 
-bool sendRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, intptr_t* result, int timeoutMs) {
-    const uint32_t slot = slotOfHandle(hwnd);
-    if (!validSlot(slot)) return false;
+bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* reply, int timeoutMs) {
+    const uint32_t slot = slotOfHandle(message.hwnd);
+    if (!validSlot(slot) || message.data.size() > kMaxMessageData) return false;
     uint32_t ownSlot = 0;
     const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
     if (slot == ownSlot) {
         if (!host->send) return false;
         try {
-            const intptr_t value = host->send(hwnd, msg, wParam, lParam);
+            std::string back;
+            const intptr_t value = host->send(message, back);
             if (result) *result = value;
+            if (reply) *reply = std::move(back);
             return true;
         } catch (...) {
             return false;
         }
     }
-    std::string reply;
-    if (!exchange(slot, callRequest(detail::kSend, hwnd, msg, wParam, lParam), reply, timeoutMs)) return false;
-    detail::Reader r(reply);
+    const uint8_t type = message.marshalled ? detail::kSendData : detail::kSend;
+    std::string answer;
+    if (!exchange(slot, callRequest(type, message), answer, timeoutMs)) return false;
+    detail::Reader r(answer);
     const bool ok = r.u8() == 1;
     const intptr_t value = static_cast<intptr_t>(r.i64());
+    const std::string back = message.marshalled ? r.data(kMaxMessageData) : std::string();
     if (!r.atEnd() || !ok) return false;
     if (result) *result = value;
+    if (reply) *reply = back;
     return true;
+}
+
+bool sendRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, intptr_t* result, int timeoutMs) {
+    return sendRemote(RemoteMessage{hwnd, msg, wParam, lParam, false, {}}, result, nullptr, timeoutMs);
 }
 
 bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     const uint32_t slot = slotOfHandle(hwnd);
     if (!validSlot(slot)) return false;
+    const RemoteMessage message{hwnd, msg, wParam, lParam, false, {}};
     uint32_t ownSlot = 0;
     const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
     if (slot == ownSlot) {
         try {
-            return host->post && host->post(hwnd, msg, wParam, lParam);
+            return host->post && host->post(message);
         } catch (...) {
             return false;
         }
     }
     std::string reply;
-    if (!exchange(slot, callRequest(detail::kPost, hwnd, msg, wParam, lParam), reply, kPostTimeoutMs)) return false;
+    if (!exchange(slot, callRequest(detail::kPost, message), reply, kPostTimeoutMs)) return false;
     detail::Reader r(reply);
     const bool ok = r.u8() == 1;
     return r.atEnd() && ok;

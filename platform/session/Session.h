@@ -63,27 +63,45 @@ struct WindowInfo {
     int pid = 0;
 };
 
+// A message between processes. It carries numbers only; where the sender's
+// LParam points at something the receiver needs (the text of WM_SETTEXT, the
+// block of WM_COPYDATA), those bytes travel in data and the receiver makes
+// its own pointer to them.
+struct RemoteMessage {
+    uint32_t hwnd = 0;
+    uint32_t msg = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+    bool marshalled = false;
+    std::string data;
+};
+inline constexpr size_t kMaxMessageData = 64 * 1024;
+
 // What the window core offers the session for this process's top-level
-// windows. Each hook is called on the session's service thread; the window
-// core carries the work over to its GUI thread. listWindows and the *Remote
-// calls for a window of this very process call the hooks directly on the
-// caller's thread (which may be the GUI thread itself). A hook that throws
-// counts as a failed call: send, which has no failure value, throws for a
-// window it does not know. The hooks' pid is not used: the session fills it
-// in. Windows whose handle names another slot are left out. The service
-// thread calls one hook at a time.
+// windows. Each hook is called on one of the session's service threads
+// (several may run at once, one per connected peer) and carries the work
+// over to the GUI thread itself; listTopLevel must answer without waiting
+// for the GUI thread. listWindows and the *Remote calls for a window of this
+// very process call the hooks directly on the caller's thread (which may be
+// the GUI thread itself). A hook that throws counts as a failed call: send,
+// which has no failure value, throws for a window it does not know or a
+// message it refuses; its reply holds the bytes a marshalled message gives
+// back (the text of WM_GETTEXT). The hooks' pid is not used: the session
+// fills it in. Windows whose handle names another slot are left out.
 struct LocalHost {
     std::function<std::vector<WindowInfo>()> listTopLevel;
-    std::function<intptr_t(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)> send;
-    std::function<bool(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam)> post;
+    std::function<intptr_t(const RemoteMessage& message, std::string& reply)> send;
+    std::function<bool(const RemoteMessage& message)> post;
     std::function<bool(uint32_t hwnd, int cmd)> showWindow;
 };
 
 // Starts serving this process's windows on its socket in the session folder
-// ("slot-<n>.sock"); a second call only replaces the host. Throws
-// SessionError when the folder or the socket is unusable.
+// ("slot-<n>.sock"); a second call only replaces the host. Sockets that
+// processes which ended without removing them left behind go first. The
+// socket is removed when the process exits. Throws SessionError when the
+// folder or the socket is unusable.
 void serve(LocalHost host);
-// Stops the service and removes the socket. It waits for a hook that is
+// Stops the service and removes the socket. It waits for the hooks that are
 // running, so a hook must not wait without a time-out for the thread that
 // calls stopServing.
 void stopServing();
@@ -101,6 +119,9 @@ std::vector<WindowInfo> listWindows();
 // claim a slot, so a tool without windows can use them.
 bool sendRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, intptr_t* result,
                 int timeoutMs);
+// The same for a message with data (marshalled set, at most kMaxMessageData
+// bytes); reply receives what the receiver gives back.
+bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* reply, int timeoutMs);
 bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 bool showWindowRemote(uint32_t hwnd, int cmd);
 

@@ -83,6 +83,17 @@ std::string Reader::text() {
     return s;
 }
 
+std::string Reader::data(size_t maxSize) {
+    const uint32_t size = u32();
+    if (!FOk || size > maxSize || FBytes.size() - FPos < size) {
+        FOk = false;
+        return {};
+    }
+    std::string s = FBytes.substr(FPos, size);
+    FPos += size;
+    return s;
+}
+
 Clock::time_point deadlineIn(int timeoutMs) {
     if (timeoutMs < 0) return Clock::time_point::max();
     return Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -13,9 +13,11 @@
 
 namespace pellumo::session::detail {
 
-enum RequestType : uint8_t { kList = 1, kSend = 2, kPost = 3, kShow = 4 };
+// kSendData is kSend with the bytes of a marshalled message after the
+// numbers; its answer carries the bytes the receiver gives back.
+enum RequestType : uint8_t { kList = 1, kSend = 2, kPost = 3, kShow = 4, kSendData = 5 };
 
-inline constexpr uint32_t kMaxRequest = 64;
+inline constexpr uint32_t kMaxRequest = 64 + kMaxMessageData;
 inline constexpr uint32_t kMaxReply = 16u << 20;
 inline constexpr size_t kMaxWindows = 4096;
 inline constexpr size_t kMaxText = 1024;
@@ -29,6 +31,10 @@ public:
     void u64(uint64_t v) { put(&v, 8); }
     void i64(int64_t v) { put(&v, 8); }
     void text(const std::string& s);
+    void data(const std::string& s) {
+        u32(static_cast<uint32_t>(s.size()));
+        FBytes += s;
+    }
     const std::string& bytes() const { return FBytes; }
 
 private:
@@ -48,6 +54,7 @@ public:
     uint64_t u64() { return get<uint64_t>(); }
     int64_t i64() { return get<int64_t>(); }
     std::string text();
+    std::string data(size_t maxSize);
     bool ok() const { return FOk; }
     bool atEnd() const { return FOk && FPos == FBytes.size(); }
 

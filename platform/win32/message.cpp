@@ -5,6 +5,7 @@
 #include "win32/windowrecord.h"
 
 #include "session/Session.h"
+#include "win32/remotemessage.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -25,6 +26,7 @@ struct SentCall {
     LPARAM lParam;
     LRESULT result = 0;
     bool done = false;
+    std::shared_ptr<const void> keep;
 };
 
 struct KeyText {
@@ -132,12 +134,28 @@ void WaitForRemote(const std::function<void()>& op) {
     HandleIncoming();
 }
 
+// Sends to a window of another process what may cross (remotemessage.h).
 bool SendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (result) *result = 0;
+    session::RemoteMessage message;
+    if (!MarshalForRemote(hwnd, msg, wParam, lParam, message)) return false;
     bool ok = false;
     intptr_t answer = 0;
-    WaitForRemote([&] { ok = session::sendRemote(HandleValue(hwnd), msg, wParam, lParam, &answer, kRemoteTimeoutMs); });
-    if (result) *result = ok ? answer : 0;
-    return ok;
+    std::string reply;
+    WaitForRemote([&] { ok = session::sendRemote(message, &answer, &reply, kRemoteTimeoutMs); });
+    if (!ok) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (result) *result = UnmarshalResult(msg, wParam, lParam, answer, reply);
+    return true;
+}
+
+// A post to another process carries numbers only.
+bool PostableToRemote(UINT msg, LPARAM lParam) {
+    if (CarriageOf(msg, lParam) == Carriage::Numbers) return true;
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return false;
 }
 
 std::vector<session::WindowInfo> OtherProcessesWindows() {
@@ -213,14 +231,15 @@ void RunOnGuiThread(std::function<void()> fn) {
     Driver().wake();
 }
 
-bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result) {
+bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result,
+                       std::shared_ptr<const void> keep) {
     if (IsGuiThread() || GuiThreadId() == 0) {
         const LRESULT r = Guarded([&] { return DeliverMessage(hwnd, msg, wParam, lParam); });
         if (result) *result = r;
         return true;
     }
     Queue& q = TheQueue();
-    auto call = std::make_shared<SentCall>(SentCall{hwnd, msg, wParam, lParam});
+    auto call = std::make_shared<SentCall>(SentCall{hwnd, msg, wParam, lParam, 0, false, std::move(keep)});
     {
         std::lock_guard<std::mutex> guard(q.lock);
         q.sent.push_back(call);
@@ -328,6 +347,7 @@ UINT RegisterWindowMessageA(LPCSTR name) {
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd == HWND_BROADCAST) {
         for (HWND w : LocalTopLevelWindows()) PostToQueue(MSG{w, msg, wParam, lParam, GetTickCount(), {}});
+        if (CarriageOf(msg, lParam) != Carriage::Numbers) return TRUE;
         for (const auto& info : OtherProcessesWindows()) {
             try {
                 session::postRemote(info.hwnd, msg, wParam, lParam);
@@ -341,6 +361,7 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     if (IsRemote(hwnd)) {
+        if (!PostableToRemote(msg, lParam)) return FALSE;
         try {
             if (session::postRemote(HandleValue(hwnd), msg, wParam, lParam)) return TRUE;
         } catch (const std::exception&) {
@@ -359,7 +380,8 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (LookupWindow(hwnd)) return DeliverMessage(hwnd, msg, wParam, lParam);
     if (IsRemote(hwnd)) {
         LRESULT result = 0;
-        if (SendRemote(hwnd, msg, wParam, lParam, &result)) return result;
+        SendRemote(hwnd, msg, wParam, lParam, &result);
+        return result;
     }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;

@@ -6,6 +6,7 @@
 #include "session/Session.h"
 #include "win32/icon.h"
 #include "win32/region.h"
+#include "win32/remotemessage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -300,15 +301,8 @@ std::vector<session::WindowInfo> ListForSession() {
 void ServeSession() {
     session::LocalHost host;
     host.listTopLevel = ListForSession;
-    host.send = [](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) -> intptr_t {
-        LRESULT result = 0;
-        if (!LookupWindow(H(hwnd))) throw std::runtime_error("no such window");
-        if (!SendToOwnerThread(H(hwnd), msg, wParam, lParam, 10000, &result)) throw std::runtime_error("no answer");
-        return result;
-    };
-    host.post = [](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-        return PostMessageA(H(hwnd), msg, wParam, lParam) != FALSE;
-    };
+    host.send = ReceiveRemoteSend;
+    host.post = ReceiveRemotePost;
     host.showWindow = [](uint32_t hwnd, int cmd) { return ShowWindowAsync(H(hwnd), cmd) != FALSE; };
     try {
         session::serve(std::move(host));

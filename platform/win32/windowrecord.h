@@ -66,7 +66,9 @@ namespace pellumo::win32 {
 
 // message.cpp: SendMessageA from a thread that does not own the window;
 // waits until the owner has handled it, at most timeoutMs (-1: no bound).
-bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result);
+// keep stays alive until the message has run (what its LParam points at).
+bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result,
+                       std::shared_ptr<const void> keep = nullptr);
 
 // window.cpp: runs the parts of SetWindowPos and ShowWindow on the GUI thread.
 BOOL ShowWindowOnGui(HWND hwnd, int cmd, bool fromDisplay);

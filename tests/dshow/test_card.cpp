@@ -1,6 +1,8 @@
 // Device enumeration from card files, and card files that are wrong.
 #include "TestEnv.h"
 
+#include <sys/stat.h>
+
 using namespace dspack;
 using pellumo::dshow::CardError;
 
@@ -89,4 +91,51 @@ TEST_F(DshowTest, BadCardFileIsReportedAndLeavesNoCard) {
     pellumo::dshow::ReloadCard();
     EXPECT_NE(CardError().find("cannot be read"), std::string::npos);
     EXPECT_TRUE(Names(CLSID_LegacyAmFilterCategory).empty());
+}
+
+TEST_F(DshowTest, CardFileOverOneMiBIsRefusedWithoutReadingItAll) {
+    // A comment padded to the limit is a card file; one byte more is not.
+    const std::string atLimit = "#" + std::string((1 << 20) - 2, 'x') + "\n";
+    Card(atLimit);
+    EXPECT_EQ(CardError(), "");
+    Card(atLimit + "\n");
+    EXPECT_NE(CardError().find("is larger than 1 MiB"), std::string::npos) << CardError();
+    // An endless source ends at the limit too.
+    setenv("PELLUMO_CARD", "/dev/zero", 1);
+    pellumo::dshow::ReloadCard();
+    EXPECT_NE(CardError().find("is larger than 1 MiB"), std::string::npos) << CardError();
+    EXPECT_TRUE(Names(CLSID_VideoInputDeviceCategory).empty());
+    // A pipe nobody writes to is an empty card, not a hang.
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    setenv("PELLUMO_CARD", Path("pipe").c_str(), 1);
+    pellumo::dshow::ReloadCard();
+    EXPECT_EQ(CardError(), "");
+    EXPECT_TRUE(Names(CLSID_VideoInputDeviceCategory).empty());
+}
+
+TEST_F(DshowTest, CardRefusalShowsNoRawControlBytes) {
+    Card("\x1b[2J\x07\x7f \xc2\x9b" "2J\xff caf\xc3\xa9\\\n");
+    const std::string error = CardError();
+    EXPECT_NE(error.find("unknown keyword \"\\x1b[2J\\x07\\x7f\""), std::string::npos) << error;
+    for (unsigned char c : error) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << error;
+    // The path is shown the same way.
+    const std::string odd = Path("card\n\x1b.txt");
+    setenv("PELLUMO_CARD", odd.c_str(), 1);
+    pellumo::dshow::ReloadCard();
+    EXPECT_NE(CardError().find("card\\x0a\\x1b.txt cannot be read"), std::string::npos) << CardError();
+}
+
+TEST(CardText, EscapeControlsKeepsTextAndEscapesTheRest) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain text, caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xbb", "plain text, caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xbb"},
+        {"tab\tnew\nline\r", "tab\\x09new\\x0aline\\x0d"},
+        {"\x1b[31m\x7f", "\\x1b[31m\\x7f"},
+        {"c1 \xc2\x9b and nbsp \xc2\xa0", "c1 \\xc2\\x9b and nbsp \xc2\xa0"},
+        {"broken \xc3 and \xe2\x82 end \xff", "broken \\xc3 and \\xe2\\x82 end \\xff"},
+        {"back\\slash", "back\\\\slash"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pellumo::dshow::EscapeControls(c.in), c.out) << c.in;
 }

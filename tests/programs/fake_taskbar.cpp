@@ -1,7 +1,8 @@
 // A stand-in for the Windows taskbar: a top-level window of class
 // "Shell_TrayWnd" along the bottom of the screen, until it is closed. The
 // window text is the first argument; a registered message it receives shows
-// as its text "registered WPARAM", so tests see what reached it.
+// as its text "registered WPARAM", and a WM_COPYDATA block as "copydata
+// DWDATA BYTES", so tests see what reached it.
 #include "win32/Windows.h"
 #include "win32/window.h"
 
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
     spec.style = WS_POPUP | WS_VISIBLE;
     spec.proc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
         if (msg == WM_DESTROY) PostQuitMessage(0);
+        if (msg == WM_COPYDATA) {
+            const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            const std::string bytes(static_cast<const char*>(block->lpData), block->cbData);
+            SetWindowTextA(hwnd, ("copydata " + std::to_string(block->dwData) + " " + bytes).c_str());
+            return 1;
+        }
         if (msg >= 0xC000 && msg <= 0xFFFF) {
             SetWindowTextA(hwnd, ("registered " + std::to_string(wParam)).c_str());
             return 1;

@@ -46,7 +46,9 @@ TEST(SessionFolder, AcceptsOnlyAPrivateFolderOfOurOwn) {
         TempDir dir;
         c.prepare(dir.path());
         const std::string folder = dir.path() + "/s";
-        for (const std::string& given : std::vector<std::string>{folder, folder + "/"}) {
+        // Trailing "/" and "/." name the same folder and must not hide a link.
+        for (const std::string& given : std::vector<std::string>{folder, folder + "/", folder + "/.", folder + "/.//./"}) {
+            SCOPED_TRACE(given);
             const Result r = run({SESSION_PEER, "folder"}, {"PELLUMO_DESKTOP=" + given});
             if (c.accepted) {
                 EXPECT_EQ(r.code, 0) << r.out;

@@ -47,6 +47,13 @@ TEST(PellumoSend, MessagesByNameNumberAndRegisteredNameArrive) {
         {{"--hwnd", h, "WM_CLOSE"}, "0\n", "send " + h + " 16 0 0"},
         {{"--text", "Fake Text", "--registered", "NorvikKeymentor", "--post"}, "", "post " + h + " " + keymentor + " 0 0"},
         {{"--class", "FakeClass", "--post", "WM_HELPMODE", "1"}, "", "post " + h + " 2025 1 0"},
+        // Pointers never cross: text and data travel as bytes, and the fake
+        // answers a marshalled message with its window's text.
+        {{"--class", "FakeClass", "WM_SETTEXT", "0", "1"}, "9\n", "send " + h + " 12 0 0 data 1"},
+        {{"--class", "FakeClass", "WM_SETTEXT", "0", "new text"}, "9\n", "send " + h + " 12 0 0 data new text"},
+        {{"--class", "FakeClass", "WM_GETTEXT", "100"}, "9\tFake Text\n", "send " + h + " 13 100 0 data "},
+        {{"--class", "FakeClass", "WM_COPYDATA", "0x41", "xyz"}, "9\n",
+         "send " + h + " 74 0 0 data A\\x00\\x00\\x00\\x00\\x00\\x00\\x00xyz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
@@ -99,6 +106,12 @@ TEST(PellumoSend, NothingFoundAndUsageErrors) {
         {{"--hwnd", "0", "WM_NULL"}, 2},
         {{"--frobnicate"}, 2},
         {{"--list", "--class", "FakeClass"}, 2},
+        {{"--class", "FakeClass", "WM_WINDOWPOSCHANGED", "0", "1"}, 2},
+        {{"--class", "FakeClass", "0x24", "0", "1"}, 2},
+        {{"--class", "FakeClass", "WM_TIMER", "1", "0x401000"}, 2},
+        {{"--class", "FakeClass", "WM_SETTEXT", "0", "1", "--post"}, 2},
+        {{"--class", "FakeClass", "WM_GETTEXT", "100", "1"}, 2},
+        {{"--class", "FakeClass", "WM_GETTEXT"}, 2},
     };
     for (const auto& c : cases) {
         std::string shown;

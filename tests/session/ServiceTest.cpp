@@ -4,7 +4,11 @@
 #include "session/Session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -77,6 +81,15 @@ std::string answerTo(const std::string& path, const std::string& bytes) {
     return answer;
 }
 
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 std::string frame(const std::string& body) {
     const uint32_t size = static_cast<uint32_t>(body.size());
     return std::string(reinterpret_cast<const char*>(&size), 4) + body;
@@ -131,7 +144,7 @@ TEST(SessionService, OwnWindowsComeFromTheLocalHost) {
         w.visible = true;
         return std::vector<session::WindowInfo>{w};
     };
-    host.send = [](uint32_t, uint32_t msg, uintptr_t, intptr_t) -> intptr_t { return msg + 1; };
+    host.send = [](const session::RemoteMessage& m, std::string&) -> intptr_t { return m.msg + 1; };
     session::serve(host);
     const std::vector<session::WindowInfo> windows = session::listWindows();
     ASSERT_NE(find(windows, mine), nullptr);
@@ -196,7 +209,10 @@ TEST(SessionService, MalformedRequestsAreDroppedAndTheServerGoesOn) {
     } cases[] = {
         {"empty frame", frame("")},
         {"huge length", std::string("\xff\xff\xff\x7f", 4) + "x"},
-        {"just over the limit", frame(std::string(65, '\x01'))},
+        {"just over the limit", frame("\x05" + std::string(64 + session::kMaxMessageData, '\0'))},
+        {"data longer than its frame", frame("\x05" + std::string(24, '\0') + std::string("\x09\0\0\0" "abc", 7))},
+        {"data over its limit", frame("\x05" + std::string(24, '\0') + std::string("\x01\0\x01\0", 4) +
+                                      std::string(0x10001, 'x'))},
         {"unknown type", frame("\x09")},
         {"list with extra bytes", frame(std::string("\x01\x00", 2))},
         {"send cut short", frame(send25.substr(0, 10))},
@@ -246,4 +262,68 @@ TEST(SessionService, PeersOfAnotherUserAreRefused) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no user switch, 11: no connection, 12: answered";
     // The same request from our own user is answered.
     EXPECT_NE(answerTo(path, list), "");
+}
+
+TEST(SessionService, MarshalledMessagesCarryTheirBytesBothWays) {
+    Peer peer("PeerClass", "Peer Text");
+    const struct {
+        session::RemoteMessage message;
+        std::string call;  // what the fake logs
+    } cases[] = {
+        {{peer.first, 0x000C, 0, 0, true, std::string("new\x01text\0rest", 13)},
+         "send " + hexHandle(peer.first) + " 12 0 0 data new\\x01text\\x00rest"},
+        {{peer.first, 0x000D, 100, 0, true, ""}, "send " + hexHandle(peer.first) + " 13 100 0 data "},
+        {{peer.second, 0x004A, 0, 0, true, std::string(8, '\0') + "block"},
+         "send " + hexHandle(peer.second) + " 74 0 0 data \\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00block"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const size_t before = peer.calls().size();
+        intptr_t result = 0;
+        std::string reply;
+        ASSERT_TRUE(session::sendRemote(c.message, &result, &reply, 5000));
+        EXPECT_EQ(reply, "Peer Text");  // the fake gives back its window's text
+        EXPECT_EQ(result, 9);
+        EXPECT_EQ(peer.calls().substr(before), c.call + "\n");
+    }
+    // Data beyond the limit never leaves.
+    session::RemoteMessage big{peer.first, 0x000C, 0, 0, true, std::string(session::kMaxMessageData + 1, 'x')};
+    EXPECT_FALSE(session::sendRemote(big, nullptr, nullptr, 5000));
+}
+
+TEST(SessionService, ALongCallOrAStalledPeerHoldsUpNobody) {
+    Peer peer;
+    // One peer stops in the middle of its frame and keeps the connection.
+    const int stalled = connectTo(peer.socketPath());
+    ASSERT_GE(stalled, 0);
+    ASSERT_EQ(::send(stalled, "\x19\x00", 2, MSG_NOSIGNAL), 2);
+    // Another sends a message the window takes a minute over (the fake hangs on 0x7FFF).
+    std::thread longCall([&] { session::sendRemote(peer.first, 0x7FFF, 0, 0, nullptr, 3000); });
+    ASSERT_TRUE(WaitUntil([&] { return peer.calls().find(" 32767 0 0") != std::string::npos; }));
+
+    // Meanwhile the window is listed, sent to and posted to as ever.
+    EXPECT_NE(find(session::listWindows(), peer.first), nullptr);
+    intptr_t result = 0;
+    EXPECT_TRUE(session::sendRemote(peer.first, 1, 2, 3, &result, 5000));
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(session::postRemote(peer.second, 2, 0, 0));
+    longCall.join();
+    ::close(stalled);
+}
+
+TEST(SessionService, NoSocketIsLeftBehind) {
+    // A killed process leaves its socket; the next process to serve removes it.
+    auto killed = std::make_unique<Peer>();
+    const std::string stale = killed->socketPath();
+    killed->child.kill();
+    ASSERT_EQ(::access(stale.c_str(), F_OK), 0);
+    Peer next;
+    EXPECT_NE(::access(stale.c_str(), F_OK), 0) << stale;
+    EXPECT_EQ(::access(next.socketPath().c_str(), F_OK), 0);
+    EXPECT_NE(find(session::listWindows(), next.first), nullptr);
+
+    // A process that ends cleanly removes its own.
+    ASSERT_EQ(::kill(next.child.pid(), SIGTERM), 0);
+    EXPECT_EQ(next.child.wait(), 0);
+    EXPECT_NE(::access(next.socketPath().c_str(), F_OK), 0);
 }

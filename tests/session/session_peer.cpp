@@ -6,6 +6,8 @@
 #include "session/Session.h"
 
 #include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,17 @@ void logLine(const char* format, ...) {
     std::fflush(logFile);
 }
 
+// Bytes as the log shows them: printable ASCII as it is, the rest as \\xNN.
+std::string escaped(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F && c != '\\' ? "%c" : "\\x%02x", c);
+        out += hex;
+    }
+    return out;
+}
+
 int serveFake(const std::string& className, const std::string& text, const char* logPath) {
     logFile = std::fopen(logPath, "a");
     if (!logFile) return 4;
@@ -53,15 +66,22 @@ int serveFake(const std::string& className, const std::string& text, const char*
         windows[1].className = "PeerHidden";
         return windows;
     };
-    host.send = [=](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) -> intptr_t {
-        if (!known(hwnd)) throw std::runtime_error("no such window");
-        logLine("send 0x%08x %u %ju %jd", hwnd, msg, static_cast<uintmax_t>(wParam), static_cast<intmax_t>(lParam));
-        if (msg == kHangMessage) ::sleep(60);
-        return static_cast<intptr_t>(wParam * 2 + static_cast<uintptr_t>(lParam));
+    // A marshalled send logs its bytes and gets the window's text back.
+    host.send = [=](const session::RemoteMessage& m, std::string& reply) -> intptr_t {
+        if (!known(m.hwnd)) throw std::runtime_error("no such window");
+        logLine("send 0x%08x %u %ju %jd%s%s", m.hwnd, m.msg, static_cast<uintmax_t>(m.wParam),
+                static_cast<intmax_t>(m.lParam), m.marshalled ? " data " : "", escaped(m.data).c_str());
+        if (m.msg == kHangMessage) ::sleep(60);
+        if (m.marshalled) {
+            reply = text;
+            return static_cast<intptr_t>(reply.size());
+        }
+        return static_cast<intptr_t>(m.wParam * 2 + static_cast<uintptr_t>(m.lParam));
     };
-    host.post = [=](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-        if (!known(hwnd)) return false;
-        logLine("post 0x%08x %u %ju %jd", hwnd, msg, static_cast<uintmax_t>(wParam), static_cast<intmax_t>(lParam));
+    host.post = [=](const session::RemoteMessage& m) {
+        if (!known(m.hwnd)) return false;
+        logLine("post 0x%08x %u %ju %jd", m.hwnd, m.msg, static_cast<uintmax_t>(m.wParam),
+                static_cast<intmax_t>(m.lParam));
         return true;
     };
     host.showWindow = [=](uint32_t hwnd, int cmd) {
@@ -70,10 +90,18 @@ int serveFake(const std::string& className, const std::string& text, const char*
         if (hwnd == first) firstVisible = cmd != 0;
         return true;
     };
+    // SIGTERM ends the fake cleanly, as the end of the session ends a
+    // program; blocked first, so that the service's threads never take it.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, nullptr);
     session::serve(host);
     std::printf("ready %u\n", slot);
     std::fflush(stdout);
-    for (;;) ::pause();
+    int signal = 0;
+    sigwait(&term, &signal);
+    return 0;
 }
 
 }  // namespace

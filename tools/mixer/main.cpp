@@ -4,6 +4,7 @@
 //   pellumo-mixer [get]
 //   pellumo-mixer set VOLUME|mute|unmute|toggle ...
 //     VOLUME: 0..65535, N% of that, or LEFT,RIGHT of either form
+//   Exit status: 0 done, 1 mixer unreadable or unwritable, 2 usage, 3 session folder refused
 #include "amixer/MixerDevice.h"
 #include "session/Session.h"
 
@@ -16,12 +17,23 @@ using namespace pellumo;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: pellumo-mixer [get]\n"
-                 "       pellumo-mixer set VOLUME|mute|unmute|toggle ...\n"
-                 "VOLUME is 0..65535, N%% (0..100), or LEFT,RIGHT of either form.\n");
-    return 2;
+constexpr int kDone = 0;
+constexpr int kMixerFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kNoSession = 3;
+
+const char kUsageText[] =
+    "usage: pellumo-mixer [get]\n"
+    "       pellumo-mixer set VOLUME|mute|unmute|toggle ...\n"
+    "VOLUME is 0..65535, N% (0..100), or LEFT,RIGHT of either form.\n"
+    "Exit status: 0 done, 1 the session mixer cannot be read or written,\n"
+    "2 usage error, 3 the session folder is unusable.\n";
+
+// What was wrong, then how the tool is used.
+int usage(const std::string& problem) {
+    std::fprintf(stderr, "pellumo-mixer: %s\n", problem.c_str());
+    std::fputs(kUsageText, stderr);
+    return kUsage;
 }
 
 // One channel's volume: digits, or digits followed by '%'.
@@ -67,9 +79,14 @@ void show(const amixer::MixerDevice& device, const amixer::LineValues& v) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsageText, stdout);
+        return kDone;
+    }
     const bool setting = !args.empty() && args[0] == "set";
-    if (!args.empty() && !setting && !(args[0] == "get" && args.size() == 1)) return usage();
-    if (setting && args.size() < 2) return usage();
+    if (!args.empty() && !setting && args[0] != "get") return usage("unknown command \"" + args[0] + "\"");
+    if (!setting && args.size() > 1) return usage("\"get\" takes no values");
+    if (setting && args.size() < 2) return usage("\"set\" needs a volume, mute, unmute or toggle");
 
     int left = -1, right = -1, mute = -1;
     bool toggle = false;
@@ -77,7 +94,8 @@ int main(int argc, char** argv) {
         if (args[i] == "mute") mute = 1, toggle = false;
         else if (args[i] == "unmute") mute = 0, toggle = false;
         else if (args[i] == "toggle") toggle = true, mute = -1;
-        else if (!parseVolume(args[i], left, right)) return usage();
+        else if (!parseVolume(args[i], left, right))
+            return usage("bad volume \"" + args[i] + "\": give 0..65535, 0%..100%, or LEFT,RIGHT of those");
     }
 
     std::string folder;
@@ -85,7 +103,7 @@ int main(int argc, char** argv) {
         folder = session::folder();
     } catch (const session::SessionError& e) {
         std::fprintf(stderr, "pellumo-mixer: %s\n", e.what());
-        return 1;
+        return kNoSession;
     }
     auto device = amixer::openSessionMixer(folder);
     amixer::LineValues values;
@@ -96,14 +114,14 @@ int main(int argc, char** argv) {
         }
         if (!device->write(left, right, mute)) {
             std::fprintf(stderr, "pellumo-mixer: cannot write the session mixer in %s\n", folder.c_str());
-            return 1;
+            return kMixerFailed;
         }
     }
     if (!device->read(values)) {
         std::fprintf(stderr, "pellumo-mixer: the session mixer's state in %s is damaged; set a value to renew it\n",
                      folder.c_str());
-        return 1;
+        return kMixerFailed;
     }
     show(*device, values);
-    return 0;
+    return kDone;
 }

@@ -3,6 +3,7 @@
 // session's top-level windows. It has no windows of its own.
 #include "session/Session.h"
 #include "win32/Windows.h"
+#include "win32/remotemessage.h"
 
 #include <cctype>
 #include <cerrno>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace session = pellumo::session;
+using pellumo::win32::Carriage;
+using pellumo::win32::CarriageOf;
 
 namespace {
 
@@ -41,6 +44,12 @@ const char kHelp[] =
     "                     WM_NULL, WM_KEYDOWN, WM_CHAR, WM_LBUTTONDOWN, ... (listed below)\n"
     "  --registered NAME  the registered message NAME (RegisterWindowMessage)\n"
     "WPARAM, LPARAM:      decimal (may be negative) or 0x hex; 0 when left out\n"
+    "                     Messages that carry a pointer take what it points at instead:\n"
+    "                       WM_SETTEXT WPARAM TEXT       the text\n"
+    "                       WM_GETTEXT SIZE              prints the result and the text, tab-separated\n"
+    "                       WM_COPYDATA DWDATA DATA      the block's number and its bytes\n"
+    "                     They are sent only; other system messages that carry a pointer\n"
+    "                     cannot reach another process.\n"
     "  --post             post the message instead of sending it; prints nothing\n"
     "  --list             list the windows: handle, class, text, visible or hidden, process id\n"
     "\n"
@@ -61,7 +70,7 @@ const MessageName kMessages[] = {
     {"WM_GETTEXT", WM_GETTEXT}, {"WM_PAINT", WM_PAINT}, {"WM_CLOSE", WM_CLOSE}, {"WM_QUIT", WM_QUIT},
     {"WM_ERASEBKGND", WM_ERASEBKGND}, {"WM_SHOWWINDOW", WM_SHOWWINDOW}, {"WM_ACTIVATEAPP", WM_ACTIVATEAPP},
     {"WM_MOUSEACTIVATE", WM_MOUSEACTIVATE}, {"WM_WINDOWPOSCHANGING", WM_WINDOWPOSCHANGING},
-    {"WM_WINDOWPOSCHANGED", WM_WINDOWPOSCHANGED}, {"WM_NCHITTEST", WM_NCHITTEST},
+    {"WM_WINDOWPOSCHANGED", WM_WINDOWPOSCHANGED}, {"WM_COPYDATA", WM_COPYDATA}, {"WM_NCHITTEST", WM_NCHITTEST},
     {"WM_NCACTIVATE", WM_NCACTIVATE}, {"WM_KEYDOWN", WM_KEYDOWN}, {"WM_KEYUP", WM_KEYUP},
     {"WM_CHAR", WM_CHAR}, {"WM_SYSKEYDOWN", WM_SYSKEYDOWN}, {"WM_SYSKEYUP", WM_SYSKEYUP},
     {"WM_COMMAND", WM_COMMAND}, {"WM_SYSCOMMAND", WM_SYSCOMMAND}, {"WM_TIMER", WM_TIMER},
@@ -114,6 +123,12 @@ uint64_t numberArgument(const std::string& s, const char* what) {
     uint64_t value = 0;
     if (!parseNumber(s, value)) throw UsageError{std::string("bad ") + what + ": " + s};
     return value;
+}
+
+// A number, or fallback where the argument is not one (a text).
+uint64_t numberOr(const std::string& s, uint64_t fallback) {
+    uint64_t value = 0;
+    return parseNumber(s, value) ? value : fallback;
 }
 
 UINT messageNumber(const std::string& s) {
@@ -217,38 +232,74 @@ std::vector<uint32_t> targetWindows(const Options& o) {
     return handles;
 }
 
+// The message as it crosses: numbers, or the bytes a pointer would give.
+session::RemoteMessage buildMessage(const Options& o, UINT msg, const std::string& name, size_t first) {
+    const std::vector<std::string>& p = o.positional;
+    if (p.size() > first + 2) throw UsageError{"too many arguments"};
+    const bool hasW = p.size() > first, hasL = p.size() > first + 1;
+    session::RemoteMessage m;
+    m.msg = msg;
+    const Carriage carriage = CarriageOf(msg, hasL ? static_cast<LPARAM>(numberOr(p[first + 1], 1)) : 0);
+    if (carriage == Carriage::Refused)
+        throw UsageError{name + " carries a pointer, which cannot reach another process"};
+    if (carriage != Carriage::Numbers && o.post) throw UsageError{name + " can be sent, not posted"};
+    if (carriage == Carriage::TextOut && hasL) throw UsageError{name + " takes a size only; the text comes back"};
+    if (carriage == Carriage::Numbers) {
+        m.wParam = hasW ? static_cast<uintptr_t>(numberArgument(p[first], "WPARAM")) : 0;
+        m.lParam = hasL ? static_cast<intptr_t>(numberArgument(p[first + 1], "LPARAM")) : 0;
+        return m;
+    }
+    m.marshalled = true;
+    const std::string text = hasL ? p[first + 1] : "";
+    if (text.size() > session::kMaxMessageData - sizeof(uint64_t)) throw UsageError{"the text or data is too long"};
+    if (carriage == Carriage::TextIn) {
+        m.wParam = hasW ? static_cast<uintptr_t>(numberArgument(p[first], "WPARAM")) : 0;
+        m.data = text;
+    } else if (carriage == Carriage::TextOut) {
+        const uint64_t size = hasW ? numberArgument(p[first], "size") : 0;
+        if (size == 0 || size > session::kMaxMessageData) throw UsageError{"bad size: give 1.." +
+                                                                           std::to_string(session::kMaxMessageData)};
+        m.wParam = static_cast<uintptr_t>(size);
+    } else {
+        // WParam is the sender's window, and this tool has none.
+        const uint64_t tag = hasW ? numberArgument(p[first], "DWDATA") : 0;
+        m.data.assign(reinterpret_cast<const char*>(&tag), sizeof tag);
+        m.data += text;
+    }
+    return m;
+}
+
 int deliver(const Options& o) {
     size_t first = 0;
     UINT msg = 0;
+    std::string name;
     if (o.registered) {
         msg = session::registerMessage(*o.registered);
         if (msg == 0) throw UsageError{"cannot register message: " + *o.registered};
+        name = *o.registered;
     } else {
         if (o.positional.empty()) throw UsageError{"no message given"};
         msg = messageNumber(o.positional[0]);
+        name = o.positional[0];
         first = 1;
     }
-    if (o.positional.size() > first + 2) throw UsageError{"too many arguments"};
-    const uint64_t wParam = o.positional.size() > first ? numberArgument(o.positional[first], "WPARAM") : 0;
-    const uint64_t lParam = o.positional.size() > first + 1 ? numberArgument(o.positional[first + 1], "LPARAM") : 0;
+    session::RemoteMessage message = buildMessage(o, msg, name, first);
 
     int reached = 0;
     for (uint32_t hwnd : targetWindows(o)) {
+        message.hwnd = hwnd;
         if (o.post) {
-            if (session::postRemote(hwnd, msg, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam))) ++reached;
+            if (session::postRemote(hwnd, msg, message.wParam, message.lParam)) ++reached;
             continue;
         }
         intptr_t result = 0;
-        if (!session::sendRemote(hwnd, msg, static_cast<uintptr_t>(wParam), static_cast<intptr_t>(lParam), &result,
-                                 kSendTimeoutMs)) {
-            continue;
-        }
+        std::string reply;
+        if (!session::sendRemote(message, &result, &reply, kSendTimeoutMs)) continue;
         ++reached;
-        if (o.target == Target::Broadcast) {
-            std::printf("0x%08x\t%" PRIdPTR "\n", hwnd, result);
-        } else {
-            std::printf("%" PRIdPTR "\n", result);
-        }
+        if (o.target == Target::Broadcast) std::printf("0x%08x\t", hwnd);
+        std::printf("%" PRIdPTR, result);
+        if (CarriageOf(msg, 0) == Carriage::TextOut) std::printf("\t%s", escaped(reply).c_str());
+        std::printf("\n");
     }
     if (reached == 0) {
         std::fprintf(stderr, "pellumo-send: no window found\n");

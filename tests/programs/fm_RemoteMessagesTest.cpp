@@ -1,0 +1,102 @@
+// The radio as another process of the session meets it: every system
+// message with a number where a pointer belongs, and calls that arrive while
+// a sent message holds its modal dialog open.
+#include "ProgramHarness.h"
+#include "tests/support/TestWorld.h"
+#include "win32/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+using namespace pellumo;
+using namespace pellumo::programs;
+
+namespace {
+
+// One screen and one session for the suite: this process joins the session once.
+class FmRemote : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen = new XvfbScreen;
+        world = new PrivateWorld;
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        delete screen;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(screen->Ready());
+        const std::string folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        RunCommand({"mkdir", "-p", folder + "/Music"});
+        std::ofstream(folder + "/card.txt") << pellumo::testing::StandardCardLines;
+        setenv("PELLUMO_CARD", (folder + "/card.txt").c_str(), 1);
+        setenv("PELLUMO_REGISTRY", (folder + "/registry.reg").c_str(), 1);
+        setenv("PELLUMO_MIXER", "session", 1);
+        setenv("PELLUMO_TRAY", "yes", 1);
+        setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    }
+
+    // Starts fm and waits for its shown window.
+    std::unique_ptr<Program> StartRadio() {
+        auto fm = std::make_unique<Program>(FM_PROGRAM);
+        EXPECT_TRUE(WaitUntil([this] { return FindSessionWindow("TMainForm", &main) && main.visible; }, 20000));
+        return fm;
+    }
+
+    static bool Shown(const std::string& className) {
+        session::WindowInfo info;
+        return FindSessionWindow(className, &info) && info.visible;
+    }
+
+    static XvfbScreen* screen;
+    static PrivateWorld* world;
+    session::WindowInfo main;
+};
+
+XvfbScreen* FmRemote::screen = nullptr;
+PrivateWorld* FmRemote::world = nullptr;
+
+TEST_F(FmRemote, NoSystemMessageWithANumberForAPointerBreaksTheRadio) {
+    auto fm = StartRadio();
+    std::vector<uint32_t> windows;
+    for (const auto& w : session::listWindows())
+        if (w.pid == fm->Pid()) windows.push_back(w.hwnd);
+    ASSERT_FALSE(windows.empty());
+    for (UINT msg = 0; msg < WM_USER; ++msg) {
+        if (msg == WM_CLOSE || msg == WM_QUIT) continue;  // they end the program, as they should
+        for (uint32_t hwnd : windows) {
+            session::sendRemote(hwnd, msg, 0, 1, nullptr, 5000);
+            session::postRemote(hwnd, msg, 0, 1);
+        }
+        ASSERT_TRUE(fm->Running()) << "after message 0x" << std::hex << msg;
+    }
+    // The posts are handled in order, before this close: a clean end shows
+    // that none of them broke the radio.
+    ASSERT_TRUE(session::postRemote(main.hwnd, WM_CLOSE, 0, 0));
+    EXPECT_EQ(fm->WaitForExit(20000), 0);
+}
+
+TEST_F(FmRemote, WhileASentMessageHoldsTheDialogOpenTheRadioStaysReachable) {
+    auto fm = StartRadio();
+    // "l" opens the playlist, a modal dialog; this send returns when it closes.
+    std::thread opener([this] { session::sendRemote(main.hwnd, WM_CHAR, 'l', 0, nullptr, 60000); });
+    ASSERT_TRUE(WaitUntil([] { return Shown("TSetupDlg"); }, 20000));
+
+    // The radio is listed, and a message sent now is handled inside the
+    // dialog's loop: remote code 4 presses the page's close button.
+    session::WindowInfo info;
+    EXPECT_TRUE(FindSessionWindow("TMainForm", &info));
+    intptr_t result = -1;
+    EXPECT_TRUE(session::sendRemote(main.hwnd, WM_FMREMOTE, 4, 0, &result, 20000));
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(WaitUntil([] { return !Shown("TSetupDlg"); }, 20000));
+    opener.join();
+    EXPECT_TRUE(fm->Running());
+}
+
+}  // namespace
