@@ -166,8 +166,8 @@ TEST(SpVoice, PurgeStopsTheSpeechAndTheNextTextStartsFromItsBeginning) {
     voice.Speak("", SVSFPurgeBeforeSpeak);
     const uintmax_t purged = SoundBytes();
     voice.Speak("Channel up.", SVSFPurgeBeforeSpeak);  // waits until spoken
-    // The long text stopped far before its end, and the short one was heard whole.
-    EXPECT_LT(purged - before, 60 * kBytesPerSecond);
+    // The long text stopped far before its end, and the short one was heard.
+    EXPECT_LT(SoundBytes() - before, 60 * kBytesPerSecond);
     EXPECT_GT(SoundBytes() - purged, kBytesPerSecond / 2);
 }
 
