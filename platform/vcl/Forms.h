@@ -104,6 +104,8 @@ public:
     // hidden application window.
     void Initialize();
     std::string Title() const { return FTitle; }
+    // The full path of the running executable; its folder is the program's directory.
+    std::string ExeName() const;
     void SetTitle(const std::string& Value);
     HWND Handle() const { return FHandle; }
     // The program's icon; the display shows it for every window.

@@ -44,4 +44,10 @@ inline std::string UpperCase(std::string S) {
     return S;
 }
 
+// The folder part of a path, with its trailing delimiter ("" when none).
+inline std::string ExtractFilePath(const std::string& FileName) {
+    const size_t slash = FileName.find_last_of('/');
+    return slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
+}
+
 }  // namespace vcl

@@ -1,0 +1,5 @@
+#include "amixer/MMSystem.h"
+
+#include "amixer/MixerDevice.h"
+
+UINT mixerGetNumDevs() { return pellumo::amixer::openSystemMixer() ? 1 : 0; }
