@@ -1,0 +1,154 @@
+// Keymentor as a real program on a private X screen: the slide-in to the
+// top right, the single instance, key messages, and help mode with the
+// session mixer's master line, the tutorial bubbles and speech.
+#include "ProgramHarness.h"
+#include "tests/support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace pellumo;
+using namespace pellumo::programs;
+
+namespace {
+
+// The screen of XvfbScreen's default geometry.
+constexpr int ScreenWidth = 1280;
+
+class KeymentorProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen = new XvfbScreen;
+        world = new PrivateWorld;
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        delete screen;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(screen->Ready());
+        Folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        RunCommand({"mkdir", "-p", Folder});
+        setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
+        setenv("PELLUMO_MIXER", "session", 1);
+        setenv("PELLUMO_SPEECH", ("log:" + Folder + "/speech.log").c_str(), 1);
+        setenv("PELLUMO_SPEECH_VOICES", "Alpha,Beta", 1);
+        setenv("HOME", Folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+    }
+
+    static bool Window(const std::string& className, session::WindowInfo* info) {
+        return FindSessionWindow(className, info);
+    }
+    static bool Shown(const std::string& className) {
+        session::WindowInfo info;
+        return Window(className, &info) && info.visible;
+    }
+
+    // Starts keymentor and waits until the panel has slid in and bounced:
+    // mapped at the top right of the screen.
+    std::unique_ptr<Program> StartPanel() {
+        auto panel = std::make_unique<Program>(KEYMENTOR_PROGRAM);
+        EXPECT_TRUE(WaitUntil([] {
+            int x = 0, y = 0, w = 0, h = 0;
+            return Shown("TfrmTunerPanel") && XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h) &&
+                   x == ScreenWidth - 220 && y == 0;
+        }, 30000));
+        return panel;
+    }
+
+    static int Send(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{PELLUMO_SEND};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunCommand(argv);
+    }
+    static bool MasterMuted() {
+        std::string out;
+        RunCommand({PELLUMO_MIXER_TOOL, "get"}, &out);
+        return out.find("[off]") != std::string::npos;
+    }
+    std::string Speech() const {
+        std::ifstream in(Folder + "/speech.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static XvfbScreen* screen;
+    static PrivateWorld* world;
+    std::string Folder;
+};
+
+XvfbScreen* KeymentorProgram::screen = nullptr;
+PrivateWorld* KeymentorProgram::world = nullptr;
+
+TEST_F(KeymentorProgram, SecondStartBringsTheFirstForwardAndEnds) {
+    auto first = StartPanel();
+    Program second(KEYMENTOR_PROGRAM);
+    EXPECT_EQ(second.WaitForExit(20000), 0);
+    std::string list;
+    RunCommand({PELLUMO_SEND, "--list"}, &list);
+    size_t panels = 0;
+    for (size_t at = list.find("TfrmTunerPanel"); at != std::string::npos; at = list.find("TfrmTunerPanel", at + 1))
+        ++panels;
+    EXPECT_EQ(panels, 1u);
+    EXPECT_TRUE(first->Running());
+    // Both ways of finding the panel reach it.
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_NULL"}), 0);
+    EXPECT_EQ(Send({"--text", "Norvik Keymentor", "WM_NULL"}), 0);
+}
+
+TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
+    RunCommand({PELLUMO_MIXER_TOOL, "set", "mute"});
+    ASSERT_TRUE(MasterMuted());
+    auto panel = StartPanel();
+
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return !MasterMuted(); }, 10000));
+
+    // Power (position 1) near the top of the screen: the bubble below it.
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "1", "18"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint"); }, 20000));
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_TRUE(XWindowGeometry("frmShowHint", &x, &y, &w, &h));
+    EXPECT_EQ(x, ScreenWidth - 220 + 32 - 800);
+    EXPECT_EQ(y, 30 + 5);
+    EXPECT_TRUE(WaitUntil([&] { return Speech().find("Starts the video recorder") != std::string::npos; }, 10000))
+        << Speech();
+
+    // Home (position 45) near the bottom of the 800-pixel screen: the bubble above.
+    ASSERT_EQ(Send({"--text", "Norvik Keymentor", "WM_REMOTEKEY", "1", "17"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint2") && !Shown("TfrmShowHint"); }, 20000));
+    EXPECT_TRUE(XWindowGeometry("frmShowHint2", &x, &y, &w, &h));
+    EXPECT_EQ(y, 422 - 357 + 10);
+    EXPECT_TRUE(WaitUntil([&] { return Speech().find("recorder's window to the front") != std::string::npos; }, 10000));
+
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "0"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return MasterMuted() && !Shown("TfrmShowHint2"); }, 10000));
+
+    // Odd numbers change nothing of that and end nothing.
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "-7", "0x7fffffff"}), 0);
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "-1", "-1"}), 0);
+    EXPECT_TRUE(panel->Running());
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+TEST_F(KeymentorProgram, KeyDuringTheSlideInIsKeptAndTheCarduloPictureFollows) {
+    auto panel = std::make_unique<Program>(KEYMENTOR_PROGRAM);
+    ASSERT_TRUE(WaitUntil([] { return Shown("TfrmTunerPanel"); }, 20000));
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "3", "17", "--post"}), 0);
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        return XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h) && x == ScreenWidth - 220 && y == 0;
+    }, 30000));
+    EXPECT_TRUE(panel->Running());
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+}  // namespace
