@@ -131,8 +131,16 @@ void TfrmTunerPanel::InitComponents() {
 // The form's PopupMenu: a right click on the picture opens the panel's menu.
 void TfrmTunerPanel::WorkAreaMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
     if (Button != TMouseButton::mbRight) return;
-    const TPoint p = imageWorkArea->ClientToScreen(TPoint{X, Y});
+    const TPoint p = PanelToScreen(X, Y);
     PopupMenuMain->Popup(p.X, p.Y);
+}
+
+// The window's own conversion: the class library's ClientToScreen stops at
+// a control without parent and so leaves out where the form stands.
+TPoint TfrmTunerPanel::PanelToScreen(int X, int Y) {
+    POINT p{X, Y};
+    ::ClientToScreen(Handle(), &p);
+    return TPoint{p.x, p.y};
 }
 
 void TfrmTunerPanel::Dispatch(TMessage& Message) {
@@ -302,7 +310,7 @@ void TfrmTunerPanel::ShowKey(int Index, int Prev) {
         key.KeyCode = RemoteKeyCodes[Index];
         GetTutorialPath(CurrentApp, Index, key.TutorialPage);
         if (HelpMode) {
-            const TPoint p = ClientToScreen(TPoint{key.KeyRect.Left, key.KeyRect.Top});
+            const TPoint p = PanelToScreen(key.KeyRect.Left, key.KeyRect.Top);
             ShowTutorial(p.X, p.Y, key.TutorialPage);
             if (FSpeechOn) SpeakText(key.KeyText);
         }

@@ -105,10 +105,14 @@ TEST_F(Messages, HelpModeStopsTheTourAndLeavingResumesIt) {
     Panel->SlidingTextShowingTextARoundIsOver(nullptr);  // the marquee's pass: no tour step
     EXPECT_EQ(Panel->FCurrentKey, 1);
 
+    Panel->SetBounds(Screen->Width() - 220, 0, 220, 572);
     Send(WM_REMOTEKEY, 1, 3);  // in help mode: page and speech, no light
     EXPECT_EQ(Panel->FCurrentKey, 17);
     EXPECT_TRUE(KeyUnlit(17));
-    EXPECT_NE(TutorialWindowShown, 0);
+    // The bubble beside the key: its right edge at the key's left edge.
+    ASSERT_EQ(TutorialWindowShown, 1);
+    EXPECT_EQ(frmShowHint->Left(), Screen->Width() - 220 + 88 - 800);
+    EXPECT_EQ(frmShowHint->Top(), 176 + 5);
 
     for (LPARAM odd : {LPARAM(2), LPARAM(-1), LPARAM(0x7fffffff)}) {
         Send(WM_HELPMODE, 1, Enter);
@@ -186,6 +190,7 @@ TEST_F(PanelTest, WorksWithoutSpeechAndWithoutMixer) {
     setenv("PELLUMO_MIXER", "none", 1);
     CreatePanel();
     EXPECT_FALSE(Panel->FSpeechOn);
+    Panel->SetTop(0);
     Panel->timerPollingAllButtonTimer(nullptr);
     Send(WM_HELPMODE, 1, Enter);
     EXPECT_EQ(Panel->SlidingText->Text(), HelpModePrompt);

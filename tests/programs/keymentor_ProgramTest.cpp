@@ -4,6 +4,7 @@
 #include "ProgramHarness.h"
 #include "tests/support/TestWorld.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -64,7 +65,25 @@ protected:
     static int Send(const std::vector<std::string>& args) {
         std::vector<std::string> argv{PELLUMO_SEND};
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunCommand(argv);
+        std::string printed;
+        return RunCommand(argv, &printed);
+    }
+
+    // A picture of the X screen.
+    QImage Screenshot() const {
+        const std::string path = Folder + "/screen.png";
+        RunCommand({PELLUMO_SHOT, path});
+        return QImage(QString::fromStdString(path));
+    }
+    // A pixel of the panel at the top right, in the panel's own coordinates.
+    QRgb PanelPixel(int x, int y) const {
+        const QImage screen = Screenshot();
+        return screen.isNull() ? 0 : screen.pixel(ScreenWidth - 220 + x, y);
+    }
+    // The tour has begun once the power key (position 1) shows lit; it blinks.
+    bool TourStarted() const {
+        const QRgb face = PanelPixel(37, 47);
+        return qRed(face) > 200 && qGreen(face) > 80;
     }
     static bool MasterMuted() {
         std::string out;
@@ -106,6 +125,7 @@ TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
     RunCommand({PELLUMO_MIXER_TOOL, "set", "mute"});
     ASSERT_TRUE(MasterMuted());
     auto panel = StartPanel();
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 20000));
 
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
     EXPECT_TRUE(WaitUntil([] { return !MasterMuted(); }, 10000));
@@ -138,14 +158,14 @@ TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
     EXPECT_EQ(panel->WaitForExit(20000), 0);
 }
 
-TEST_F(KeymentorProgram, KeyDuringTheSlideInIsKeptAndTheCarduloPictureFollows) {
-    auto panel = std::make_unique<Program>(KEYMENTOR_PROGRAM);
-    ASSERT_TRUE(WaitUntil([] { return Shown("TfrmTunerPanel"); }, 20000));
+TEST_F(KeymentorProgram, KeyAfterTheTourBeganSwitchesToTheCarduloPicture) {
+    auto panel = StartPanel();
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 20000));
+    // Pause (position 8) is not Cardulo's: dimmed on its picture.
+    auto pauseDimmed = [&] { return qBlue(PanelPixel(158, 85)) < 0x50; };
+    EXPECT_FALSE(pauseDimmed());
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "3", "17", "--post"}), 0);
-    int x = 0, y = 0, w = 0, h = 0;
-    EXPECT_TRUE(WaitUntil([&] {
-        return XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h) && x == ScreenWidth - 220 && y == 0;
-    }, 30000));
+    EXPECT_TRUE(WaitUntil(pauseDimmed, 10000));
     EXPECT_TRUE(panel->Running());
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
     EXPECT_EQ(panel->WaitForExit(20000), 0);
