@@ -384,12 +384,14 @@ void TfrmTunerPanel::WMHelpMode(TMessage& Message) {
         if (FSpeechOn) ChooseVoice();
         int left = 0, right = 0, mute = 0;
         bool volumeDisabled = false, muteDisabled = false;
-        if (FMixer->MixerCount() >= 1 && FMixer->GetVolume(0, -1, left, right, mute, volumeDisabled, muteDisabled))
+        // No mixer object (its start-up step did not run) counts as no device.
+        if (FMixer && FMixer->MixerCount() >= 1 &&
+            FMixer->GetVolume(0, -1, left, right, mute, volumeDisabled, muteDisabled))
             FMasterWasMuted = mute != 0;
-        if (FMasterWasMuted) FMixer->SetVolume(0, -1, -1, -1, 0);
+        if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 0);
         SlidingText->SetText(HelpModePrompt);
     } else {
-        if (FMasterWasMuted) FMixer->SetVolume(0, -1, -1, -1, 1);
+        if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 1);
         HideTutorial();
         UpdateKeyCaption();
         timerFlashButton->SetEnabled(true);

@@ -371,14 +371,10 @@ QImage drawBubble(bool below, const QRect& page)
     p.setPen(QPen(QColor(0x8A, 0x66, 0x1E), 4));
     p.setBrush(Qt::NoBrush);
     p.drawPath(bubblePath(below));
-    // A white sheet where the page goes, and a note beside it.
+    // A white sheet where the page goes.
     p.setPen(QPen(QColor(0xC8, 0xB0, 0x70), 1));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(page).adjusted(-2, -2, 2, 2));
-    p.setPen(QColor(0x8A, 0x66, 0x1E));
-    p.setFont(labelFont(14));
-    p.drawText(QRect(page.right() + 6, page.top() + 120, 540 - page.right() - 10, 80), Qt::AlignCenter | Qt::TextWordWrap,
-               QStringLiteral("Key\nmentor"));
     p.end();
     const QImage shape = bubbleShape(below);
     for (int y = 0; y < BubbleHeight; ++y)

@@ -6,6 +6,8 @@
 #include "vcl/Forms.h"
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace vcl;
@@ -31,6 +33,23 @@ TEST_F(PanelTest, StartsBelowTheScreenWithTessivarsPictureAndTexts) {
     WORD key = 'A';
     Panel->FormKeyDown(Panel, key, {});
     EXPECT_EQ(Panel->FCurrentKey, 0);
+}
+
+TEST_F(PanelTest, UnreadableKeyTextsAreReportedAndThePanelGoesOn) {
+    const std::string dir = Folder + "/program/";
+    std::filesystem::create_directories(dir + "Tessivar.log");  // exists, cannot be read
+    const std::string saved = ProgramDirectory();
+    SetProgramDirectory(dir);
+    CreatePanel();
+    SetProgramDirectory(saved);
+    const auto boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Tessivar.log"), std::string::npos) << boxes[0];
+    // The rest of the start-up did not run; messages still do no harm.
+    Send(WM_HELPMODE, 1, 1);
+    Send(WM_REMOTEKEY, 1, 3);
+    Send(WM_HELPMODE, 1, 0);
+    EXPECT_EQ(Panel->FCurrentKey, 17);
 }
 
 // The slide-in and the bounce on a screen of the given height.
