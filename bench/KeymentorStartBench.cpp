@@ -1,7 +1,7 @@
 // keymentor-bench: Keymentor on a private Xvfb screen beside a bare Qt
 // window: the time from start to the first mapped window, the resident
 // memory once it shows (before any tutorial page), and the CPU the panel
-// uses while it tours, averaged over 20 s. Median of three runs each.
+// uses while it tours, averaged over 20 s (first run). Median of three runs.
 //   cmake --build build --target bench && build/bin/keymentor-bench
 #include "ProgramHarness.h"
 
@@ -75,14 +75,15 @@ double Median(std::vector<double> v) {
 }
 
 void Report(const char* name, const std::vector<Run>& runs) {
-    std::vector<double> start, rss, cpu;
+    std::vector<double> start, rss;
+    double cpu = -1;
     for (const Run& r : runs) {
         start.push_back(r.startMs);
         rss.push_back(static_cast<double>(r.rssKiB) / 1024.0);
-        cpu.push_back(r.cpuPercent);
+        cpu = std::max(cpu, r.cpuPercent);
     }
     std::printf("%-16s start %7.1f ms   resident %6.1f MiB", name, Median(start), Median(rss));
-    if (Median(cpu) >= 0) std::printf("   touring CPU %5.2f %% of a core (goal below 2)", Median(cpu));
+    if (cpu >= 0) std::printf("   touring CPU %5.2f %% of a core (goal below 2)", cpu);
     std::printf("\n");
 }
 
