@@ -1,5 +1,7 @@
 #include "browser/SHDocVw.h"
 
+#include "vcl/widgetset/QtControl.h"
+
 TWebBrowser::TWebBrowser(vcl::TComponent* AOwner) : vcl::TWidgetControl(AOwner) {}
 
 TWebBrowser::~TWebBrowser() { DestroyWidget(); }
