@@ -48,7 +48,7 @@ void TdlgAboutBox::InitComponents() {
 
     Label1 = NewLabel(this, 88, 54, "Pellumo Keymentor", clNavy, -19);
     Label2 = NewLabel(this, 128, 88, "V 1.0", clBlack, -16);
-    Label3 = NewLabel(this, 91, 120, "Learn your remote control", clBlack, -16);
+    Label3 = NewLabel(this, 91, 120, "Your remote's tutor", clBlack, -16);
 
     btnOK = new TButton(this);
     btnOK->SetCaption("OK");
