@@ -171,4 +171,15 @@ TEST_F(KeymentorProgram, KeyAfterTheTourBeganSwitchesToTheCarduloPicture) {
     EXPECT_EQ(panel->WaitForExit(20000), 0);
 }
 
+TEST_F(KeymentorProgram, ExitFromThePanelsMenuEndsTheProgram) {
+    auto panel = StartPanel();
+    const std::string x = std::to_string(ScreenWidth - 220 + 110), y = std::to_string(300);
+    // The menu opens under the pointer: About, then Exit.
+    EXPECT_TRUE(WaitUntil([&] {
+        RunCommand({"xdotool", "mousemove", x, y, "click", "3"});
+        RunCommand({"xdotool", "key", "Down", "Down", "Return"});
+        return panel->WaitForExit(2000) == 0;
+    }, 30000));
+}
+
 }  // namespace
