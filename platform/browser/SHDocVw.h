@@ -40,7 +40,9 @@ protected:
 
 private:
     void Load(const std::string& Path);
+    void ShowPage(const std::string& Html, const std::string& BaseFolder);
     void ApplyHostInfo();
+    void ShowHostFlags();
     bool ContextMenuWanted(const POINT& ScreenPos);
     void LinkClicked(const std::string& Target);
     std::string FLocationURL;

@@ -1,15 +1,169 @@
+// TWebBrowser: which page to show and what the host wants; the widgetset
+// shows it.
 #include "browser/SHDocVw.h"
 
-#include "vcl/widgetset/QtControl.h"
+#include "browser/widgetset/QtBrowser.h"
 
-TWebBrowser::TWebBrowser(vcl::TComponent* AOwner) : vcl::TWidgetControl(AOwner) {}
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+// A tutorial page is a few kilobytes; anything far larger is not a page.
+constexpr off_t kMaxPageBytes = 2 * 1024 * 1024;
+
+bool ValidUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 && c >= 0xC2 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Eight-bit pages that are not UTF-8 are Windows-1252.
+std::string FromWindows1252(const std::string& s) {
+    static const unsigned high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c);
+    }
+    return out;
+}
+
+std::string Escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out += c;
+    }
+    return out;
+}
+
+std::string ErrorPage(const std::string& reason, const std::string& location) {
+    return "<html><body><h3>This page cannot be displayed</h3><p>" + reason + "</p><p><small>" +
+           Escaped(location) + "</small></p></body></html>";
+}
+
+// Markup starts, after blanks (and a UTF-8 byte order mark), with '<'.
+bool LooksLikeHtml(const std::string& s) {
+    if (s.find('\0') != std::string::npos) return false;
+    size_t i = s.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+    return i < s.size() && s[i] == '<';
+}
+
+}  // namespace
+
+TWebBrowser::TWebBrowser(vcl::TComponent* AOwner) : vcl::TWidgetControl(AOwner) {
+    FWidth = 300;
+    FHeight = 150;
+}
 
 TWebBrowser::~TWebBrowser() { DestroyWidget(); }
 
 void TWebBrowser::Navigate(const std::string& URL) {
-    if (URL.empty()) throw vcl::EOleSysError("Invalid argument", E_INVALIDARG);
+    if (URL.empty()) throw vcl::EOleSysError("The parameter is incorrect", E_INVALIDARG);
+    if (!Parent()) throw vcl::EOleSysError("The browser has no window to show the page in", E_FAIL);
+    HandleNeeded();
+    ApplyHostInfo();
     FLocationURL = URL;
+    std::string path = URL;
+    if (path.rfind("file://", 0) == 0) path = path.substr(7);
+    if (path.find("://") != std::string::npos || path.rfind("javascript:", 0) == 0 || path.rfind("mailto:", 0) == 0) {
+        // Only pages on this computer are shown; nothing is fetched or run.
+        ShowPage(ErrorPage("Only pages on this computer can be shown here.", URL), "");
+        return;
+    }
+    Load(path);
 }
+
+void TWebBrowser::Load(const std::string& Path) {
+    struct stat info {};
+    if (::stat(Path.c_str(), &info) != 0) {
+        ShowPage(ErrorPage("The page was not found.", Path), "");
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ShowPage(ErrorPage("This is not a page.", Path), "");
+        return;
+    }
+    if (info.st_size > kMaxPageBytes) {
+        ShowPage(ErrorPage("The page is too large to be shown.", Path), "");
+        return;
+    }
+    std::ifstream in(Path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        ShowPage(ErrorPage("The page cannot be read.", Path), "");
+        return;
+    }
+    if (!LooksLikeHtml(bytes)) {
+        ShowPage(ErrorPage("This file is not an HTML page.", Path), "");
+        return;
+    }
+    ShowPage(ValidUtf8(bytes) ? bytes : FromWindows1252(bytes), vcl::ExtractFilePath(Path));
+}
+
+void TWebBrowser::ShowPage(const std::string& Html, const std::string& BaseFolder) {
+    FHtml = Html;
+    FBaseFolder = BaseFolder;
+    if (auto* browser = Native<vcl::widgetset::QtBrowser>()) browser->SetHtml(FHtml, FBaseFolder);
+}
+
+// The host's wishes, asked anew on every navigation.
+void TWebBrowser::ApplyHostInfo() {
+    FHostFlags = 0;
+    ComPtr<IDocHostUIHandler> handler;
+    if (QueryInterface(IID_IDocHostUIHandler, handler.OutVoid()) == S_OK && handler) {
+        DOCHOSTUIINFO info{};
+        info.cbSize = sizeof info;
+        if (handler->GetHostInfo(&info) == S_OK) FHostFlags = info.dwFlags;
+    }
+    ShowHostFlags();
+}
+
+void TWebBrowser::ShowHostFlags() {
+    auto* browser = Native<vcl::widgetset::QtBrowser>();
+    if (!browser) return;
+    browser->SetScrollBars((FHostFlags & DOCHOSTUIFLAG_SCROLL_NO) == 0, (FHostFlags & DOCHOSTUIFLAG_FLAT_SCROLLBAR) != 0);
+    browser->SetBorder((FHostFlags & DOCHOSTUIFLAG_NO3DBORDER) == 0);
+}
+
+// S_OK from the host means it handled the click: no menu of ours.
+bool TWebBrowser::ContextMenuWanted(const POINT& ScreenPos) {
+    ComPtr<IDocHostUIHandler> handler;
+    if (QueryInterface(IID_IDocHostUIHandler, handler.OutVoid()) != S_OK || !handler) return true;
+    POINT pos = ScreenPos;
+    return handler->ShowContextMenu(CONTEXT_MENU_DEFAULT, &pos, nullptr, nullptr) != S_OK;
+}
+
+void TWebBrowser::LinkClicked(const std::string& Target) { Navigate(Target); }
 
 HRESULT TWebBrowser::QueryInterface(REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -25,9 +179,14 @@ HRESULT TWebBrowser::QueryInterface(REFIID riid, void** ppv) {
 ULONG TWebBrowser::AddRef() { return 1; }
 ULONG TWebBrowser::Release() { return 1; }
 
-std::unique_ptr<vcl::widgetset::QtControl> TWebBrowser::CreateWidget() { return nullptr; }
-void TWebBrowser::InitWidget() {}
-void TWebBrowser::Load(const std::string&) {}
-void TWebBrowser::ApplyHostInfo() {}
-bool TWebBrowser::ContextMenuWanted(const POINT&) { return true; }
-void TWebBrowser::LinkClicked(const std::string&) {}
+std::unique_ptr<vcl::widgetset::QtControl> TWebBrowser::CreateWidget() {
+    auto browser = std::make_unique<vcl::widgetset::QtBrowser>(FHandle);
+    browser->OnContextMenu = [this](POINT pos) { return ContextMenuWanted(pos); };
+    browser->OnLinkClicked = [this](const std::string& path) { LinkClicked(path); };
+    return browser;
+}
+
+void TWebBrowser::InitWidget() {
+    ShowHostFlags();
+    Native<vcl::widgetset::QtBrowser>()->SetHtml(FHtml, FBaseFolder);
+}

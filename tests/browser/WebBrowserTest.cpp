@@ -1,0 +1,238 @@
+// TWebBrowser on the Qt driver: what its host answers decides its look and
+// menu, pages come from their files with their pictures and links, and what
+// it cannot show becomes its own error page.
+#include "browser/SHDocVw.h"
+#include "tests/support/TestWorld.h"
+#include "vcl/Forms.h"
+#include "win32/driver/Driver.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QMenu>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace vcl;
+
+namespace {
+
+void Pump() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        Application->ProcessMessages();
+    }
+}
+
+QTextBrowser* ViewOf(TWinControl* control) {
+    auto* host = static_cast<QWidget*>(pellumo::win32::Driver().nativeWidget(control->Handle()));
+    return host ? host->findChild<QTextBrowser*>() : nullptr;
+}
+
+// A host as a form's browser is: it answers with what the test sets.
+class HostedBrowser : public TWebBrowser, public IDocHostUIHandler {
+public:
+    using TWebBrowser::TWebBrowser;
+    DWORD Flags = 0;
+    HRESULT MenuAnswer = S_FALSE;
+    int HostInfoAsked = 0;
+    int MenuAsked = 0;
+
+    HRESULT ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override {
+        ++MenuAsked;
+        return MenuAnswer;
+    }
+    HRESULT GetHostInfo(DOCHOSTUIINFO* pInfo) override {
+        ++HostInfoAsked;
+        pInfo->cbSize = 20;
+        pInfo->dwFlags = Flags;
+        return S_OK;
+    }
+    HRESULT ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                   IOleInPlaceUIWindow*) override {
+        return S_FALSE;
+    }
+    HRESULT HideUI() override { return S_FALSE; }
+    HRESULT UpdateUI() override { return S_FALSE; }
+    HRESULT EnableModeless(BOOL) override { return S_FALSE; }
+    HRESULT OnDocWindowActivate(BOOL) override { return S_FALSE; }
+    HRESULT OnFrameWindowActivate(BOOL) override { return S_FALSE; }
+    HRESULT ResizeBorder(const RECT*, IOleInPlaceUIWindow*, BOOL) override { return S_FALSE; }
+    HRESULT TranslateAccelerator(MSG*, const GUID*, DWORD) override { return S_FALSE; }
+    HRESULT GetOptionKeyPath(LPOLESTR*, DWORD) override { return S_FALSE; }
+    HRESULT GetDropTarget(IDropTarget*, IDropTarget** pp) override {
+        if (pp) *pp = nullptr;
+        return S_FALSE;
+    }
+    HRESULT GetExternal(IDispatch** pp) override {
+        if (pp) *pp = nullptr;
+        return S_OK;
+    }
+    HRESULT TranslateUrl(DWORD, OLECHAR*, OLECHAR**) override { return S_FALSE; }
+    HRESULT FilterDataObject(IDataObject*, IDataObject** pp) override {
+        if (pp) *pp = nullptr;
+        return S_FALSE;
+    }
+};
+
+class Browser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Folder = std::filesystem::temp_directory_path() / ("pellumo-browser-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(Folder / "pages");
+        Form = new TForm(Application);
+        Form->SetBounds(20, 20, 560, 380);
+        Web = new HostedBrowser(Form);
+        Web->SetBounds(22, 22, 499, 310);
+        Web->SetParent(Form);
+        Form->Show();
+        Pump();
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMenu*>(w)) w->close();
+        }
+        TObject::Free(Form);
+        Pump();
+        std::filesystem::remove_all(Folder);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::filesystem::path path = Folder / "pages" / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    std::string Shown() {
+        Pump();
+        return ViewOf(Web)->toPlainText().toStdString();
+    }
+    QMenu* OpenMenu() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) return menu;
+        }
+        return nullptr;
+    }
+    void RightClick() {
+        QWidget* viewport = ViewOf(Web)->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), viewport->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(viewport, &event);
+        Pump();
+    }
+
+    std::filesystem::path Folder;
+    TForm* Form = nullptr;
+    HostedBrowser* Web = nullptr;
+};
+
+TEST_F(Browser, HostInfoDecidesScrollBarsAndBorder) {
+    const std::string page = Write("a.htm", "<html><body><p>Record</p></body></html>");
+    const struct {
+        DWORD flags;
+        Qt::ScrollBarPolicy scroll;
+        QFrame::Shape frame;
+    } cases[] = {
+        {0, Qt::ScrollBarAsNeeded, QFrame::StyledPanel},
+        {DOCHOSTUIFLAG_SCROLL_NO, Qt::ScrollBarAlwaysOff, QFrame::StyledPanel},
+        {DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_FLAT_SCROLLBAR, Qt::ScrollBarAsNeeded, QFrame::NoFrame},
+        {DOCHOSTUIFLAG_SCROLL_NO | DOCHOSTUIFLAG_NO3DBORDER, Qt::ScrollBarAlwaysOff, QFrame::NoFrame},
+    };
+    for (const auto& c : cases) {
+        Web->Flags = c.flags;
+        const int asked = Web->HostInfoAsked;
+        Web->Navigate(page);  // asks the host again
+        Pump();
+        EXPECT_EQ(Web->HostInfoAsked, asked + 1);
+        QTextBrowser* view = ViewOf(Web);
+        EXPECT_EQ(view->verticalScrollBarPolicy(), c.scroll) << c.flags;
+        EXPECT_EQ(view->horizontalScrollBarPolicy(), c.scroll) << c.flags;
+        EXPECT_EQ(view->frameShape(), c.frame) << c.flags;
+    }
+}
+
+TEST_F(Browser, ShowContextMenuDecidesWhetherTheBrowsersOwnMenuAppears) {
+    Web->Navigate(Write("a.htm", "<p>Eject</p>"));
+    Web->MenuAnswer = S_OK;  // the host handled it: no menu
+    RightClick();
+    EXPECT_EQ(Web->MenuAsked, 1);
+    EXPECT_EQ(OpenMenu(), nullptr);
+
+    Web->MenuAnswer = S_FALSE;  // the browser's own menu
+    RightClick();
+    EXPECT_EQ(Web->MenuAsked, 2);
+    QMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) items << action->text();
+    }
+    EXPECT_EQ(items, QStringList({"Copy", "Select All"}));
+    menu->actions().last()->trigger();  // Select All
+    EXPECT_TRUE(ViewOf(Web)->textCursor().hasSelection());
+}
+
+TEST_F(Browser, PagesComeWithPicturesAndLinksOfTheirFolder) {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString((Folder / "pages" / "key.png").string())));
+    const std::string other = Write("other.htm", "<h1>Channel up</h1>");
+    const std::string page = Write("17.htm",
+                                   "<html><body><h1>Play</h1><img src=\"key.png\"><p>caf\xE9</p>"
+                                   "<a href=\"other.htm\">next</a> <a href=\"http://example.invalid/\">web</a>"
+                                   "</body></html>");
+    Web->Navigate(page);
+    const std::string text = Shown();
+    EXPECT_NE(text.find("Play"), std::string::npos);
+    EXPECT_NE(text.find("caf\xC3\xA9"), std::string::npos);  // not UTF-8: Windows-1252
+    QTextBrowser* view = ViewOf(Web);
+    const QVariant image = view->document()->resource(QTextDocument::ImageResource, QUrl("key.png"));
+    EXPECT_FALSE(image.isNull());
+
+    Q_EMIT view->anchorClicked(QUrl("http://example.invalid/"));  // outside: nothing happens
+    EXPECT_EQ(Web->LocationURL(), page);
+    EXPECT_NE(Shown().find("Play"), std::string::npos);
+
+    Q_EMIT view->anchorClicked(QUrl("other.htm"));
+    EXPECT_EQ(Web->LocationURL(), other);
+    EXPECT_NE(Shown().find("Channel up"), std::string::npos);
+}
+
+TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
+    std::filesystem::resize_file(Write("huge.htm", "<html>"), 64 * 1024 * 1024);
+    const std::string cases[] = {
+        (Folder / "pages" / "missing.htm").string(),
+        (Folder / "pages").string(),
+        Write("plain.htm", "Just words, no markup."),
+        Write("binary.htm", std::string("<html>\0\x01\x02", 9)),
+        (Folder / "pages" / "huge.htm").string(),
+        "http://example.invalid/page.htm",
+        "javascript:alert(1)",
+    };
+    for (const std::string& url : cases) {
+        Web->Navigate(url);
+        EXPECT_NE(Shown().find("This page cannot be displayed"), std::string::npos) << url;
+        EXPECT_EQ(Web->LocationURL(), url);
+    }
+    // And the next good page shows again.
+    Web->Navigate(Write("good.htm", "<p>Stop</p>"));
+    EXPECT_EQ(Shown(), "Stop");
+}
+
+TEST_F(Browser, NavigationThatCannotStartIsAnError) {
+    EXPECT_THROW(Web->Navigate(""), EOleSysError);
+    TWebBrowser loose(nullptr);
+    EXPECT_THROW(loose.Navigate(Write("a.htm", "<p>x</p>")), EOleSysError);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    pellumo::testing::TestWorld world("browser");
+    Application->Initialize();
+    return RUN_ALL_TESTS();
+}
