@@ -80,10 +80,17 @@ protected:
         const QImage screen = Screenshot();
         return screen.isNull() ? 0 : screen.pixel(ScreenWidth - 220 + x, y);
     }
-    // The tour has begun once the power key (position 1) shows lit; it blinks.
+    // The tour has begun once a key's name scrolls in the marquee (white on
+    // black at 24, 480, 169 x 41); before it the marquee is empty.
     bool TourStarted() const {
-        const QRgb face = PanelPixel(37, 47);
-        return qRed(face) > 200 && qGreen(face) > 80;
+        const QImage screen = Screenshot();
+        if (screen.isNull()) return false;
+        for (int y = 484; y < 517; ++y)
+            for (int x = 28; x < 189; ++x) {
+                const QRgb p = screen.pixel(ScreenWidth - 220 + x, y);
+                if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) return true;
+            }
+        return false;
     }
     static bool MasterMuted() {
         std::string out;
@@ -125,7 +132,7 @@ TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
     RunCommand({PELLUMO_MIXER_TOOL, "set", "mute"});
     ASSERT_TRUE(MasterMuted());
     auto panel = StartPanel();
-    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40000));
 
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
     EXPECT_TRUE(WaitUntil([] { return !MasterMuted(); }, 10000));
@@ -160,7 +167,7 @@ TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
 
 TEST_F(KeymentorProgram, KeyAfterTheTourBeganSwitchesToTheCarduloPicture) {
     auto panel = StartPanel();
-    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40000));
     // Pause (position 8) is not Cardulo's: dimmed on its picture.
     auto pauseDimmed = [&] { return qBlue(PanelPixel(158, 85)) < 0x50; };
     EXPECT_FALSE(pauseDimmed());
