@@ -189,4 +189,52 @@ TEST_F(KeymentorProgram, ExitFromThePanelsMenuEndsTheProgram) {
     }, 30000));
 }
 
+// The real voice: espeak-ng's samples reach ALSA, here its file plugin in a
+// private configuration; and the page's text shows in the bubble.
+TEST_F(KeymentorProgram, HelpModeSpeaksAloudAndShowsThePage) {
+    const std::string sound = Folder + "/sound.raw";
+    std::ofstream(Folder + "/asound.conf") << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"|cat >> "
+                                           << sound << "\"\n  format \"raw\"\n}\n";
+    setenv("ALSA_CONFIG_PATH", (Folder + "/asound.conf").c_str(), 1);
+    setenv("PELLUMO_SPEECH", "espeak", 1);
+    unsetenv("PELLUMO_SPEECH_VOICES");
+    setenv("LANG", "C", 1);
+    auto panel = StartPanel();
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40000));
+
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "1", "18"}), 0);
+    auto loudSamples = [&] {
+        std::ifstream in(sound, std::ios::binary);
+        int16_t sample = 0;
+        int loud = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+            if (sample > 1000 || sample < -1000) ++loud;
+        return loud;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return loudSamples() > 1000; }, 20000));
+
+    // The page inside the bubble (its browser at 22, 22 of the window below
+    // the power key) carries dark text on white.
+    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint"); }, 20000));
+    auto pageHasText = [&] {
+        const QImage screen = Screenshot();
+        if (screen.isNull()) return false;
+        int dark = 0, white = 0;
+        for (int y = 35 + 22; y < 35 + 22 + 310; ++y)
+            for (int x = 292 + 22; x < 292 + 22 + 499; ++x) {
+                const int gray = qGray(screen.pixel(x, y));
+                dark += gray < 100;
+                white += gray > 240;
+            }
+        return dark > 100 && white > 100000;
+    };
+    EXPECT_TRUE(WaitUntil(pageHasText, 20000));
+
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "0"}), 0);
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    unsetenv("ALSA_CONFIG_PATH");
+}
+
 }  // namespace
