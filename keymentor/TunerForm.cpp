@@ -5,7 +5,6 @@
 #include "vcl/SysUtils.h"
 
 #include <cstddef>
-#include <exception>
 #include <sstream>
 
 using namespace vcl;

@@ -133,7 +133,9 @@ TEST_F(PanelTest, ToursOfMelbrinAndOstavio) {
             Panel->SlidingTextShowingTextARoundIsOver(nullptr);
             seen.push_back(Panel->FCurrentKey);
             EXPECT_TRUE(KeyLit(Panel->FCurrentKey));
-            if (prev != Panel->FCurrentKey && prev != 0) EXPECT_TRUE(KeyUnlit(prev));
+            if (prev != Panel->FCurrentKey && prev != 0) {
+                EXPECT_TRUE(KeyUnlit(prev));
+            }
         }
         EXPECT_EQ(seen, tour.keys) << int(tour.kind);
         Panel->HighlightKey(0, Panel->FCurrentKey);
