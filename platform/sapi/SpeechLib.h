@@ -20,7 +20,6 @@
 
 // Flags of ISpeechVoice::Speak.
 enum SpeechVoiceSpeakFlags : uint32_t {
-    SVSFDefault = 0,
     // Speak returns at once; the voice speaks in the background.
     SVSFlagsAsync = 1,
     // Everything queued or being spoken is discarded first; with an empty
