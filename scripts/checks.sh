@@ -22,7 +22,7 @@ configure() {  # dir, cmake options...
     "$@" >/dev/null
 }
 
-fuzz_targets=(fuzz_lzrw fuzz_animation fuzz_actor_record fuzz_registry fuzz_wav fuzz_card)
+fuzz_targets=(fuzz_lzrw fuzz_animation fuzz_actor_record fuzz_registry fuzz_wav fuzz_card fuzz_keytexts)
 
 echo "== AddressSanitizer and UBSan: decoder, parser, regions, a program's exit"
 configure build-asan -DPELLUMO_SANITIZE=address,undefined -DPELLUMO_FUZZ=ON

@@ -1,0 +1,220 @@
+#include "keymentor/MainInfo.h"
+
+#include "amixer/MMSystem.h"
+#include "keymentor/RemoteKeyTable.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+#include "win32/Windows.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
+
+TRemoteKeyInfo RemoteKeys[MaxRemoteKey + 1];
+TAppKind CurrentApp = akTessivar;
+bool HelpMode = false;
+
+const int32_t RemoteKeyCodes[MaxRemoteKey + 1] = {
+    0,  // no position 0
+    18, 1,  21, 23, 27, 2,  30, 22, 28, 29, 79, 80, 81, 12, 82, 8,  3,  4,  83, 16, 84, 31, 64, 73, 20, 75, 76,
+    77, 78, 5,  6,  7,  24, 9,  10, 11, 25, 13, 14, 15, 74, 65, 0,  19, 17, 66, 67, 68, 69, 26, 70, 71, 72,
+};
+
+namespace {
+
+// The unit's initialisation: the table is filled before anything else runs.
+const bool Initialised = (InitRemoteKeys(), true);
+
+const char* KeyTextFile(TAppKind Kind) {
+    switch (Kind) {
+    case akOstavio: return "Ostavio.log";
+    case akCardulo: return "Cardulo.log";
+    case akMelbrin: return "Melbrin.log";
+    default: return "Tessivar.log";
+    }
+}
+
+const char* TutorialFolder(TAppKind Kind) {
+    switch (Kind) {
+    case akOstavio: return "tutorial/Ostavio/";
+    case akCardulo: return "tutorial/Cardulo/";
+    case akMelbrin: return "tutorial/Melbrin/";
+    default: return "tutorial/Tessivar/";
+    }
+}
+
+bool ValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Windows-1252's characters 0x80..0x9F (0 where the code page has none).
+constexpr uint16_t Cp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string FromCp1252(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        uint32_t cp = c;
+        if (c >= 0x80 && c <= 0x9F) cp = Cp1252High[c - 0x80] ? Cp1252High[c - 0x80] : 0xFFFD;
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+void ApplyLine(int k, std::string_view Line) {
+    TRemoteKeyInfo& key = RemoteKeys[k];
+    const size_t p = Line.find('#');
+    if (p == std::string_view::npos) {
+        key.KeyName.clear();
+        key.KeyText = std::string(Line);
+    } else {
+        key.KeyName = std::string(Line.substr(0, p));
+        key.KeyText = std::string(Line.substr(p + 1));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string ProgramDirectoryOverride;
+
+}  // namespace
+
+std::string ProgramDirectory() {
+    if (!ProgramDirectoryOverride.empty()) return ProgramDirectoryOverride;
+    return vcl::ExtractFilePath(vcl::Application->ExeName());
+}
+
+void SetProgramDirectory(const std::string& Dir) { ProgramDirectoryOverride = Dir; }
+
+void InitRemoteKeys() {
+    CurrentApp = akTessivar;
+    HelpMode = false;
+    for (int i = 1; i <= MaxRemoteKey; ++i) {
+        TRemoteKeyInfo& key = RemoteKeys[i];
+        key.Disabled = true;
+        key.Number = i;
+        key.KeyCode = 0;
+        key.Shown = false;
+        key.TutorialPage.clear();
+        key.KeyName.clear();
+        key.KeyText.clear();
+    }
+    for (int i = 1; i <= MaxRemoteKey; ++i) {
+        const keymentor::TRemoteKeyRow& row = keymentor::RemoteKeyRows[i - 1];
+        TRemoteKeyInfo& key = RemoteKeys[i];
+        key.Disabled = row.Disabled;
+        key.Number = row.Number;
+        key.Apps.Bits = row.Apps;
+        key.KeyRect = TKeyRect{row.Left, row.Top, row.Right, row.Bottom};
+    }
+}
+
+int FindRemoteKey(int32_t Code) {
+    for (int i = 1; i <= MaxRemoteKey; ++i)
+        if (!RemoteKeys[i].Disabled && RemoteKeyCodes[i] == Code) return i;
+    return 0;
+}
+
+int NextRemoteKey(TAppKind Kind, int From) {
+    // A position the table does not have searches as "no key".
+    if (From < 0 || From > MaxRemoteKey) From = 0;
+    for (int i = From + 1; i <= MaxRemoteKey; ++i)
+        if (RemoteKeys[i].Apps.Contains(Kind)) return i;
+    for (int i = 1; i <= From - 1; ++i)
+        if (RemoteKeys[i].Apps.Contains(Kind)) return i;
+    return From;
+}
+
+TAppKind IntToAppKind(int32_t Value) {
+    if (Value >= 1 && Value <= 4) return static_cast<TAppKind>(Value);
+    return akNone;
+}
+
+void ApplyKeyTexts(std::string_view Bytes) {
+    const size_t nul = Bytes.find('\0');
+    if (nul != std::string_view::npos) Bytes = Bytes.substr(0, nul);
+    std::string converted;
+    if (!ValidUtf8(Bytes)) {
+        converted = FromCp1252(Bytes);
+        Bytes = converted;
+    }
+    int k = 0;
+    size_t start = 0;
+    while (start < Bytes.size() && k < MaxRemoteKey) {
+        size_t end = Bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = Bytes.size();
+        ApplyLine(++k, Bytes.substr(start, end - start));
+        if (end < Bytes.size() && Bytes[end] == '\r' && end + 1 < Bytes.size() && Bytes[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+}
+
+void LoadKeyTexts(TAppKind Kind) {
+    const std::string path = ProgramDirectory() + KeyTextFile(Kind);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || S_ISDIR(st.st_mode))
+        throw vcl::Exception("Cannot open file \"" + path + "\". " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw vcl::Exception("Cannot read file \"" + path + "\".");
+    ApplyKeyTexts(bytes);
+}
+
+void GetTutorialPath(TAppKind Kind, int Index, std::string& Path) {
+    Path = ProgramDirectory() + TutorialFolder(Kind) + std::to_string(Index) + ".htm";
+}
+
+bool SoundCardPresent() { return mixerGetNumDevs() > 0; }

@@ -1,0 +1,429 @@
+#include "keymentor/TunerForm.h"
+
+#include "keymentor/About.h"
+#include "keymentor/ShowHintForm.h"
+#include "vcl/SysUtils.h"
+
+#include <cstddef>
+#include <sstream>
+
+using namespace vcl;
+
+// The panel's outline as the form resource stores it (generated at build time).
+extern const unsigned char PanelMaskData[];
+extern const std::size_t PanelMaskDataSize;
+
+TfrmTunerPanel* frmTunerPanel = nullptr;
+UINT RestoreMsg = 0;
+WNDPROC OldPanelWndProc = nullptr;
+
+namespace {
+
+constexpr int PanelWidth = 220;
+constexpr int PanelHeight = 572;
+
+TRect KeyRectOf(int Index) {
+    const TKeyRect& r = RemoteKeys[Index].KeyRect;
+    return Rect(r.Left, r.Top, r.Right, r.Bottom);
+}
+
+}  // namespace
+
+// ---- the form -----------------------------------------------------------------------------
+
+TfrmTunerPanel::TfrmTunerPanel(TComponent* AOwner) : TForm(AOwner) { InitComponents(); }
+
+TImage* TfrmTunerPanel::HiddenPicture(const char* Name, bool Enabled) {
+    TImage* image = new TImage(this);
+    image->Name = Name;
+    image->SetParent(this);
+    image->SetBounds(0, 0, PanelWidth, PanelHeight);
+    image->SetAutoSize(true);
+    image->SetEnabled(Enabled);
+    image->SetVisible(false);
+    image->Picture()->LoadFromFile(std::string(":/keymentor/") + Name + ".png");
+    return image;
+}
+
+TTimer* TfrmTunerPanel::NewTimer(const char* Name, UINT Interval, TNotifyEvent OnTimer) {
+    TTimer* timer = new TTimer(this);
+    timer->Name = Name;
+    timer->SetEnabled(false);
+    timer->SetInterval(Interval);
+    timer->SetOnTimer(std::move(OnTimer));
+    return timer;
+}
+
+void TfrmTunerPanel::InitComponents() {
+    Name = "frmTunerPanel";
+    SetBorderStyle(TFormBorderStyle::bsNone);
+    SetCaption("Norvik Keymentor");
+    Scaled = false;
+    SetBounds(0, 0, PanelWidth, PanelHeight);
+    SetColor(clBtnFace);
+    Font()->SetName("MS Sans Serif");
+    Font()->SetHeight(-11);
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+    OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
+
+    PopupMenuMain = new TPopupMenu(this);
+    PopupMenuMain->Name = "PopupMenuMain";
+    PopupMenuMain->OwnerDraw = true;
+    itemMainAbout = new TMenuItem(this);
+    itemMainAbout->Name = "itemMainAbout";
+    itemMainAbout->SetCaption("About");
+    itemMainAbout->OnClick = [this](TObject* Sender) { itemMainAboutClick(Sender); };
+    PopupMenuMain->Items()->Add(itemMainAbout);
+    itemExit = new TMenuItem(this);
+    itemExit->Name = "itemExit";
+    itemExit->SetCaption("Exit");
+    itemExit->OnClick = [this](TObject* Sender) { itemExitClick(Sender); };
+    PopupMenuMain->Items()->Add(itemExit);
+
+    timerFlashWindow = NewTimer("timerFlashWindow", 20, [this](TObject* s) { timerFlashWindowTimer(s); });
+    timerFlashWindow2 = NewTimer("timerFlashWindow2", 100, [this](TObject* s) { timerFlashWindow2Timer(s); });
+    imageTessivar = HiddenPicture("imageTessivar", false);
+    imageTunerDown = HiddenPicture("imageTunerDown", true);
+    timerFlashButton = NewTimer("timerFlashButton", 100, [this](TObject* s) { timerFlashButtonTimer(s); });
+    timerPollingAllButton =
+        NewTimer("timerPollingAllButton", 1000, [this](TObject* s) { timerPollingAllButtonTimer(s); });
+    ImageOstavio = HiddenPicture("ImageOstavio", false);
+    imageCardulo = HiddenPicture("imageCardulo", false);
+
+    SlidingText = new components::TSlidingText(this);
+    SlidingText->Name = "SlidingText";
+    SlidingText->SetParent(this);
+    SlidingText->SetBounds(24, 480, 169, 41);
+    SlidingText->SetTextColor(clWhite);
+    SlidingText->SetColor(clBlack);
+    SlidingText->SetBevelOuter(bvNone);
+    SlidingText->SetStartPosition(1);
+    SlidingText->Font()->SetName("MS Sans Serif");
+    SlidingText->Font()->SetHeight(-19);
+    SlidingText->Font()->SetStyle({fsBold});
+    SlidingText->SetDirection(components::tdLeft);
+    SlidingText->SetSpeedInterval(100);
+    SlidingText->OnShowingTextARoundIsOver = [this](TObject* Sender) { SlidingTextShowingTextARoundIsOver(Sender); };
+
+    SpVoice = new TSpVoice(this);
+    SpVoice->Name = "SpVoice";
+
+    ImageMelbrin = HiddenPicture("ImageMelbrin", false);
+
+    imageWorkArea = new components::TShapeImage(this);
+    imageWorkArea->Name = "imageWorkArea";
+    imageWorkArea->SetParent(this);
+    imageWorkArea->SetBounds(0, 0, PanelWidth, PanelHeight);
+    imageWorkArea->SetAlign(TAlign::alClient);
+    imageWorkArea->SetAutoSize(true);
+    imageWorkArea->SetMoveable(true);
+    {
+        std::istringstream mask(std::string(reinterpret_cast<const char*>(PanelMaskData), PanelMaskDataSize));
+        imageWorkArea->GetMask()->ReadData(mask);
+    }
+    imageWorkArea->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        WorkAreaMouseUp(Sender, Button, Shift, X, Y);
+    };
+}
+
+// The form's PopupMenu: a right click on the picture opens the panel's menu.
+void TfrmTunerPanel::WorkAreaMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+    if (Button != TMouseButton::mbRight) return;
+    const TPoint p = PanelToScreen(X, Y);
+    PopupMenuMain->Popup(p.X, p.Y);
+}
+
+// The window's own conversion: the class library's ClientToScreen stops at
+// a control without parent and so leaves out where the form stands.
+TPoint TfrmTunerPanel::PanelToScreen(int X, int Y) {
+    POINT p{X, Y};
+    ::ClientToScreen(Handle(), &p);
+    return TPoint{p.x, p.y};
+}
+
+void TfrmTunerPanel::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_REMOTEKEY) {
+        WMRemoteKey(Message);
+        return;
+    }
+    if (Message.Msg == WM_HELPMODE) {
+        WMHelpMode(Message);
+        return;
+    }
+    TForm::Dispatch(Message);
+}
+
+// ---- start-up and end ---------------------------------------------------------------------
+
+void TfrmTunerPanel::FormCreate(TObject*) {
+    RestoreMsg = RegisterWindowMessageA("NorvikKeymentor");
+    OldPanelWndProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongA(Handle(), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&PanelWndProc)));
+    ControlStyle.Include(csOpaque);
+
+    ShowAppPicture(CurrentApp);
+    LoadKeyTexts(CurrentApp);
+
+    FSlideTop = Screen->Height();
+    SetTop(Screen->Height());
+    SetLeft(Screen->Width() - Width());
+    timerFlashWindow->SetEnabled(true);
+
+    FMixer = new TAudioMixer(this);
+
+    FVoiceIndex = -1;
+    FSpeechOn = true;
+    try {
+        SpVoice->SetRate(-3);
+    } catch (...) {
+        FSpeechOn = false;
+    }
+    FSpeaking = false;
+    FKeySeen = false;
+}
+
+void TfrmTunerPanel::FormDestroy(TObject*) {
+    delete FMixer;
+    FMixer = nullptr;
+    if (HandleAllocated() && OldPanelWndProc)
+        SetWindowLongA(Handle(), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(OldPanelWndProc));
+    OldPanelWndProc = nullptr;
+}
+
+void TfrmTunerPanel::FormKeyDown(TObject*, WORD&, TShiftState) {}
+
+void TfrmTunerPanel::ShowAppPicture(TAppKind Kind) {
+    imageWorkArea->Picture()->Bitmap()->Dormant();
+    FFlashCount = 0;
+    TImage* source = imageTessivar;
+    switch (Kind) {
+    case akOstavio: source = ImageOstavio; break;
+    case akCardulo: source = imageCardulo; break;
+    case akMelbrin: source = ImageMelbrin; break;
+    default: break;
+    }
+    imageWorkArea->Picture()->Assign(source->Picture());
+    imageWorkArea->Repaint();
+}
+
+LRESULT PanelWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (RestoreMsg != 0 && Msg == RestoreMsg) {
+        if (IsIconic(Application->Handle())) {
+            if (frmTunerPanel) frmTunerPanel->SetWindowState(TWindowState::wsNormal);
+            Application->Restore();
+        }
+        if (Application->MainForm()) ForceForegroundWindow(Application->MainForm()->Handle());
+        return 0;
+    }
+    if (!OldPanelWndProc) return DefWindowProcA(Wnd, Msg, WParam, LParam);
+    return CallWindowProcA(OldPanelWndProc, Wnd, Msg, WParam, LParam);
+}
+
+bool ForceForegroundWindow(HWND Wnd) {
+    const HWND foreground = GetForegroundWindow();
+    const DWORD foregroundThread = GetWindowThreadProcessId(foreground, nullptr);
+    const DWORD thisThread = GetCurrentThreadId();
+    AttachThreadInput(thisThread, foregroundThread, TRUE);
+    const bool done = SetForegroundWindow(Wnd) != FALSE;
+    AttachThreadInput(thisThread, foregroundThread, FALSE);
+    return done;
+}
+
+void TfrmTunerPanel::itemMainAboutClick(TObject*) {
+    TdlgAboutBox* box = new TdlgAboutBox(Application);
+    box->AfterConstruction();
+    try {
+        box->ShowModal();
+    } catch (...) {
+        TObject::Free(box);
+        throw;
+    }
+    TObject::Free(box);
+}
+
+void TfrmTunerPanel::itemExitClick(TObject*) { Close(); }
+
+// ---- slide-in, bounce and tour --------------------------------------------------------------
+
+void TfrmTunerPanel::timerFlashWindowTimer(TObject*) {
+    FSlideTop -= 50;
+    SetTop(FSlideTop);
+    if (FSlideTop <= 0) {
+        timerFlashWindow->SetEnabled(false);
+        timerFlashWindow2->SetEnabled(true);
+        FBounceDown = true;
+        FBounceCount = 0;
+    }
+}
+
+void TfrmTunerPanel::timerFlashWindow2Timer(TObject*) {
+    if (FBounceDown)
+        SetTop(Top() + 60 - 10 * FBounceCount);
+    else
+        SetTop(0);
+    FBounceDown = !FBounceDown;
+    ++FBounceCount;
+    if (FBounceCount >= 6 && Top() == 0) {
+        timerFlashWindow2->SetEnabled(false);
+        FCurrentKey = 0;
+        UpdateKeyCaption();
+        StartTour();
+    }
+}
+
+void TfrmTunerPanel::StartTour() {
+    SlidingText->SetDirection(components::tdLeft);
+    // The thread only sleeps: a key message that came before the tour
+    // shortens the pause, one that comes now waits in the queue.
+    for (int sleeps = 1; sleeps <= 3; ++sleeps) {
+        Sleep(1000);
+        if (FKeySeen) break;
+    }
+    SlidingTextShowingTextARoundIsOver(nullptr);
+    timerFlashButton->SetInterval(700);
+    timerFlashButton->SetEnabled(true);
+    FFlashCount = 0;
+}
+
+void TfrmTunerPanel::SlidingTextShowingTextARoundIsOver(TObject*) {
+    if (!HelpMode) timerPollingAllButtonTimer(nullptr);
+}
+
+void TfrmTunerPanel::timerPollingAllButtonTimer(TObject*) {
+    const int prev = FCurrentKey;
+    FCurrentKey = NextRemoteKey(CurrentApp, FCurrentKey);
+    if (CurrentApp == akOstavio && FCurrentKey == 26) FCurrentKey = NextRemoteKey(akOstavio, 26);
+    FFlashCount = 0;
+    ShowKey(FCurrentKey, prev);
+}
+
+void TfrmTunerPanel::ShowKey(int Index, int Prev) {
+    FKeySeen = true;
+    if (!HelpMode) timerFlashButton->SetEnabled(false);
+    UpdateKeyCaption();
+    if (!HelpMode) HighlightKey(Index, Prev);
+    if (Index >= 1 && Index <= MaxRemoteKey) {
+        TRemoteKeyInfo& key = RemoteKeys[Index];
+        key.Shown = true;
+        key.KeyCode = RemoteKeyCodes[Index];
+        GetTutorialPath(CurrentApp, Index, key.TutorialPage);
+        if (HelpMode) {
+            const TPoint p = PanelToScreen(key.KeyRect.Left, key.KeyRect.Top);
+            ShowTutorial(p.X, p.Y, key.TutorialPage);
+            if (FSpeechOn) SpeakText(key.KeyText);
+        }
+    }
+    if (!HelpMode) timerFlashButton->SetEnabled(true);
+}
+
+void TfrmTunerPanel::UpdateKeyCaption() {
+    SlidingText->SetActive(false);
+    SlidingText->SetStartPosition(0);
+    if (FCurrentKey < 1 || FCurrentKey > MaxRemoteKey)
+        SlidingText->SetText("");
+    else if (!RemoteKeys[FCurrentKey].KeyName.empty())
+        SlidingText->SetText(RemoteKeys[FCurrentKey].KeyName);
+    else
+        SlidingText->SetText(std::to_string(FCurrentKey));
+    SlidingText->SetActive(true);
+}
+
+void TfrmTunerPanel::CopyKey(int Index, TImage* Source) {
+    if (Index < 1 || Index > MaxRemoteKey) return;
+    // Positions 50 to 53 reach below the picture; only their visible part is copied.
+    TRect r = KeyRectOf(Index);
+    if (r.Bottom > PanelHeight) r.Bottom = PanelHeight;
+    if (r.Top >= r.Bottom) return;
+    TCanvas* canvas = imageWorkArea->Picture()->Bitmap()->Canvas();
+    canvas->Lock();
+    canvas->CopyRect(r, Source->Picture()->Bitmap()->Canvas(), r);
+    canvas->Unlock();
+}
+
+void TfrmTunerPanel::HighlightKey(int Index, int Prev) {
+    CopyKey(Prev, imageTessivar);
+    CopyKey(Index, imageTunerDown);
+    imageWorkArea->Repaint();
+}
+
+void TfrmTunerPanel::timerFlashButtonTimer(TObject*) {
+    ++FFlashCount;
+    CopyKey(FCurrentKey, FFlashCount % 2 != 0 ? imageTessivar : imageTunerDown);
+    imageWorkArea->Repaint();
+}
+
+// ---- the remote-control software's messages ----------------------------------------------------
+
+void TfrmTunerPanel::WMRemoteKey(TMessage& Message) {
+    TAppKind kind = IntToAppKind(static_cast<int32_t>(Message.WParam));
+    if (kind == akNone) kind = akTessivar;
+    const int index = FindRemoteKey(static_cast<int32_t>(Message.LParam));
+    if (index > 0 && RemoteKeys[index].Apps.Contains(kind)) {
+        const int prev = FCurrentKey;
+        FCurrentKey = index;
+        if (FKeySeen)
+            ShowKey(index, prev);
+        else
+            FKeySeen = true;
+    }
+    if (kind != CurrentApp) {
+        CurrentApp = kind;
+        ShowAppPicture(kind);
+        LoadKeyTexts(kind);
+    }
+    Message.Result = 0;
+}
+
+void TfrmTunerPanel::WMHelpMode(TMessage& Message) {
+    CurrentApp = IntToAppKind(static_cast<int32_t>(Message.WParam));
+    HelpMode = static_cast<int32_t>(Message.LParam) == 1;
+    if (HelpMode) {
+        timerFlashButton->SetEnabled(false);
+        if (FSpeechOn) ChooseVoice();
+        int left = 0, right = 0, mute = 0;
+        bool volumeDisabled = false, muteDisabled = false;
+        // No mixer object (its start-up step did not run) counts as no device.
+        if (FMixer && FMixer->MixerCount() >= 1 &&
+            FMixer->GetVolume(0, -1, left, right, mute, volumeDisabled, muteDisabled))
+            FMasterWasMuted = mute != 0;
+        if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 0);
+        SlidingText->SetText(HelpModePrompt);
+    } else {
+        if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 1);
+        HideTutorial();
+        UpdateKeyCaption();
+        timerFlashButton->SetEnabled(true);
+    }
+    CopyKey(FCurrentKey, imageTessivar);
+    imageWorkArea->Repaint();
+    Message.Result = 0;
+}
+
+void TfrmTunerPanel::ChooseVoice() {
+    const int count = SpVoice->GetVoices("", "")->Count();
+    if (count < 2) {
+        FVoiceIndex = 0;
+        return;
+    }
+    ++FVoiceIndex;
+    SpVoice->SetVoice(SpVoice->GetVoices("", "")->Item(FVoiceIndex).Get());
+    const std::string description = SpVoice->Voice()->GetDescription(0);
+    if (description.find("Sample TTS Voice") != std::string::npos) ++FVoiceIndex;
+    if (FVoiceIndex >= count - 1) FVoiceIndex = 0;
+}
+
+void TfrmTunerPanel::SpeakText(const std::string& Text) {
+    if (FSpeaking) {
+        SpVoice->Speak("", SVSFPurgeBeforeSpeak);
+        FSpeaking = false;
+    }
+    if (Text.empty()) return;
+    SpVoice->SetVoice(SpVoice->GetVoices("", "")->Item(FVoiceIndex).Get());
+    try {
+        SpVoice->Speak(Text, SVSFlagsAsync);
+        FSpeaking = true;
+    } catch (...) {
+        // A voice that cannot speak leaves the panel silent, nothing more.
+    }
+}

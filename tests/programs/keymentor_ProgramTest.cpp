@@ -1,0 +1,240 @@
+// Keymentor as a real program on a private X screen: the slide-in to the
+// top right, the single instance, key messages, and help mode with the
+// session mixer's master line, the tutorial bubbles and speech.
+#include "ProgramHarness.h"
+#include "tests/support/TestWorld.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace pellumo;
+using namespace pellumo::programs;
+
+namespace {
+
+// The screen of XvfbScreen's default geometry.
+constexpr int ScreenWidth = 1280;
+
+class KeymentorProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen = new XvfbScreen;
+        world = new PrivateWorld;
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        delete screen;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(screen->Ready());
+        Folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        RunCommand({"mkdir", "-p", Folder});
+        setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
+        setenv("PELLUMO_MIXER", "session", 1);
+        setenv("PELLUMO_SPEECH", ("log:" + Folder + "/speech.log").c_str(), 1);
+        setenv("PELLUMO_SPEECH_VOICES", "Alpha,Beta", 1);
+        setenv("HOME", Folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+    }
+
+    static bool Window(const std::string& className, session::WindowInfo* info) {
+        return FindSessionWindow(className, info);
+    }
+    static bool Shown(const std::string& className) {
+        session::WindowInfo info;
+        return Window(className, &info) && info.visible;
+    }
+
+    // Starts keymentor and waits until the panel has slid in and bounced:
+    // mapped at the top right of the screen.
+    std::unique_ptr<Program> StartPanel() {
+        auto panel = std::make_unique<Program>(KEYMENTOR_PROGRAM);
+        EXPECT_TRUE(WaitUntil([] {
+            int x = 0, y = 0, w = 0, h = 0;
+            return Shown("TfrmTunerPanel") && XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h) &&
+                   x == ScreenWidth - 220 && y == 0;
+        }, 30000));
+        return panel;
+    }
+
+    static int Send(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{PELLUMO_SEND};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string printed;
+        return RunCommand(argv, &printed);
+    }
+
+    // A picture of the X screen.
+    QImage Screenshot() const {
+        const std::string path = Folder + "/screen.png";
+        RunCommand({PELLUMO_SHOT, path});
+        return QImage(QString::fromStdString(path));
+    }
+    // A pixel of the panel at the top right, in the panel's own coordinates.
+    QRgb PanelPixel(int x, int y) const {
+        const QImage screen = Screenshot();
+        return screen.isNull() ? 0 : screen.pixel(ScreenWidth - 220 + x, y);
+    }
+    // The tour has begun once a key's name scrolls in the marquee (white on
+    // black at 24, 480, 169 x 41); before it the marquee is empty.
+    bool TourStarted() const {
+        const QImage screen = Screenshot();
+        if (screen.isNull()) return false;
+        for (int y = 484; y < 517; ++y)
+            for (int x = 28; x < 189; ++x) {
+                const QRgb p = screen.pixel(ScreenWidth - 220 + x, y);
+                if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) return true;
+            }
+        return false;
+    }
+    static bool MasterMuted() {
+        std::string out;
+        RunCommand({PELLUMO_MIXER_TOOL, "get"}, &out);
+        return out.find("[off]") != std::string::npos;
+    }
+    std::string Speech() const {
+        std::ifstream in(Folder + "/speech.log");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static XvfbScreen* screen;
+    static PrivateWorld* world;
+    std::string Folder;
+};
+
+XvfbScreen* KeymentorProgram::screen = nullptr;
+PrivateWorld* KeymentorProgram::world = nullptr;
+
+TEST_F(KeymentorProgram, SecondStartBringsTheFirstForwardAndEnds) {
+    auto first = StartPanel();
+    Program second(KEYMENTOR_PROGRAM);
+    EXPECT_EQ(second.WaitForExit(20000), 0);
+    std::string list;
+    RunCommand({PELLUMO_SEND, "--list"}, &list);
+    size_t panels = 0;
+    for (size_t at = list.find("TfrmTunerPanel"); at != std::string::npos; at = list.find("TfrmTunerPanel", at + 1))
+        ++panels;
+    EXPECT_EQ(panels, 1u);
+    EXPECT_TRUE(first->Running());
+    // Both ways of finding the panel reach it.
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_NULL"}), 0);
+    EXPECT_EQ(Send({"--text", "Norvik Keymentor", "WM_NULL"}), 0);
+}
+
+TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
+    RunCommand({PELLUMO_MIXER_TOOL, "set", "mute"});
+    ASSERT_TRUE(MasterMuted());
+    auto panel = StartPanel();
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40000));
+
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return !MasterMuted(); }, 10000));
+
+    // Power (position 1) near the top of the screen: the bubble below it.
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "1", "18"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint"); }, 20000));
+    int x = 0, y = 0, w = 0, h = 0;
+    EXPECT_TRUE(XWindowGeometry("frmShowHint", &x, &y, &w, &h));
+    EXPECT_EQ(x, ScreenWidth - 220 + 32 - 800);
+    EXPECT_EQ(y, 30 + 5);
+    EXPECT_TRUE(WaitUntil([&] { return Speech().find("Starts the video recorder") != std::string::npos; }, 10000))
+        << Speech();
+
+    // Home (position 45) near the bottom of the 800-pixel screen: the bubble above.
+    ASSERT_EQ(Send({"--text", "Norvik Keymentor", "WM_REMOTEKEY", "1", "17"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint2") && !Shown("TfrmShowHint"); }, 20000));
+    EXPECT_TRUE(XWindowGeometry("frmShowHint2", &x, &y, &w, &h));
+    EXPECT_EQ(y, 422 - 357 + 10);
+    EXPECT_TRUE(WaitUntil([&] { return Speech().find("recorder's window to the front") != std::string::npos; }, 10000));
+
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "0"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return MasterMuted() && !Shown("TfrmShowHint2"); }, 10000));
+
+    // Odd numbers change nothing of that and end nothing.
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "-7", "0x7fffffff"}), 0);
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "-1", "-1"}), 0);
+    EXPECT_TRUE(panel->Running());
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+TEST_F(KeymentorProgram, KeyAfterTheTourBeganSwitchesToTheCarduloPicture) {
+    auto panel = StartPanel();
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40000));
+    // Pause (position 8) is not Cardulo's: dimmed on its picture.
+    auto pauseDimmed = [&] { return qBlue(PanelPixel(158, 85)) < 0x50; };
+    EXPECT_FALSE(pauseDimmed());
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "3", "17", "--post"}), 0);
+    EXPECT_TRUE(WaitUntil(pauseDimmed, 10000));
+    EXPECT_TRUE(panel->Running());
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+TEST_F(KeymentorProgram, ExitFromThePanelsMenuEndsTheProgram) {
+    auto panel = StartPanel();
+    const std::string x = std::to_string(ScreenWidth - 220 + 110), y = std::to_string(300);
+    // The menu opens under the pointer: About, then Exit.
+    EXPECT_TRUE(WaitUntil([&] {
+        RunCommand({"xdotool", "mousemove", x, y, "click", "3"});
+        RunCommand({"xdotool", "key", "Down", "Down", "Return"});
+        return panel->WaitForExit(2000) == 0;
+    }, 30000));
+}
+
+// The real voice: espeak-ng's samples reach ALSA, here its file plugin in a
+// private configuration; and the page's text shows in the bubble.
+TEST_F(KeymentorProgram, HelpModeSpeaksAloudAndShowsThePage) {
+    const std::string sound = Folder + "/sound.raw";
+    std::ofstream(Folder + "/asound.conf") << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"|cat >> "
+                                           << sound << "\"\n  format \"raw\"\n}\n";
+    setenv("ALSA_CONFIG_PATH", (Folder + "/asound.conf").c_str(), 1);
+    setenv("PELLUMO_SPEECH", "espeak", 1);
+    unsetenv("PELLUMO_SPEECH_VOICES");
+    setenv("LANG", "C", 1);
+    auto panel = StartPanel();
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40000));
+
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "1", "18"}), 0);
+    auto loudSamples = [&] {
+        std::ifstream in(sound, std::ios::binary);
+        int16_t sample = 0;
+        int loud = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+            if (sample > 1000 || sample < -1000) ++loud;
+        return loud;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return loudSamples() > 1000; }, 20000));
+
+    // The page inside the bubble (its browser at 22, 22 of the window below
+    // the power key) carries dark text on white.
+    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint"); }, 20000));
+    auto pageHasText = [&] {
+        const QImage screen = Screenshot();
+        if (screen.isNull()) return false;
+        int dark = 0, white = 0;
+        for (int y = 35 + 22; y < 35 + 22 + 310; ++y)
+            for (int x = 292 + 22; x < 292 + 22 + 499; ++x) {
+                const int gray = qGray(screen.pixel(x, y));
+                dark += gray < 100;
+                white += gray > 240;
+            }
+        return dark > 100 && white > 100000;
+    };
+    EXPECT_TRUE(WaitUntil(pageHasText, 20000));
+
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "0"}), 0);
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    unsetenv("ALSA_CONFIG_PATH");
+}
+
+}  // namespace
