@@ -315,19 +315,22 @@ private:
     }
 
     void entry() {
+        size_t first = FPos;
+        while (first < FText.size() && (FText[first] == ' ' || FText[first] == '\t')) ++first;
+        const char c = first < FText.size() ? FText[first] : '\n';
+        if (c == '"' || c == '@') {
+            valueEntry(first - FPos);
+            return;
+        }
         const std::string line = lineText();
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == ';') {
+        if (blank(line) || c == ';') {
             FPending.push_back(line);
-            nextLine();
-        } else if (line[first] == '[') {
+        } else if (c == '[') {
             keyLine(line);
-            nextLine();
-        } else if (line[first] == '"' || line[first] == '@') {
-            valueEntry(first);
         } else {
             fail("unexpected text");
         }
+        nextLine();
     }
 
     void keyLine(const std::string& line) {
@@ -358,6 +361,7 @@ private:
             return;
         }
         Key& key = FHive.Add(root, *path);
+        key.entries.reserve(4);
         key.raw = line;
         key.leading = std::move(FPending);
         FPending.clear();
