@@ -193,7 +193,7 @@ Identity identityOf(const struct stat& st) { return Identity{st.st_dev, st.st_in
 
 // The file's bytes and identity; nullopt when there is no file.
 std::optional<std::string> readFile(const std::string& path, Identity& identity) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
         throw Error(systemError("Cannot read the registry file", path, errno));
@@ -203,6 +203,10 @@ std::optional<std::string> readFile(const std::string& path, Identity& identity)
         const int error = errno;
         ::close(fd);
         throw Error(systemError("Cannot read the registry file", path, error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error("Cannot read the registry file " + path + ": it is not a regular file");
     }
     if (st.st_size > kMaxFileSize) {
         ::close(fd);

@@ -248,6 +248,12 @@ TEST_F(RegistryTest, ADamagedFileIsMovedAsideAndReported) {
         {"Windows Registry Editor Version 5.00\n\n\"x\"=\"value before any key\"\n", "line 3: a value stands before the first key"},
         {header + "\"x\"=dword:123456789\n", "line 4: a dword value needs 1 to 8 hexadecimal digits"},
         {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A\n\"x\"=\"y\"\n", "line 3: a key line does not end with"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER" + [] {
+             std::string deep;
+             for (int level = 0; level < 513; ++level) deep += "\\k";
+             return deep;
+         }() + "]\n",
+         "line 3: a key name with an empty part or more than 512 levels"},
         {pellumo::testing::Utf16LeFile("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n") + "x",
          "line 4: the UTF-16 text ends in the middle of a character"},
     };
@@ -686,6 +692,20 @@ TEST_F(RegistryTest, AnUpdateIsOneWriteThatOtherProgramsSeeAtItsEnd) {
     EXPECT_EQ(after.ReadInteger("Before"), 1);
     EXPECT_EQ(after.ReadInteger("Child"), 2);
     for (int i = 1; i <= 1000; ++i) EXPECT_EQ(after.ReadString(std::to_string(i)), "file" + std::to_string(i) + ".wav");
+}
+
+TEST_F(RegistryTest, WhatIsNoRegularFileIsRefusedAtOnce) {
+    const fs::path fifo = FRoot / "fifo", folder = FRoot / "folder";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    for (const fs::path& path : {fs::path("/dev/zero"), fifo, folder}) {
+        SCOPED_TRACE(path);
+        setenv("PELLUMO_REGISTRY", path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey(kSettingsKey, true));  // as a key Windows cannot open
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("it is not a regular file"), std::string::npos);
+    }
 }
 
 }  // namespace
