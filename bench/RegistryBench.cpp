@@ -46,7 +46,7 @@ void BM_ParseKeys(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(hive::ParseFile(bytes));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_ParseKeys)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseKeys)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadUnchangedFile(benchmark::State& state) {
     BenchFile file(state.range(0));

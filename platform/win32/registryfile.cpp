@@ -322,28 +322,28 @@ private:
             valueEntry(first - FPos);
             return;
         }
-        const std::string line = lineText();
+        std::string line = lineText();
         if (blank(line) || c == ';') {
             FPending.push_back(line);
         } else if (c == '[') {
-            keyLine(line);
+            keyLine(std::move(line));
         } else {
             fail("unexpected text");
         }
         nextLine();
     }
 
-    void keyLine(const std::string& line) {
-        std::string s = trimmedRight(line);
-        s.erase(0, s.find('['));
-        if (s.size() < 2 || s.back() != ']') fail("a key line does not end with \"]\"");
-        std::string full = s.substr(1, s.size() - 2);
-        const bool deletion = !full.empty() && full[0] == '-';
-        if (deletion) full.erase(0, 1);
-        const size_t slash = full.find('\\');
-        const std::string root = full.substr(0, slash);
+    void keyLine(std::string line) {
+        size_t close = line.find_last_not_of(" \t\r");
+        const size_t open = line.find('[');
+        if (close == std::string::npos || close <= open || line[close] != ']') fail("a key line does not end with \"]\"");
+        size_t first = open + 1;
+        const bool deletion = line[first] == '-';
+        if (deletion) ++first;
+        const size_t slash = std::min(line.find('\\', first), close);
+        const std::string root = line.substr(first, slash - first);
         if (!knownRoot(root)) fail("a key outside the registry's root keys");
-        const auto path = NormalizedPath(slash == std::string::npos ? std::string() : full.substr(slash + 1));
+        const auto path = NormalizedPath(slash < close ? line.substr(slash + 1, close - slash - 1) : std::string());
         if (!path) fail("a key name with an empty part or more than " + std::to_string(kMaxKeyDepth) + " levels");
         if (deletion) {
             // The key and what it holds are gone; values under this line
@@ -361,8 +361,7 @@ private:
             return;
         }
         Key& key = FHive.Add(root, *path);
-        key.entries.reserve(4);
-        key.raw = line;
+        key.raw = std::move(line);
         key.leading = std::move(FPending);
         FPending.clear();
         FCurrent = &key;
@@ -621,9 +620,13 @@ KeyNode* Hive::Node(const std::string& root, const std::string& path, bool make)
     }
     KeyNode* node = &it->second;
     size_t start = 0;
+    std::string part;
     while (!path.empty()) {
         const size_t end = std::min(path.find('\\', start), path.size());
-        const std::string part = Folded(path.substr(start, end - start));
+        part.assign(path, start, end - start);
+        for (char& c : part) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
         auto child = node->children.find(part);
         if (child == node->children.end()) {
             if (!make) return nullptr;
