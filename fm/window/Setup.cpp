@@ -400,6 +400,7 @@ void TSetupDlg::Button2Click(TObject*) { Close(); }
 
 void TSetupDlg::MarkDelFile(const std::string& Name) {
     TRegistry reg;
+    reg.BeginUpdate();  // the count and the name in one write of the file
     if (reg.OpenKey(DelFileKey, false)) {
         const int n = reg.ReadInteger("Total") + 1;
         reg.WriteInteger("Total", n);
@@ -408,6 +409,7 @@ void TSetupDlg::MarkDelFile(const std::string& Name) {
         reg.WriteInteger("Total", 1);
         reg.WriteString("1", Name);
     }
+    reg.EndUpdate();
 }
 
 bool TSetupDlg::ReadDelFile(const std::string& Name) {
@@ -421,6 +423,9 @@ bool TSetupDlg::ReadDelFile(const std::string& Name) {
 
 void TSetupDlg::DelAllFiles(TListView* ListView) {
     TRegistry reg;
+    // Every name and the count in one write of the file; on an error the
+    // registry object writes what was done when it goes.
+    reg.BeginUpdate();
     int n = 0;
     if (reg.OpenKey(DelFileKey, false)) {
         try {
@@ -443,6 +448,7 @@ void TSetupDlg::DelAllFiles(TListView* ListView) {
         throw;
     }
     reg.WriteInteger("Total", n);
+    reg.EndUpdate();
     ListView->Items()->Clear();
 }
 

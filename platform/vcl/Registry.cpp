@@ -92,7 +92,7 @@ std::string TRegistry::ReadString(const std::string& Name) {
         Raise(e);
     }
     if (!value) return std::string();
-    if (value->type != hive::ValueType::String) throw ERegistryException("Invalid data type for '" + Name + "'");
+    if (value->type != hive::ValueType::String && value->type != hive::ValueType::ExpandString) throw ERegistryException("Invalid data type for '" + Name + "'");
     return value->text;
 }
 
@@ -111,9 +111,12 @@ int TRegistry::ReadInteger(const std::string& Name) {
 }
 
 void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
+    FLastWritten = Name;
     bool written = false;
     try {
-        written = FKeyOpen && hive::SetValue(FCurrentPath, Name, hive::Value{hive::ValueType::String, Value, 0});
+        hive::Value text;
+        text.text = Value;
+        written = FKeyOpen && hive::SetValue(FCurrentPath, Name, text);
     } catch (const hive::Error& e) {
         RaiseSetDataFailed(Name, &e);
     }
@@ -121,13 +124,42 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
 }
 
 void TRegistry::WriteInteger(const std::string& Name, int Value) {
+    FLastWritten = Name;
     bool written = false;
     try {
-        written = FKeyOpen && hive::SetValue(FCurrentPath, Name, hive::Value{hive::ValueType::DWord, {}, static_cast<uint32_t>(Value)});
+        hive::Value number;
+        number.type = hive::ValueType::DWord;
+        number.number = static_cast<uint32_t>(Value);
+        written = FKeyOpen && hive::SetValue(FCurrentPath, Name, number);
     } catch (const hive::Error& e) {
         RaiseSetDataFailed(Name, &e);
     }
     if (!written) RaiseSetDataFailed(Name, nullptr);
+}
+
+void TRegistry::BeginUpdate() {
+    hive::BeginBatch();
+    ++FUpdating;
+}
+
+void TRegistry::EndUpdate() {
+    if (FUpdating == 0) return;
+    --FUpdating;
+    try {
+        hive::EndBatch();
+    } catch (const hive::Error& e) {
+        RaiseSetDataFailed(FLastWritten, &e);
+    }
+}
+
+TRegistry::~TRegistry() {
+    while (FUpdating > 0) {
+        try {
+            EndUpdate();
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "pellumo: %s\n", e.Message().c_str());
+        }
+    }
 }
 
 }  // namespace vcl

@@ -19,6 +19,9 @@ public:
 class TRegistry : public TObject {
 public:
     TRegistry() = default;
+    // Ends the updates still open (see EndUpdate), reporting a failure on
+    // standard error.
+    ~TRegistry() override;
 
     // Only HKEY_CURRENT_USER holds keys; any other root opens nothing.
     HKEY RootKey = HKEY_CURRENT_USER;
@@ -31,13 +34,21 @@ public:
     bool DeleteKey(const std::string& Key);
     bool ValueExists(const std::string& Name);
 
-    // A missing value reads as the empty text; a value of another type
-    // raises ERegistryException.
+    // A missing value reads as the empty text; a value of a type other than
+    // text or expandable text raises ERegistryException.
     std::string ReadString(const std::string& Name);
     // A missing value or one of another type raises ERegistryException.
     int ReadInteger(const std::string& Name);
     void WriteString(const std::string& Name, const std::string& Value);
     void WriteInteger(const std::string& Name, int Value);
+
+    // Many writes, one write of the file: from BeginUpdate to EndUpdate the
+    // writes of this program are collected (and read back) in memory, and
+    // EndUpdate writes them together; other programs see them from then on.
+    // A failed write of the file raises ERegistryException at EndUpdate and
+    // leaves the file as it was. Updates nest.
+    void BeginUpdate();
+    void EndUpdate();
 
 private:
     std::string KeyPath(const std::string& Key) const;
@@ -45,6 +56,8 @@ private:
 
     bool FKeyOpen = false;
     std::string FCurrentPath;
+    int FUpdating = 0;
+    std::string FLastWritten;  // the value EndUpdate names when the write fails
 };
 
 }  // namespace vcl

@@ -1,99 +1,41 @@
-// The HKEY_CURRENT_USER hive in a .reg file. Reads parse the whole file (it is
-// small); writes hold an flock on "<file>.lock", parse the file again, apply
-// one change and replace the file by rename, so a reader sees either the old
-// or the new file and never a partial one.
+// The HKEY_CURRENT_USER hive in a .reg file (registryfile.h). The process
+// keeps the hive it last read or wrote, with the file's device, inode, size
+// and modification time: a read parses the file again only when one of them
+// changed. Writes hold an flock on "<file>.lock", start from the newest file,
+// apply their change and replace the file by rename, so a reader sees either
+// the old or the new file and never a partial one.
 #include "win32/registry.h"
 
-#include <algorithm>
+#include "win32/registryfile.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace pellumo::win32::registry {
 namespace {
 
-constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
-constexpr const char* kRoot = "HKEY_CURRENT_USER";
-
-struct Key {
-    std::string path;  // as first written
-    std::vector<std::pair<std::string, Value>> values;
-};
-
-struct Hive {
-    std::vector<Key> keys;
-};
-
-class ParseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// ---- names --------------------------------------------------------------------
-
-std::string folded(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-bool sameName(const std::string& a, const std::string& b) { return folded(a) == folded(b); }
-
-// Drops a trailing "\"; refuses empty parts and line breaks, which a key name
-// cannot hold.
-std::optional<std::string> normalizedPath(const std::string& path) {
-    std::string p = path;
-    if (!p.empty() && p.back() == '\\') p.pop_back();
-    if (p.empty()) return p;
-    if (p.find_first_of("\r\n") != std::string::npos) return std::nullopt;
-    size_t start = 0;
-    while (true) {
-        const size_t end = p.find('\\', start);
-        const size_t len = (end == std::string::npos ? p.size() : end) - start;
-        if (len == 0) return std::nullopt;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return p;
-}
+// A registry file this large is no settings file: it is refused, not read.
+constexpr off_t kMaxFileSize = 256 << 20;
 
 // True when `path` is `ancestor` or lies below it.
 bool isWithin(const std::string& path, const std::string& ancestor) {
     if (ancestor.empty()) return true;
-    const std::string p = folded(path), a = folded(ancestor);
+    const std::string p = Folded(path), a = Folded(ancestor);
     return p == a || (p.size() > a.size() && p.compare(0, a.size(), a) == 0 && p[a.size()] == '\\');
-}
-
-Key* findKey(Hive& hive, const std::string& path) {
-    for (Key& k : hive.keys) {
-        if (sameName(k.path, path)) return &k;
-    }
-    return nullptr;
-}
-
-// A key exists when it or a key below it is in the file, as a .reg file
-// implies every parent of the keys it lists.
-bool keyPresent(const Hive& hive, const std::string& path) {
-    return std::any_of(hive.keys.begin(), hive.keys.end(), [&](const Key& k) { return isWithin(k.path, path); });
-}
-
-Value* findValue(Key& key, const std::string& name) {
-    for (auto& [n, v] : key.values) {
-        if (sameName(n, name)) return &v;
-    }
-    return nullptr;
 }
 
 // ---- where things are -----------------------------------------------------------
@@ -153,211 +95,25 @@ std::string userFolder(const char* name, const char* fallback) {
 
 // What Windows keeps under "Shell Folders" comes here from the XDG user
 // folders, unless the file holds its own values.
-void addShellFolders(Hive& hive) {
-    Key* key = findKey(hive, kShellFoldersKey);
-    if (!key) {
-        hive.keys.push_back(Key{kShellFoldersKey, {}});
-        key = &hive.keys.back();
+std::optional<Value> shellFolder(const std::string& path, const std::string& name) {
+    if (Folded(path) != Folded(kShellFoldersKey)) return std::nullopt;
+    Value folder;
+    if (Folded(name) == "personal") {
+        folder.text = userFolder("XDG_DOCUMENTS_DIR", "Documents");
+    } else if (Folded(name) == "my music") {
+        folder.text = userFolder("XDG_MUSIC_DIR", "Music");
+    } else {
+        return std::nullopt;
     }
-    if (!findValue(*key, "Personal")) key->values.emplace_back("Personal", Value{ValueType::String, userFolder("XDG_DOCUMENTS_DIR", "Documents"), 0});
-    if (!findValue(*key, "My Music")) key->values.emplace_back("My Music", Value{ValueType::String, userFolder("XDG_MUSIC_DIR", "Music"), 0});
+    return folder;
 }
 
-// ---- the file format -------------------------------------------------------------
-
-class Parser {
-public:
-    explicit Parser(const std::string& text) : FText(text) {
-        if (FText.compare(0, 3, "\xEF\xBB\xBF") == 0) FPos = 3;
-    }
-
-    Hive parse() {
-        Hive hive;
-        skipBlankLines();
-        if (atEnd()) return hive;
-        if (restOfLine() != kHeader) fail("the first line is not \"" + std::string(kHeader) + "\"");
-        Key* current = nullptr;
-        while (true) {
-            skipBlankLines();
-            if (atEnd()) break;
-            const char c = FText[FPos];
-            if (c == ';') {
-                restOfLine();
-            } else if (c == '[') {
-                current = keyLine(hive);
-            } else if (c == '"' || c == '@') {
-                if (!current) fail("a value stands before the first key");
-                valueLine(*current);
-            } else {
-                fail("unexpected text");
-            }
-        }
-        return hive;
-    }
-
-private:
-    bool atEnd() const { return FPos >= FText.size(); }
-
-    [[noreturn]] void fail(const std::string& what) const {
-        throw ParseError("line " + std::to_string(FLine) + ": " + what);
-    }
-
-    void skipBlankLines() {
-        while (!atEnd()) {
-            const char c = FText[FPos];
-            if (c == '\n') ++FLine;
-            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
-            ++FPos;
-        }
-    }
-
-    std::string restOfLine() {
-        const size_t end = std::min(FText.find('\n', FPos), FText.size());
-        std::string line = FText.substr(FPos, end - FPos);
-        FPos = end;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-    }
-
-    void endOfLine() {
-        while (!atEnd() && (FText[FPos] == ' ' || FText[FPos] == '\t' || FText[FPos] == '\r')) ++FPos;
-        if (!atEnd() && FText[FPos] != '\n') fail("unexpected text after the entry");
-    }
-
-    Key* keyLine(Hive& hive) {
-        std::string line = restOfLine();
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-        if (line.size() < 2 || line.back() != ']') fail("a key line does not end with \"]\"");
-        const std::string full = line.substr(1, line.size() - 2);
-        const std::string root = kRoot;
-        std::string path;
-        if (sameName(full, root)) {
-            path.clear();
-        } else if (full.size() > root.size() + 1 && sameName(full.substr(0, root.size()), root) && full[root.size()] == '\\') {
-            path = full.substr(root.size() + 1);
-        } else {
-            fail("a key outside " + root);
-        }
-        const auto normal = normalizedPath(path);
-        if (!normal) fail("a key name with an empty part");
-        if (Key* existing = findKey(hive, *normal)) return existing;
-        hive.keys.push_back(Key{*normal, {}});
-        return &hive.keys.back();
-    }
-
-    // A quoted text with \\ and \" escaped; it may run over line ends.
-    std::string quoted() {
-        ++FPos;  // the opening quote
-        std::string out;
-        while (true) {
-            if (atEnd()) fail("a quoted text is not closed");
-            const char c = FText[FPos++];
-            if (c == '"') return out;
-            if (c == '\n') ++FLine;
-            if (c == '\\' && !atEnd() && (FText[FPos] == '\\' || FText[FPos] == '"')) {
-                out += FText[FPos++];
-            } else {
-                out += c;
-            }
-        }
-    }
-
-    void valueLine(Key& key) {
-        std::string name;
-        if (FText[FPos] == '@') {
-            ++FPos;
-        } else {
-            name = quoted();
-        }
-        if (atEnd() || FText[FPos] != '=') fail("\"=\" expected after the value name");
-        ++FPos;
-        Value value;
-        if (!atEnd() && FText[FPos] == '"') {
-            value.type = ValueType::String;
-            value.text = quoted();
-        } else if (FText.compare(FPos, 6, "dword:") == 0) {
-            FPos += 6;
-            size_t digits = 0;
-            uint32_t number = 0;
-            while (!atEnd() && std::isxdigit(static_cast<unsigned char>(FText[FPos]))) {
-                const char d = FText[FPos++];
-                number = number * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(d)) ? d - '0' : (std::tolower(d) - 'a' + 10));
-                ++digits;
-            }
-            if (digits == 0 || digits > 8) fail("a dword value needs 1 to 8 hexadecimal digits");
-            value.type = ValueType::DWord;
-            value.number = number;
-        } else {
-            fail("only text (\"...\") and dword: values are kept here");
-        }
-        endOfLine();
-        if (Value* existing = findValue(key, name)) {
-            *existing = value;
-        } else {
-            key.values.emplace_back(name, value);
-        }
-    }
-
-    const std::string& FText;
-    size_t FPos = 0;
-    int FLine = 1;
-};
-
-std::string quote(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string format(const Hive& hive) {
-    std::string out = std::string(kHeader) + "\n";
-    for (const Key& key : hive.keys) {
-        out += "\n[" + std::string(kRoot) + (key.path.empty() ? "" : "\\" + key.path) + "]\n";
-        for (const auto& [name, value] : key.values) {
-            out += name.empty() ? "@" : quote(name);
-            if (value.type == ValueType::String) {
-                out += "=" + quote(value.text) + "\n";
-            } else {
-                char hex[16];
-                std::snprintf(hex, sizeof hex, "%08x", value.number);
-                out += "=dword:" + std::string(hex) + "\n";
-            }
-        }
-    }
-    return out;
-}
+bool virtualKey(const std::string& path) { return isWithin(kShellFoldersKey, path); }
 
 // ---- the file ---------------------------------------------------------------------
 
 std::string systemError(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);
-}
-
-// The file's bytes; nullopt when there is no file yet.
-std::optional<std::string> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw Error(systemError("Cannot read the registry file", path, errno));
-    }
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw Error(systemError("Cannot read the registry file", path, error));
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return text;
 }
 
 void makeFolders(const std::string& folder) {
@@ -419,34 +175,137 @@ private:
     int FFd = -1;
 };
 
-// Parses the file; the caller holds the lock, so a damaged file can be moved.
-Hive loadLocked(const std::string& path) {
-    const auto text = readFile(path);
-    if (!text) return Hive{};
-    try {
-        return Parser(*text).parse();
-    } catch (const ParseError& e) {
-        setAside(path, e.what());
+
+// What tells one version of the file from another.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const Identity& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
     }
+};
+
+Identity identityOf(const struct stat& st) { return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
+// The file's bytes and identity; nullopt when there is no file.
+std::optional<std::string> readFile(const std::string& path, Identity& identity) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw Error(systemError("Cannot read the registry file", path, errno));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw Error(systemError("Cannot read the registry file", path, error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error("Cannot read the registry file " + path + ": it is not a regular file");
+    }
+    if (st.st_size > kMaxFileSize) {
+        ::close(fd);
+        throw Error("Cannot read the registry file " + path + ": it is larger than " + std::to_string(kMaxFileSize >> 20) + " MiB");
+    }
+    identity = identityOf(st);
+    std::string text;
+    text.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    while (text.size() <= static_cast<size_t>(kMaxFileSize)) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw Error(systemError("Cannot read the registry file", path, error));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (text.size() > static_cast<size_t>(kMaxFileSize)) throw Error("Cannot read the registry file " + path + ": it is larger than " + std::to_string(kMaxFileSize >> 20) + " MiB");
+    return text;
 }
 
-// Reads need no lock, as the file is only ever replaced whole; only a file
-// that does not parse is looked at again under the lock.
-Hive loadForReading() {
-    const std::string path = FilePath();
-    Hive hive;
-    const auto text = readFile(path);
-    if (text) {
-        try {
-            hive = Parser(*text).parse();
-        } catch (const ParseError&) {
-            makeFolders(folderOf(path));
-            FileLock lock(path);
-            hive = loadLocked(path);
-        }
+// The hive as this process last read or wrote it, and the batch it holds.
+struct State {
+    std::mutex mutex;
+    std::string path;             // the file `hive` belongs to
+    std::optional<Identity> id;   // nullopt: there was no file
+    std::unique_ptr<Hive> hive;   // null: nothing known
+    int batchDepth = 0;
+    std::unique_ptr<FileLock> batchLock;  // held from a batch's first change to its end
+    bool batchDirty = false;
+};
+
+State& state();
+
+// A child made by fork() starts without the parent's batch: it does not hold
+// the lock (the parent does) and its hive may hold what the file does not.
+void forkChild() {
+    State& s = state();
+    if (s.batchLock) {
+        s.hive.reset();
+        s.id.reset();
     }
-    addShellFolders(hive);
-    return hive;
+    s.batchLock.reset();
+    s.batchDepth = 0;
+    s.batchDirty = false;
+    s.mutex.unlock();
+}
+
+// Never destroyed, so that calls made while the program ends still find it.
+State& state() {
+    static State* s = [] {
+        State* made = new State;
+        ::pthread_atfork([] { state().mutex.lock(); }, [] { state().mutex.unlock(); }, forkChild);
+        return made;
+    }();
+    return *s;
+}
+
+void forgetHive(State& s) {
+    s.hive.reset();
+    s.id.reset();
+}
+
+// The hive of the file as it is now, parsed again only when the file changed.
+// `locked`: the caller holds the lock, so a damaged file can be moved aside.
+Hive& current(State& s, const std::string& path, bool locked) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (s.hive && s.path == path && s.id && *s.id == identityOf(st)) return *s.hive;
+    } else if (errno != ENOENT) {
+        throw Error(systemError("Cannot read the registry file", path, errno));
+    }
+    Identity id;
+    const auto bytes = readFile(path, id);
+    if (!bytes) {
+        if (!(s.hive && s.path == path && !s.id)) {
+            s.hive = std::make_unique<Hive>();
+            s.path = path;
+            s.id.reset();
+        }
+        return *s.hive;
+    }
+    try {
+        s.hive = ParseFile(*bytes);
+        s.path = path;
+        s.id = id;
+        return *s.hive;
+    } catch (const ParseError& e) {
+        forgetHive(s);
+        if (locked) setAside(path, e.what());
+    }
+    // Only a file that does not parse is looked at again under the lock.
+    makeFolders(folderOf(path));
+    FileLock lock(path);
+    return current(s, path, true);
 }
 
 void writeAll(int fd, const std::string& text) {
@@ -459,14 +318,65 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
+
+// Temporaries of writers killed before their rename. Only called under the
+// lock, when no other writer can be writing one; only our own regular files
+// named "<file>.XXXXXX.tmp" go.
+void removeStaleTemporaries(const std::string& path) {
+    const std::string folder = folderOf(path);
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != base.size() + 11 || name.compare(0, base.size() + 1, base + ".") != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        bool random = true;
+        for (size_t k = base.size() + 1; k < name.size() - 4; ++k) random = random && std::isalnum(static_cast<unsigned char>(name[k]));
+        struct stat st;
+        if (!random || ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+// A time after the one of the file being replaced, so that no later version
+// of the file looks like an earlier one to a reader's cache, even when the
+// clock is coarse and the inode is used again.
+timespec modificationTime(const std::optional<Identity>& replaced) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (replaced) {
+        const timespec& old = replaced->modified;
+        if (now.tv_sec < old.tv_sec || (now.tv_sec == old.tv_sec && now.tv_nsec <= old.tv_nsec)) {
+            now = old;
+            if (++now.tv_nsec == 1000000000) {
+                now.tv_nsec = 0;
+                ++now.tv_sec;
+            }
+        }
+    }
+    return now;
+}
+
 // Temporary file beside the real one, flushed to disk, then renamed over it.
-void save(const std::string& path, const Hive& hive) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+// The caller holds the lock; the hive is the one of `s`.
+void save(State& s, const std::string& path, Hive& hive) {
+    removeStaleTemporaries(path);
+    const std::string bytes = FormatFile(hive);
+    std::string temp = path + ".XXXXXX.tmp";
+    const int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
     if (fd < 0) throw Error(systemError("Cannot write the registry beside", path, errno));
+    struct stat st;
     try {
-        writeAll(fd, format(hive));
+        writeAll(fd, bytes);
+        const timespec times[2] = {{0, UTIME_OMIT}, modificationTime(s.id)};
+        if (::futimens(fd, times) != 0) throw errno;
         if (::fsync(fd) != 0) throw errno;
+        if (::fstat(fd, &st) != 0) throw errno;
         if (::close(fd) != 0) {
             const int error = errno;
             ::unlink(temp.c_str());
@@ -482,6 +392,8 @@ void save(const std::string& path, const Hive& hive) {
         ::unlink(temp.c_str());
         throw Error(systemError("Cannot replace the registry file", path, error));
     }
+    s.path = path;
+    s.id = identityOf(st);
     const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -489,21 +401,49 @@ void save(const std::string& path, const Hive& hive) {
     }
 }
 
+// Runs `read` on the newest hive, or on the batch's hive while a batch holds it.
+template <class Read>
+auto withHive(Read read) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (s.batchLock) return read(*s.hive);
+    return read(current(s, FilePath(), false));
+}
+
 // Applies one change to the newest file under the lock; `change` returns
 // whether it changed anything (and so whether to save), and what to report.
+// Inside a batch the change stays in memory until the batch ends.
 template <class Change>
 bool update(Change change) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    bool changed = false;
+    if (s.batchDepth > 0) {
+        if (!s.batchLock) {
+            const std::string path = FilePath();
+            makeFolders(folderOf(path));
+            auto lock = std::make_unique<FileLock>(path);
+            current(s, path, true);
+            s.batchLock = std::move(lock);
+        }
+        const bool result = change(*s.hive, changed);
+        s.batchDirty = s.batchDirty || changed;
+        return result;
+    }
     const std::string path = FilePath();
     makeFolders(folderOf(path));
     FileLock lock(path);
-    Hive hive = loadLocked(path);
-    bool changed = false;
-    const bool result = change(hive, changed);
-    if (changed) save(path, hive);
-    return result;
+    Hive& hive = current(s, path, true);
+    try {
+        const bool result = change(hive, changed);
+        if (changed) save(s, path, hive);
+        return result;
+    } catch (...) {
+        // The hive in memory may hold what the file does not.
+        forgetHive(s);
+        throw;
+    }
 }
-
-bool virtualKey(const std::string& path) { return isWithin(kShellFoldersKey, path); }
 
 }  // namespace
 
@@ -514,27 +454,28 @@ std::string FilePath() {
 }
 
 bool KeyExists(const std::string& path) {
-    const auto normal = normalizedPath(path);
-    return normal && keyPresent(loadForReading(), *normal);
+    const auto normal = NormalizedPath(path);
+    if (!normal) return false;
+    return withHive([&](Hive& hive) { return hive.Exists(kCurrentUser, *normal) || virtualKey(*normal); });
 }
 
 std::optional<Value> QueryValue(const std::string& keyPath, const std::string& name) {
-    const auto normal = normalizedPath(keyPath);
+    const auto normal = NormalizedPath(keyPath);
     if (!normal) return std::nullopt;
-    Hive hive = loadForReading();
-    Key* key = findKey(hive, *normal);
-    if (!key) return std::nullopt;
-    Value* value = findValue(*key, name);
-    if (!value) return std::nullopt;
-    return *value;
+    return withHive([&](Hive& hive) -> std::optional<Value> {
+        if (Key* key = hive.Find(kCurrentUser, *normal)) {
+            if (const Entry* entry = Hive::FindValue(*key, name)) return entry->value;
+        }
+        return shellFolder(*normal, name);
+    });
 }
 
 bool CreateKey(const std::string& path) {
-    const auto normal = normalizedPath(path);
+    const auto normal = NormalizedPath(path);
     if (!normal) return false;
     return update([&](Hive& hive, bool& changed) {
-        if (!keyPresent(hive, *normal)) {
-            hive.keys.push_back(Key{*normal, {}});
+        if (!hive.Exists(kCurrentUser, *normal)) {
+            hive.Add(kCurrentUser, *normal);
             changed = true;
         }
         return true;
@@ -542,41 +483,56 @@ bool CreateKey(const std::string& path) {
 }
 
 bool DeleteKey(const std::string& path) {
-    const auto normal = normalizedPath(path);
+    const auto normal = NormalizedPath(path);
     if (!normal || normal->empty()) return false;
     return update([&](Hive& hive, bool& changed) {
-        const bool existed = keyPresent(hive, *normal) || virtualKey(*normal);
-        const auto removed = std::remove_if(hive.keys.begin(), hive.keys.end(), [&](const Key& k) { return isWithin(k.path, *normal); });
-        changed = removed != hive.keys.end();
-        hive.keys.erase(removed, hive.keys.end());
+        const bool existed = hive.Exists(kCurrentUser, *normal) || virtualKey(*normal);
+        changed = hive.Remove(kCurrentUser, *normal);
         // The parent stays, as deleting a key on Windows leaves its parent.
         const size_t slash = normal->rfind('\\');
         if (changed && slash != std::string::npos) {
             const std::string parent = normal->substr(0, slash);
-            if (!keyPresent(hive, parent)) hive.keys.push_back(Key{parent, {}});
+            if (!hive.Exists(kCurrentUser, parent)) hive.Add(kCurrentUser, parent);
         }
         return existed;
     });
 }
 
 bool SetValue(const std::string& keyPath, const std::string& name, const Value& value) {
-    const auto normal = normalizedPath(keyPath);
+    const auto normal = NormalizedPath(keyPath);
     if (!normal) return false;
     return update([&](Hive& hive, bool& changed) {
-        Key* key = findKey(hive, *normal);
+        Key* key = hive.Find(kCurrentUser, *normal);
         if (!key) {
-            if (!keyPresent(hive, *normal) && !virtualKey(*normal)) return false;
-            hive.keys.push_back(Key{*normal, {}});
-            key = &hive.keys.back();
+            if (!hive.Exists(kCurrentUser, *normal) && !virtualKey(*normal)) return false;
+            key = &hive.Add(kCurrentUser, *normal);
+            changed = true;
         }
-        if (Value* existing = findValue(*key, name)) {
-            *existing = value;
-        } else {
-            key->values.emplace_back(name, value);
-        }
-        changed = true;
+        if (Hive::Set(*key, name, value)) changed = true;
         return true;
     });
+}
+
+void BeginBatch() {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    ++s.batchDepth;
+}
+
+void EndBatch() {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (s.batchDepth == 0 || --s.batchDepth > 0) return;
+    const std::unique_ptr<FileLock> lock = std::move(s.batchLock);
+    const bool dirty = s.batchDirty;
+    s.batchDirty = false;
+    if (!lock || !dirty) return;
+    try {
+        save(s, s.path, *s.hive);
+    } catch (...) {
+        forgetHive(s);
+        throw;
+    }
 }
 
 }  // namespace pellumo::win32::registry

@@ -1,8 +1,9 @@
-// The HKEY_CURRENT_USER hive: typed values (REG_SZ, REG_DWORD) kept in a
-// text file in the .reg export format. Every call reads the file again, so
-// programs of one user see each other's writes; every write re-reads the file
-// under a lock, applies its one change and replaces the file atomically, so
-// two programs writing different values keep both.
+// The HKEY_CURRENT_USER hive: typed values kept in a text file in the
+// Registry Editor's export format (registryfile.h). A read parses the file
+// only when its size, modification time or inode changed since the last one,
+// so programs of one user see each other's writes at once; every write
+// re-reads the newest file under a lock, applies its change and replaces the
+// file atomically, so two programs writing different values keep both.
 //
 // Key paths are relative to HKEY_CURRENT_USER, their parts separated by "\"
 // ("Software\Pellumo MultiMedia\FM Radio"; "" is the root itself). Key paths
@@ -17,12 +18,27 @@
 
 namespace pellumo::win32::registry {
 
-enum class ValueType { String, DWord };
+// The registry's data types by their numbers.
+inline constexpr uint32_t REG_NONE = 0;
+inline constexpr uint32_t REG_SZ = 1;
+inline constexpr uint32_t REG_EXPAND_SZ = 2;
+inline constexpr uint32_t REG_BINARY = 3;
+inline constexpr uint32_t REG_DWORD = 4;
+inline constexpr uint32_t REG_MULTI_SZ = 7;
+inline constexpr uint32_t REG_QWORD = 11;
+
+// String, ExpandString and DWord are the types programs read here; every
+// other type (binary, multi-text, qword, ...) is Other and kept as its bytes.
+enum class ValueType { String, ExpandString, DWord, Other };
 
 struct Value {
     ValueType type = ValueType::String;
-    std::string text;     // REG_SZ
-    uint32_t number = 0;  // REG_DWORD
+    std::string text;     // String, ExpandString (UTF-8)
+    uint32_t number = 0;  // DWord
+    uint32_t kind = 0;    // Other: the registry type number
+    std::string data;     // Other: the value's bytes
+
+    bool operator==(const Value&) const = default;
 };
 
 // The file could not be read or written; nothing was changed.
@@ -48,12 +64,22 @@ std::string FilePath();
 bool KeyExists(const std::string& path);
 std::optional<Value> QueryValue(const std::string& keyPath, const std::string& name);
 
-// False for a name that cannot be a key (an empty part, a line break).
+// False for a name that cannot be a key (an empty part, a line break, more
+// than 512 levels).
 bool CreateKey(const std::string& path);
 // Removes the key with all its subkeys; false when it does not exist.
 bool DeleteKey(const std::string& path);
-// False when the key does not exist (any more).
+// False when the key does not exist (any more). Setting the value a name
+// already has writes nothing.
 bool SetValue(const std::string& keyPath, const std::string& name, const Value& value);
+
+// Many changes, one write: from BeginBatch to the matching EndBatch the
+// changes of this process go to the hive in memory, which holds the file's
+// lock from the first change on, and reads see them; the last EndBatch
+// writes the file once (and throws Error when that fails, leaving the old
+// file whole). Batches nest.
+void BeginBatch();
+void EndBatch();
 
 // The "Shell Folders" key and the two values it always has here.
 inline constexpr const char* kShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";

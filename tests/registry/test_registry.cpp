@@ -1,16 +1,22 @@
 // TRegistry and the hive file behind it, in a private folder per test.
 #include "vcl/Registry.h"
+#include "tests/support/RegistryExport.h"
+#include "win32/registryfile.h"
 #include "win32/registry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +25,8 @@
 namespace fs = std::filesystem;
 using vcl::ERegistryException;
 using vcl::TRegistry;
+namespace hive = pellumo::win32::registry;
+using pellumo::testing::Utf16LeFile;
 
 namespace {
 
@@ -95,12 +103,13 @@ TEST_F(RegistryTest, ValuesOfBothTypesSurviveTheFile) {
 }
 
 TEST_F(RegistryTest, ReadsAnExportWithBomCrLfAndCommentsIgnoringCase) {
-    writeText(FFile,
-              "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
-              "; written by hand\r\n"
-              "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\r\n"
-              "\"AudioPath\"=\"D:\\\\Music\\\\\"\r\n"
-              "\"M0\"=dword:05F5E100\r\n");
+    const std::string original =
+        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+        "; written by hand\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\r\n"
+        "\"AudioPath\"=\"D:\\\\Music\\\\\"\r\n"
+        "\"M0\"=dword:05F5E100\r\n";
+    writeText(FFile, original);
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\software\\PELLUMO multimedia\\fm radio", false));
     EXPECT_EQ(reg.ReadString("audiopath"), "D:\\Music\\");
@@ -108,12 +117,10 @@ TEST_F(RegistryTest, ReadsAnExportWithBomCrLfAndCommentsIgnoringCase) {
     EXPECT_TRUE(reg.ValueExists("M0"));
     EXPECT_FALSE(reg.ValueExists("M1"));
 
-    // A write keeps the key's spelling and the other values.
+    // A write keeps the key's spelling, the other values and the comment as
+    // they were, and the file's byte-order mark and line ends.
     reg.WriteInteger("M1", 7);
-    const std::string text = readText(FFile);
-    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\n\"AudioPath\"=\"D:\\\\Music\\\\\"\n\"M0\"=dword:05f5e100\n\"M1\"=dword:00000007\n"),
-              std::string::npos)
-        << text;
+    EXPECT_EQ(readText(FFile), original + "\"M1\"=dword:00000007\r\n");
 }
 
 TEST_F(RegistryTest, MissingOrMistypedValuesRaiseNamingTheValue) {
@@ -225,16 +232,32 @@ TEST_F(RegistryTest, TwoProcessesWritingKeepEachOthersValues) {
 }
 
 TEST_F(RegistryTest, ADamagedFileIsMovedAsideAndReported) {
-    const std::vector<std::string> damaged = {
-        "this is not a registry file\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"never closed\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"bin\"=hex:01,02\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"y\"\n",
-        "Windows Registry Editor Version 5.00\n\n\"x\"=\"value before any key\"\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:123456789\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A\n\"x\"=\"y\"\n",
+    const std::string header = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n";
+    struct Case {
+        std::string content, reason;
     };
-    for (const std::string& content : damaged) {
+    const std::vector<Case> damaged = {
+        {"this is not a registry file\n", "line 1: the first line is not"},
+        {header + "\"x\"=\"never closed\n", "line 4: a quoted text is not closed"},
+        {header + "\"bin\"=hex:01,0g\n", "line 4: unexpected text after the entry"},
+        {header + "\"bin\"=hex:01,\\\n  02,\\\n  zz\n", "line 6: unexpected text after the entry"},
+        {header + "\"bin\"=hex:01 \\ 02\n", "line 4: a backslash inside hexadecimal data"},
+        {header + "\"t\"=hex(2:00\n", "line 4: \"):\" expected after the value type"},
+        {header + "\"q\"=qword:1\n", "line 4: a value of an unknown type"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_ELSEWHERE\\A]\n\"x\"=\"y\"\n", "line 3: a key outside the registry's root keys"},
+        {"Windows Registry Editor Version 5.00\n\n\"x\"=\"value before any key\"\n", "line 3: a value stands before the first key"},
+        {header + "\"x\"=dword:123456789\n", "line 4: a dword value needs 1 to 8 hexadecimal digits"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A\n\"x\"=\"y\"\n", "line 3: a key line does not end with"},
+        {"Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER" + [] {
+             std::string deep;
+             for (int level = 0; level < 513; ++level) deep += "\\k";
+             return deep;
+         }() + "]\n",
+         "line 3: a key name with an empty part or more than 512 levels"},
+        {pellumo::testing::Utf16LeFile("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n") + "x",
+         "line 4: the UTF-16 text ends in the middle of a character"},
+    };
+    for (const auto& [content, reason] : damaged) {
         SCOPED_TRACE(content);
         fs::remove_all(FFile.parent_path());
         writeText(FFile, content);
@@ -249,6 +272,7 @@ TEST_F(RegistryTest, ADamagedFileIsMovedAsideAndReported) {
         }
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_NE(message.find("damaged"), std::string::npos) << message;
+        EXPECT_NE(message.find(reason), std::string::npos) << message;
         EXPECT_NE(printed.find("damaged"), std::string::npos);
 
         std::vector<fs::path> aside;
@@ -289,10 +313,20 @@ TEST_F(RegistryTest, AFailedSaveLeavesTheOldFileWhole) {
         if (!reg.OpenKey(kSettingsKey, false)) _exit(2);
         try {
             reg.WriteString("Big", std::string(100000, 'x'));
+            _exit(4);
         } catch (const ERegistryException& e) {
-            _exit(e.Message() == "Failed to set data for 'Big'" ? 0 : 3);
+            if (e.Message() != "Failed to set data for 'Big'") _exit(3);
         }
-        _exit(4);
+        // Many writes in one: the failure comes when they are written.
+        reg.BeginUpdate();
+        reg.WriteString("Big", std::string(100000, 'x'));
+        reg.WriteString("Bigger", std::string(100000, 'y'));
+        try {
+            reg.EndUpdate();
+        } catch (const ERegistryException& e) {
+            _exit(e.Message() == "Failed to set data for 'Bigger'" ? 0 : 5);
+        }
+        _exit(6);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -329,6 +363,349 @@ TEST_F(RegistryTest, ShellFoldersComeFromTheXdgUserFolders) {
     ASSERT_TRUE(again.OpenKey(key, false));
     EXPECT_EQ(again.ReadString("Personal"), "/srv/papers");
     EXPECT_EQ(again.ReadString("My Music"), home + "/My Tunes");
+}
+
+// Every read through TRegistry and the class library's error for a type it
+// does not read.
+void ExpectInvalidType(TRegistry& reg, const std::string& name) {
+    for (const auto& read : std::vector<std::function<void()>>{[&] { reg.ReadString(name); }, [&] { reg.ReadInteger(name); }}) {
+        try {
+            read();
+            ADD_FAILURE() << "no exception for " << name;
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(e.Message(), "Invalid data type for '" + name + "'");
+        }
+    }
+}
+
+ino_t InodeOf(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_ino;
+}
+
+TEST_F(RegistryTest, ARegistryEditorExportIsReadWithEveryTypeAndKeptByteForByte) {
+    const std::string fmSection =
+        "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\r\n"
+        "\"AudioPath\"=\"C:\\\\M\xC3\xBCsik\\\\\"\r\n"
+        "\"LastChannel\"=dword:05f5e100\r\n"
+        "\r\n";
+    const std::string file = Utf16LeFile(std::string(pellumo::testing::RegistryExportHeader) + fmSection + pellumo::testing::OtherProgramSection);
+    writeText(FFile, file);
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(reg.ReadString("AudioPath"), "C:\\M\xC3\xBCsik\\");
+    EXPECT_EQ(reg.ReadInteger("LastChannel"), 100000000);
+
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Other Program", false));
+    EXPECT_EQ(reg.ReadString(""), "default \xE2\x99\xAA");
+    EXPECT_EQ(reg.ReadString("Expand"), "%USER%\\x");  // expandable text reads as text
+    EXPECT_EQ(reg.ReadString("HexText"), "AB");
+    EXPECT_EQ(reg.ReadInteger("HexDword"), 5);
+    EXPECT_EQ(reg.ReadInteger("dword"), 42);
+    for (const char* name : pellumo::testing::OtherProgramBinaryValues) {
+        EXPECT_TRUE(reg.ValueExists(name)) << name;
+        ExpectInvalidType(reg, name);
+    }
+    EXPECT_TRUE(reg.KeyExists("Empty"));
+    const auto qword = hive::QueryValue("Software\\Other Program", "qword");
+    ASSERT_TRUE(qword);
+    EXPECT_EQ(qword->kind, hive::REG_QWORD);
+    EXPECT_EQ(qword->data, std::string("\x00\xe1\xf5\x05\x00\x00\x00\x00", 8));
+    std::string counting;
+    for (char c = 0; c < 50; ++c) counting += c;
+    EXPECT_EQ(hive::QueryValue("Software\\Other Program", "Long")->data, counting);
+
+    // Setting what is stored writes nothing; a change writes only itself.
+    const ino_t inode = InodeOf(FFile);
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+    reg.WriteInteger("LastChannel", 100000000);
+    EXPECT_EQ(readText(FFile), file);
+    EXPECT_EQ(InodeOf(FFile), inode);
+    reg.WriteInteger("LastChannel", 103300000);
+    reg.WriteString("Note", "\xC3\x9F");
+    EXPECT_EQ(readText(FFile), Utf16LeFile(std::string(pellumo::testing::RegistryExportHeader) +
+                                           "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\r\n"
+                                           "\"AudioPath\"=\"C:\\\\M\xC3\xBCsik\\\\\"\r\n"
+                                           "\"LastChannel\"=dword:06283ba0\r\n"
+                                           "\"Note\"=\"\xC3\x9F\"\r\n"
+                                           "\r\n" +
+                                           pellumo::testing::OtherProgramSection));
+}
+
+TEST_F(RegistryTest, AFileIsWrittenBackInItsEncodingAndLineEnds) {
+    const std::string utf16Body = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"t\"=\"M\xC3\xBCsik\"\r\n";
+    struct Case {
+        const char* what;
+        std::string original, read, written, appended;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8, LF", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"t\"=\"M\xC3\xBCsik\"\n", "M\xC3\xBCsik",
+         "\xE2\x99\xAA", "\"New\"=\"\xE2\x99\xAA\"\n"},
+        {"UTF-8 without a final line end", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"t\"=\"x\"", "x", "y",
+         "\n\"New\"=\"y\""},
+        {"UTF-8 with a byte-order mark, CR LF", "\xEF\xBB\xBF" + utf16Body, "M\xC3\xBCsik", "y", "\"New\"=\"y\"\r\n"},
+        {"UTF-16LE, CR LF", Utf16LeFile(utf16Body), "M\xC3\xBCsik", "\xE2\x99\xAA", Utf16LeFile("\"New\"=\"\xE2\x99\xAA\"\r\n").substr(2)},
+        {"REGEDIT4 in Windows-1252", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"t\"=\"M\xFCsik \x80\"\r\n", "M\xC3\xBCsik \xE2\x82\xAC",
+         "\xC3\xA9", "\"New\"=\"\xE9\"\r\n"},
+        {"REGEDIT4 in UTF-8", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"t\"=\"M\xC3\xBCsik\"\n", "M\xC3\xBCsik", "\xC3\xA9",
+         "\"New\"=\"\xC3\xA9\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(FFile, c.original);
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\A", false));
+        EXPECT_EQ(reg.ReadString("t"), c.read);
+        reg.WriteString("New", c.written);
+        EXPECT_EQ(readText(FFile), c.original + c.appended);
+    }
+
+    // Text Windows-1252 cannot hold turns the file into UTF-8 with a
+    // byte-order mark rather than losing it; every value stays readable.
+    writeText(FFile, cases[4].original);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\A", false));
+    reg.WriteString("Note", "\xE2\x99\xAA");
+    const std::string text = readText(FFile);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBFREGEDIT4\r\n", 0), 0u) << text;
+    const fs::path copy = FRoot / "copy.reg";
+    fs::copy_file(FFile, copy);
+    setenv("PELLUMO_REGISTRY", copy.c_str(), 1);
+    TRegistry again;
+    ASSERT_TRUE(again.OpenKey("\\A", false));
+    EXPECT_EQ(again.ReadString("t"), "M\xC3\xBCsik \xE2\x82\xAC");
+    EXPECT_EQ(again.ReadString("Note"), "\xE2\x99\xAA");
+}
+
+TEST_F(RegistryTest, DeletionLinesAndKeysOfOtherRootsAreReadAsAnImportReadsThem) {
+    writeText(FFile,
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Pellumo]\n\"Machine\"=\"kept\"\n\n"
+              "[HKEY_CURRENT_USER\\Gone\\Child]\n\"x\"=\"1\"\n\n"
+              "[-HKEY_CURRENT_USER\\Gone]\n\"ignored\"=\"under a deletion\"\n\n"
+              "[HKEY_CURRENT_USER\\Kept]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\"a\"=-\n");
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("\\Gone"));
+    EXPECT_FALSE(reg.KeyExists("\\Gone\\Child"));
+    EXPECT_FALSE(reg.KeyExists("\\Software\\Pellumo"));  // only in HKEY_LOCAL_MACHINE
+    ASSERT_TRUE(reg.OpenKey("\\Kept", false));
+    EXPECT_FALSE(reg.ValueExists("a"));
+    EXPECT_EQ(reg.ReadString("b"), "2");
+    reg.WriteString("c", "3");
+    EXPECT_EQ(readText(FFile),
+              "Windows Registry Editor Version 5.00\n\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Pellumo]\n\"Machine\"=\"kept\"\n\n\n"
+              "[HKEY_CURRENT_USER\\Kept]\n\"b\"=\"2\"\n\"c\"=\"3\"\n");
+}
+
+TEST_F(RegistryTest, RandomHivesComeBackAsTheyWereWritten) {
+    std::mt19937 random(20261214);
+    const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    const std::vector<std::string> keyNames = {"Key", "with \"quotes\"", "M\xC3\xBCsik \xE2\x99\xAA", "[bracket]", " spaced ", "semi;colon", "=", "@", "-dash"};
+    const std::vector<std::string> valueNames = {"", "plain", "with \"quotes\"", "back\\slash", "tail\\", "\\", "M\xC3\xBCsik \xE2\x99\xAA",
+                                                 "\xF0\x9F\x8E\xB5 clef", "@", "=", "[x]", "semi;colon", " spaced ", "line\nbreak", "\xC3\xA9t\xC3\xA9"};
+    const std::vector<std::string> texts = {"", "C:\\Recordings\\", "say \"hi\" \\\" end\\", "one\ntwo\r\nthree", "[HKEY_CURRENT_USER\\Fake]",
+                                            "\xE2\x82\xAC \xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB5", "=dword:1", "; not a comment"};
+    const auto randomValue = [&] {
+        hive::Value v;
+        switch (random() % 4) {
+        case 0: v.text = pick(texts) + pick(texts); break;
+        case 1:
+            v.type = hive::ValueType::ExpandString;
+            v.text = "%HOME%" + pick(texts);
+            break;
+        case 2:
+            v.type = hive::ValueType::DWord;
+            v.number = static_cast<uint32_t>(random());
+            break;
+        default:
+            v.type = hive::ValueType::Other;
+            v.kind = std::vector<uint32_t>{0, 3, 3, 5, 6, 7, 8, 9, 10, 11, 4, 0x12345}[random() % 12];
+            for (size_t n = random() % 120; n > 0; --n) v.data += static_cast<char>(random());
+            if (v.kind == 4 && v.data.size() == 4) v.data += 'x';  // four bytes of type 4 are a dword
+        }
+        return v;
+    };
+    const std::vector<std::pair<const char*, std::string>> starts = {
+        {"a new file", ""},
+        {"a UTF-16LE export", Utf16LeFile("Windows Registry Editor Version 5.00\r\n\r\n")},
+        {"a REGEDIT4 file in Windows-1252", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Old]\r\n\"x\"=\"\xE9\"\r\n"},
+    };
+    int round = 0;
+    for (const auto& [what, start] : starts) {
+        SCOPED_TRACE(what);
+        fs::remove_all(FFile.parent_path());
+        setenv("PELLUMO_REGISTRY", FFile.c_str(), 1);
+        if (!start.empty()) writeText(FFile, start);
+        std::map<std::string, std::map<std::string, hive::Value>> expected;  // folded names
+        hive::BeginBatch();
+        for (int k = 0; k < 150; ++k) {
+            const std::string key = "Software\\" + pick(keyNames) + "\\" + std::to_string(random() % 40);
+            if (random() % 10 == 0) {
+                hive::DeleteKey(key);
+                expected.erase(hive::Folded(key));
+                continue;
+            }
+            ASSERT_TRUE(hive::CreateKey(key));
+            auto& values = expected[hive::Folded(key)];
+            for (int v = random() % 5; v > 0; --v) {
+                const std::string name = pick(valueNames);
+                const hive::Value value = randomValue();
+                ASSERT_TRUE(hive::SetValue(key, name, value));
+                values[hive::Folded(name)] = value;
+            }
+        }
+        hive::EndBatch();
+
+        // Read back from a copy, which this process has never read.
+        const fs::path copy = FRoot / ("copy" + std::to_string(++round) + ".reg");
+        fs::copy_file(FFile, copy);
+        setenv("PELLUMO_REGISTRY", copy.c_str(), 1);
+        const auto contents = hive::Contents(*hive::ParseFile(readText(copy)));
+        for (const auto& [key, values] : expected) {
+            EXPECT_TRUE(hive::KeyExists(key)) << key;
+            EXPECT_EQ(contents.count("hkey_current_user\\" + key), 1u) << key;
+        }
+        size_t count = 0;
+        for (const auto& [key, values] : contents) {
+            if (key.rfind("hkey_current_user\\software\\", 0) != 0) continue;
+            const std::string path = key.substr(std::string("hkey_current_user\\").size());
+            ASSERT_EQ(expected.count(path), 1u) << path;
+            EXPECT_EQ(values, expected[path]) << path;
+            for (const auto& [name, value] : values) EXPECT_EQ(hive::QueryValue(path, name), value) << path << " " << name;
+            ++count;
+        }
+        EXPECT_EQ(count, expected.size());
+    }
+}
+
+TEST_F(RegistryTest, AReadParsesTheFileAgainOnlyWhenItChanged) {
+    const std::string header = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n";
+    writeText(FFile, header + "\"x\"=dword:1\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\A", false));
+    EXPECT_EQ(reg.ReadInteger("x"), 1);
+    if (geteuid() != 0) {  // the superuser reads unreadable files
+        fs::permissions(FFile, fs::perms::none);
+        EXPECT_EQ(reg.ReadInteger("x"), 1);  // the same file is not read again
+        fs::permissions(FFile, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(FFile.c_str(), &st), 0);
+    const auto setTime = [&](const fs::path& p, timespec t) {
+        const timespec times[2] = {t, t};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    };
+    const timespec later{st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec};
+
+    // Each version differs from the one before in one of time, inode and size.
+    struct Version {
+        const char* what;
+        std::string value;
+        bool replace;
+        timespec time;
+        int expected;
+    };
+    const std::vector<Version> versions = {
+        {"rewritten in place, same size, later", "2", false, later, 2},
+        {"a new file of the same size and time", "3", true, later, 3},
+        {"rewritten in place, same time, longer", "14", false, later, 0x14},
+    };
+    for (const Version& v : versions) {
+        SCOPED_TRACE(v.what);
+        if (v.replace) {
+            const fs::path next = FRoot / "next.reg";
+            writeText(next, header + "\"x\"=dword:" + v.value + "\n");
+            setTime(next, v.time);
+            fs::rename(next, FFile);
+        } else {
+            std::ofstream(FFile, std::ios::binary | std::ios::in | std::ios::out) << header + "\"x\"=dword:" + v.value + "\n";
+            setTime(FFile, v.time);
+        }
+        EXPECT_EQ(reg.ReadInteger("x"), v.expected);
+    }
+}
+
+TEST_F(RegistryTest, AWriteRemovesTheTemporariesOfKilledWritersAndNothingElse) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    const fs::path folder = FFile.parent_path();
+    writeText(folder / "registry.reg.a1B2c3.tmp", "left by a writer killed before its rename");
+    for (const char* kept : {"registry.reg.backup", "registry.reg.a1B2c3.tmp.keep", "registry.reg.a1-2c3.tmp", "other.reg.a1B2c3.tmp", "target"})
+        writeText(folder / kept, "the user's");
+    fs::create_directory(folder / "registry.reg.D1r2c3.tmp");
+    fs::create_symlink(folder / "target", folder / "registry.reg.L1n2k3.tmp");
+
+    reg.WriteInteger("M0", 1);
+    EXPECT_EQ(filesIn(folder), (std::vector<fs::path>{"other.reg.a1B2c3.tmp", "registry.reg", "registry.reg.D1r2c3.tmp", "registry.reg.L1n2k3.tmp",
+                                                      "registry.reg.a1-2c3.tmp", "registry.reg.a1B2c3.tmp.keep", "registry.reg.backup",
+                                                      "registry.reg.lock", "target"}));
+    EXPECT_EQ(readText(folder / "target"), "the user's");
+}
+
+// True once another process waits for the flock of `pid` (as /proc/locks shows).
+bool WaitsForALock(pid_t pid) {
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        if (line.find("->") != std::string::npos && line.find(" " + std::to_string(pid) + " ") != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST_F(RegistryTest, AnUpdateIsOneWriteThatOtherProgramsSeeAtItsEnd) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteInteger("Before", 1);
+    const std::string before = readText(FFile);
+
+    reg.BeginUpdate();
+    for (int i = 1; i <= 1000; ++i) reg.WriteString(std::to_string(i), "file" + std::to_string(i) + ".wav");
+    // This program reads what it wrote; the file does not hold it yet.
+    TRegistry other;
+    ASSERT_TRUE(other.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(other.ReadString("1000"), "file1000.wav");
+    EXPECT_EQ(readText(FFile), before);
+
+    // Another program writing meanwhile waits for the update and keeps its value.
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            TRegistry r;
+            _exit(r.OpenKey(kSettingsKey, false) && (r.WriteInteger("Child", 2), true) ? 0 : 1);
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    bool waiting = false;
+    for (int n = 0; n < 2000 && !(waiting = WaitsForALock(child)); ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waiting);
+    reg.EndUpdate();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    TRegistry after;
+    ASSERT_TRUE(after.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(after.ReadInteger("Before"), 1);
+    EXPECT_EQ(after.ReadInteger("Child"), 2);
+    for (int i = 1; i <= 1000; ++i) EXPECT_EQ(after.ReadString(std::to_string(i)), "file" + std::to_string(i) + ".wav");
+}
+
+TEST_F(RegistryTest, WhatIsNoRegularFileIsRefusedAtOnce) {
+    const fs::path fifo = FRoot / "fifo", folder = FRoot / "folder";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    for (const fs::path& path : {fs::path("/dev/zero"), fifo, folder}) {
+        SCOPED_TRACE(path);
+        setenv("PELLUMO_REGISTRY", path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey(kSettingsKey, true));  // as a key Windows cannot open
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("it is not a regular file"), std::string::npos);
+    }
 }
 
 }  // namespace

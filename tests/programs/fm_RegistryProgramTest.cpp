@@ -1,0 +1,146 @@
+// The FM radio as a real program on registry files it did not write: an
+// export of the Registry Editor (UTF-16LE, CR LF, values of every type) and
+// a file of ten thousand keys. What the radio does not change stays byte for
+// byte as it was.
+#include "ProgramHarness.h"
+#include "tests/support/RegistryExport.h"
+#include "tests/support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace pellumo;
+using namespace pellumo::programs;
+using pellumo::testing::Utf16LeFile;
+
+namespace {
+
+std::string DWord(const std::string& name, uint32_t value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "\"%s\"=dword:%08x\r\n", name.c_str(), value);
+    return text;
+}
+
+class FmRegistry : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen = new XvfbScreen;
+        world = new PrivateWorld;
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        delete screen;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(screen->Ready());
+        Folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        RunCommand({"mkdir", "-p", Folder});
+        std::ofstream(Folder + "/card.txt") << pellumo::testing::StandardCardLines;
+        setenv("PELLUMO_CARD", (Folder + "/card.txt").c_str(), 1);
+        setenv("PELLUMO_REGISTRY", (Folder + "/registry.reg").c_str(), 1);
+        setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
+        setenv("PELLUMO_MIXER", "session", 1);
+        setenv("PELLUMO_TRAY", "yes", 1);
+        setenv("HOME", Folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+    }
+
+    // The settings key with the presets 90.0 to 99.0 MHz.
+    std::string FmSection(uint32_t lastChannel) const {
+        std::string s = "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\r\n\"AudioPath\"=\"" + Folder + "/\"\r\n";
+        for (int i = 0; i < 10; ++i) s += DWord("M" + std::to_string(i), 90000000 + i * 1000000);
+        return s + DWord("LastChannel", lastChannel) + "\r\n";
+    }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Folder + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void WriteRegistry(const std::string& bytes) const { std::ofstream(Folder + "/registry.reg", std::ios::binary) << bytes; }
+
+    static std::unique_ptr<Program> StartRadio() {
+        auto fm = std::make_unique<Program>(FM_PROGRAM);
+        EXPECT_TRUE(WaitUntil([] {
+            session::WindowInfo info;
+            std::string ids;
+            return FindSessionWindow("TMainForm", &info) && info.visible &&
+                   RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^FM Form$"}, &ids) == 0;
+        }, 20000));
+        return fm;
+    }
+
+    // pellumo-send to the radio's window; its printed result, or "" when it failed.
+    static std::string Send(const std::vector<std::string>& message) {
+        std::vector<std::string> argv{PELLUMO_SEND, "--class", "TMainForm"};
+        argv.insert(argv.end(), message.begin(), message.end());
+        std::string out;
+        if (RunCommand(argv, &out) != 0) return "";
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+    // A key typed into the radio, handled when this returns.
+    static std::string Key(char key) { return Send({"WM_CHAR", std::to_string(key), "0"}); }
+    static int Close(Program& fm) {
+        Send({"WM_CLOSE", "0", "0", "--post"});
+        return fm.WaitForExit(20000);
+    }
+
+    static XvfbScreen* screen;
+    static PrivateWorld* world;
+    std::string Folder;
+};
+
+XvfbScreen* FmRegistry::screen = nullptr;
+PrivateWorld* FmRegistry::world = nullptr;
+
+TEST_F(FmRegistry, StartsOnARegistryEditorExportAndKeepsWhatItDoesNotChange) {
+    const std::string header = pellumo::testing::RegistryExportHeader;
+    const std::string other = pellumo::testing::OtherProgramSection;
+    WriteRegistry(Utf16LeFile(header + FmSection(100000000) + other));
+
+    // Started on 100.0 MHz, one fine step up is 100.1 MHz at the end.
+    {
+        auto fm = StartRadio();
+        EXPECT_EQ(Key('u'), "0");
+        EXPECT_EQ(Close(*fm), 0);
+    }
+    EXPECT_EQ(Read("registry.reg"), Utf16LeFile(header + FmSection(100100000) + other));
+
+    // The key 3 in preset mode tunes preset 3 as the file holds it.
+    {
+        auto fm = StartRadio();
+        EXPECT_EQ(Key('w'), "0");
+        EXPECT_EQ(Key('3'), "0");
+        EXPECT_EQ(Close(*fm), 0);
+    }
+    EXPECT_EQ(Read("registry.reg"), Utf16LeFile(header + FmSection(93000000) + other));
+    EXPECT_EQ(Read("boxes.log"), "");
+}
+
+TEST_F(FmRegistry, ARegistryOfTenThousandKeysIsReadAndKeptWhole) {
+    std::string others;
+    for (int k = 0; k < 10000; ++k) {
+        others += "\n[HKEY_CURRENT_USER\\Software\\Other Program\\Key " + std::to_string(k) + "]\n\"Name\"=\"value " + std::to_string(k) +
+                  "\"\n\"Number\"=dword:" + std::to_string(k % 10) + "\n";
+    }
+    const auto file = [&](uint32_t lastChannel) {
+        std::string fm = FmSection(lastChannel);
+        std::string lf;
+        for (char c : fm)
+            if (c != '\r') lf += c;
+        return "Windows Registry Editor Version 5.00\n\n" + lf + others;
+    };
+    WriteRegistry(file(100000000));
+    auto fm = StartRadio();
+    EXPECT_EQ(Key('u'), "0");
+    EXPECT_EQ(Close(*fm), 0);
+    EXPECT_EQ(Read("registry.reg"), file(100100000));
+}
+
+}  // namespace
