@@ -256,6 +256,10 @@ POINT LastCursor() {
     return lastCursor;
 }
 
+// Where the left button last went down: the system's drag-move keeps that
+// point of the window under the pointer.
+POINT lastLeftPress{0, 0};
+
 // Off the GUI thread: the GUI thread asks the display at its next look at
 // the queue; a GUI thread busy elsewhere leaves the last known position.
 POINT CursorFromGuiThread() {
@@ -528,6 +532,39 @@ BOOL ShowWindowOnGui(HWND hwnd, int cmd, bool fromDisplay) {
 
 // ---- from the display ---------------------------------------------------------
 
+namespace {
+
+bool IsMouseButtonDown(UINT msg) {
+    return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+}
+
+HWND TopLevelOf(HWND hwnd) {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    auto& windows = Table().windows;
+    for (;;) {
+        auto it = windows.find(HandleValue(hwnd));
+        if (it == windows.end() || !it->second->parent) return hwnd;
+        hwnd = it->second->parent;
+    }
+}
+
+// As Windows does before mouse input: the window's hit test decides whether
+// the mouse acts on it at all, and a press on a window that is not active
+// asks the window whether it is activated and whether the press is eaten.
+bool MouseWanted(HWND hwnd, UINT msg) {
+    if (msg == WM_MOUSELEAVE) return true;
+    const LRESULT hit = DeliverMessage(hwnd, WM_NCHITTEST, 0, 0);
+    if (hit == HTNOWHERE || hit == HTTRANSPARENT) return false;
+    if (!IsMouseButtonDown(msg)) return true;
+    const HWND top = TopLevelOf(hwnd);
+    if (GetActiveWindow() == top) return true;
+    const LRESULT answer =
+        DeliverMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(static_cast<int>(hit), static_cast<int>(msg)));
+    return answer != MA_NOACTIVATEANDEAT && answer != MA_ACTIVATEANDEAT;
+}
+
+}  // namespace
+
 void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto w = LookupWindow(hwnd);
     if (!w) return;
@@ -535,8 +572,14 @@ void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::lock_guard<std::mutex> guard(CoreLock());
         if (!w->enabled) return;
     }
+    const bool mouse = (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL) || msg == WM_MOUSELEAVE;
+    if (mouse && !Guarded([&] { return MouseWanted(hwnd, msg); })) return;
     MSG m{hwnd, msg, wParam, lParam, GetTickCount(), Driver().cursorPos()};
     RememberCursor(m.pt);
+    if (msg == WM_LBUTTONDOWN) {
+        std::lock_guard<std::mutex> guard(cursorLock);
+        lastLeftPress = m.pt;
+    }
     PostToQueue(m);
 }
 
@@ -686,8 +729,11 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         else w->style |= WS_DISABLED;
     }
     if (!IsGuiThread()) {
+        // The window hears of it on its own thread, in the order of the calls.
         RunOnGuiThread([hwnd, enable] {
-            if (IsWindow(hwnd)) Driver().enable(hwnd, enable != FALSE);
+            if (!IsWindow(hwnd)) return;
+            Driver().enable(hwnd, enable != FALSE);
+            Guarded([&] { return DeliverMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0); });
         });
         return wasDisabled;
     }
@@ -1041,3 +1087,93 @@ int GetSystemMetrics(int index) {
     if (index == SM_CYSCREEN) return screen.bottom - screen.top;
     return 0;
 }
+
+namespace {
+
+// pt in the coordinates of the window's rectangle (the screen for a
+// top-level window, the parent's client area for a child).
+bool HitsWindow(const WindowRecord& w, POINT pt) {
+    if (!w.visible || w.iconic || w.destroyed || !w.displayed) return false;
+    if (pt.x < w.rect.left || pt.x >= w.rect.right || pt.y < w.rect.top || pt.y >= w.rect.bottom) return false;
+    if (!w.hasRegion) return true;
+    const LONG x = pt.x - w.rect.left, y = pt.y - w.rect.top;
+    for (const RECT& r : w.region)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT pt) {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    WindowTable& t = Table();
+    uint32_t found = 0;
+    for (uint32_t v : t.zorder) {
+        if (HitsWindow(*t.windows[v], pt)) {
+            found = v;
+            break;
+        }
+    }
+    // Down through the shown children that hold the point; the last made lies on top.
+    for (bool deeper = found != 0; deeper;) {
+        deeper = false;
+        const RECT& outer = t.windows[found]->rect;
+        const POINT local{pt.x - outer.left, pt.y - outer.top};
+        for (auto it = t.windows.rbegin(); it != t.windows.rend(); ++it) {
+            if (HandleValue(it->second->parent) == found && HitsWindow(*it->second, local)) {
+                found = it->first;
+                pt = local;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return MakeHandle<HWND>(found);
+}
+
+BOOL MessageBeep(UINT) {
+    if (IsGuiThread()) Driver().beep();
+    else RunOnGuiThread([] { Driver().beep(); });
+    return TRUE;
+}
+
+namespace pellumo::win32 {
+
+// Our own loop on every display: the window follows the pointer's moves as
+// the queue reports them, announced with WM_MOVING, until the left button
+// is up, another button goes down, Escape is pressed or the capture is lost.
+void RunMoveLoop(HWND hwnd) {
+    RECT start;
+    if (!GetWindowRect(hwnd, &start)) return;
+    POINT origin;
+    {
+        std::lock_guard<std::mutex> guard(cursorLock);
+        origin = lastLeftPress;
+    }
+    SetCapture(hwnd);
+    MSG m{};
+    for (;;) {
+        if (!GetMessageA(&m, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        if (m.message == WM_MOUSEMOVE) {
+            if (!(m.wParam & MK_LBUTTON)) break;
+            RECT r{start.left + m.pt.x - origin.x, start.top + m.pt.y - origin.y, 0, 0};
+            r.right = r.left + (start.right - start.left);
+            r.bottom = r.top + (start.bottom - start.top);
+            DeliverMessage(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+            SetWindowPos(hwnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else if (m.message == WM_LBUTTONUP || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
+                   (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE)) {
+            break;
+        } else if (!((m.message >= WM_MOUSEMOVE && m.message <= WM_MOUSEWHEEL) || (m.message >= WM_KEYDOWN && m.message <= WM_KEYLAST))) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (!IsWindow(hwnd) || GetCapture() != hwnd) break;
+    }
+    if (GetCapture() == hwnd) ReleaseCapture();
+}
+
+}  // namespace pellumo::win32

@@ -71,4 +71,8 @@ bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int ti
 // window.cpp: runs the parts of SetWindowPos and ShowWindow on the GUI thread.
 BOOL ShowWindowOnGui(HWND hwnd, int cmd, bool fromDisplay);
 
+// window.cpp: the system's drag-move of WM_SYSCOMMAND SC_MOVE; returns once
+// the left button is up (or the capture went elsewhere).
+void RunMoveLoop(HWND hwnd);
+
 }  // namespace pellumo::win32

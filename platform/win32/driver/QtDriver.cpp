@@ -115,6 +115,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override {
         DisplayInput(FHwnd, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), Position(e));
     }
+    void leaveEvent(QEvent*) override { DisplayInput(FHwnd, WM_MOUSELEAVE, 0, 0); }
     void wheelEvent(QWheelEvent* e) override {
         const int delta = e->angleDelta().y();
         const QPoint p = e->globalPosition().toPoint();
@@ -393,6 +394,8 @@ public:
         w->activateWindow();
         w->applying--;
     }
+
+    void beep() override { QApplication::beep(); }
 
     void* nativeWidget(HWND hwnd) override { return static_cast<QWidget*>(Find(hwnd)); }
 
