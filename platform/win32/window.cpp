@@ -1013,14 +1013,20 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
     const bool hasRegion = rgn != nullptr;
     std::vector<RECT> rects = hasRegion ? RegionRects(rgn) : std::vector<RECT>{};
     if (hasRegion) DeleteObject(rgn);
+    const bool gui = IsGuiThread();
+    bool queue = false;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
         w->hasRegion = hasRegion;
-        w->region = rects;
+        if (gui) w->region = rects;
+        else w->region.swap(rects);
+        // One region call waits on the GUI thread at a time; it applies the
+        // latest region (a worker may set one per animation frame).
+        if (!gui && !w->regionQueued) queue = w->regionQueued = true;
     }
-    if (IsGuiThread()) {
+    if (gui) {
         Driver().setRegion(hwnd, rects, hasRegion);
-    } else {
+    } else if (queue) {
         RunOnGuiThread([hwnd] {
             auto w = LookupWindow(hwnd);
             if (!w) return;
@@ -1028,6 +1034,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
             bool has;
             {
                 std::lock_guard<std::mutex> guard(CoreLock());
+                w->regionQueued = false;
                 latest = w->region;
                 has = w->hasRegion;
             }

@@ -26,6 +26,7 @@ struct WindowRecord {
     bool displayed = true;  // false: never on the display, never activated
     bool hasRegion = false;
     std::vector<RECT> region;
+    bool regionQueued = false;  // a worker's region waits for the GUI thread
     bool needsPaint = false;
     RECT updateRect{};
     std::shared_ptr<Surface> surface = std::make_shared<Surface>();

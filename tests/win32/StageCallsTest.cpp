@@ -67,6 +67,20 @@ TEST_F(StageCalls, EnablingFromAnotherThreadReachesTheWindowInOrder) {
     EXPECT_EQ(enables, (std::vector<WPARAM>{FALSE, TRUE, FALSE}));
 }
 
+TEST_F(StageCalls, RegionsFromAWorkerReachTheDisplayLatestFirstAndOnlyOnce) {
+    HWND w = MakeWindow("Stage", "", {0, 0, 50, 50}, StageProc);
+    recorder->takeLog();
+    std::thread worker([w] {
+        for (int i = 1; i <= 100; ++i) SetWindowRgn(w, CreateRectRgn(0, 0, i, i), FALSE);
+    });
+    worker.join();
+    Pump();
+    EXPECT_EQ(recorder->takeLog(), (std::vector<std::string>{"region " + HwndText(w) + " (0,0,100,100)"}));
+    std::thread([w] { SetWindowRgn(w, nullptr, FALSE); }).join();
+    Pump();
+    EXPECT_EQ(recorder->takeLog(), (std::vector<std::string>{"region " + HwndText(w) + " none"}));
+}
+
 TEST_F(StageCalls, WindowFromPointFollowsRegionsAndChildren) {
     HWND back = MakeWindow("Back", "", {0, 0, 200, 200});
     HWND stage = MakeWindow("Stage", "", {50, 50, 150, 150});
