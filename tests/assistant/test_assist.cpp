@@ -248,7 +248,51 @@ TEST_F(AssistantTest, IdleOnlyWhileShowingAndNoHideAtDestruction) {
     A = new TAssistant(nullptr);
 }
 
+// A form that sets its assistant up in its constructor, as a form's
+// resource does: the character shows once the settings are in place.
+class TAssistantForm : public vcl::TForm {
+public:
+    TAssistantForm(const std::string& Library) : vcl::TForm(nullptr) {
+        Assistant = new TAssistant(this);
+        Assistant->SetVisible(true);
+        Assistant->SetFastShowHide(true);
+        Assistant->SetActorLibrary(Library);
+        ShownWhileLoading = Assistant->GetStageShowing();
+    }
+    TAssistant* Assistant;
+    bool ShownWhileLoading = true;
+};
+
+TEST_F(AssistantTest, AFormShowsItsCharacterOnceLoadedAndLoadsWithoutItsLibrary) {
+    auto* Form = vcl::Create<TAssistantForm>(StageActor);
+    EXPECT_FALSE(Form->ShownWhileLoading);
+    EXPECT_TRUE(Form->Assistant->GetStageShowing());
+    vcl::TObject::Free(Form);
+    auto* Missing = vcl::Create<TAssistantForm>(std::string(ACTOR_DIR) + "/missing.aal");  // no error
+    EXPECT_FALSE(Missing->Assistant->GetStageShowing());
+    EXPECT_TRUE(Missing->Assistant->Visible());
+    EXPECT_EQ(Missing->Assistant->ActorLibrary(), "");
+    vcl::TObject::Free(Missing);
+}
+
 // ---- moving ---------------------------------------------------------------------------
+
+TEST_F(AssistantTest, ManyMovesInAllDirectionsThenFreed) {
+    ShowWith(StageActor);
+    A->SetMoveStep(40);
+    for (int i = 0; i < 40; ++i) {
+        A->MoveTo((i * 97) % 500, (i * 61) % 400);
+        if (i % 3 == 0) Pump();
+    }
+    // The last point is where the stage ends, every move that began ended.
+    ASSERT_TRUE(PumpUntil([&] {
+        const POINT P = WindowPos(A->Stage->StageWindow());
+        return !A->IsMoving() && P.x == (39 * 97) % 500 && P.y == (39 * 61) % 400;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return Log.Count("move start") == Log.Count("move stop"); }));
+    EXPECT_TRUE(A->Stage->EnabledNow());
+    A->MoveTo(0, 0);
+}
 
 TEST_F(AssistantTest, MoveOf100By30WithStep8) {
     const std::vector<POINT> Expected = {{8, 2},   {16, 4},  {24, 6},  {32, 8},  {40, 10}, {48, 12},
