@@ -77,6 +77,19 @@ void Raise(WindowTable& t, uint32_t value) {
     t.zorder.insert(pos, value);
 }
 
+// Puts value right behind after in the z-order; false when after is not a
+// top-level window of ours.
+bool PlaceAfter(WindowTable& t, uint32_t value, uint32_t after) {
+    if (after == value || std::find(t.zorder.begin(), t.zorder.end(), after) == t.zorder.end()) return false;
+    auto it = std::find(t.zorder.begin(), t.zorder.end(), value);
+    if (it == t.zorder.end()) return false;
+    t.zorder.erase(it);
+    auto pos = std::find(t.zorder.begin(), t.zorder.end(), after);
+    t.zorder.insert(pos + 1, value);
+    if (!(t.windows[after]->exStyle & WS_EX_TOPMOST)) t.windows[value]->exStyle &= ~WS_EX_TOPMOST;
+    return true;
+}
+
 void Lower(WindowTable& t, uint32_t value) {
     auto it = std::find(t.zorder.begin(), t.zorder.end(), value);
     if (it == t.zorder.end()) return;
@@ -219,6 +232,10 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
             } else if (pos.hwndInsertAfter == HWND_BOTTOM) {
                 order = ZOrder::Bottom;
                 Lower(t, w->value);
+            } else if (pos.hwndInsertAfter != HWND_TOP && PlaceAfter(t, w->value, HandleValue(pos.hwndInsertAfter))) {
+                // Directly behind another window; behind one that is not
+                // topmost the window is not topmost any more.
+                order = (w->exStyle & WS_EX_TOPMOST) ? ZOrder::Top : ZOrder::NoTopmost;
             } else {
                 order = ZOrder::Top;
                 Raise(t, w->value);

@@ -539,6 +539,41 @@ TEST_F(AssistantTest, MouseOnTheStage) {
     EXPECT_FALSE(A->Stage->Dragging);
 }
 
+TEST_F(AssistantTest, AModalDialogLeavesTheStageEnabledAndAloneOnTop) {
+    ShowWith(StageActor);
+    auto* Other = new vcl::TForm(nullptr);
+    Other->SetFormStyle(vcl::TFormStyle::fsStayOnTop);
+    Other->SetVisible(true);
+    const HWND Wnd = A->Stage->StageWindow();
+    EnableWindow(Wnd, FALSE);  // as a modal dialog disables the program's windows
+    EXPECT_TRUE(IsWindowEnabled(Wnd));
+    EXPECT_TRUE(GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_FALSE(GetWindowLongA(Other->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    vcl::TObject::Free(Other);
+}
+
+TEST_F(AssistantTest, DockedIntoAHostAtEveryShow) {
+    auto* Host = new vcl::TForm(nullptr);
+    Host->SetBounds(100, 100, 300, 300);
+    Host->SetVisible(true);
+    A->SetDockSite(Host);
+    ShowWith(StageActor);
+    auto Style = [&] { return GetWindowLongA(A->Stage->StageWindow(), GWL_STYLE); };
+    EXPECT_TRUE(Style() & WS_CHILD);
+    EXPECT_TRUE(IsWindowVisible(A->Stage->StageWindow()));
+    A->SetMoveStep(20);
+    A->MoveTo(40, 30);  // in the host's client coordinates
+    ASSERT_TRUE(PumpUntil([&] { return !A->IsMoving() && A->StageLeft() == 40 && A->StageTop() == 30; }));
+    A->SetVisible(false);
+    EXPECT_TRUE(Style() & WS_POPUP) << "undocked while hidden";
+    A->SetVisible(true);
+    EXPECT_TRUE(Style() & WS_CHILD);
+    A->SetDockSite(nullptr);
+    EXPECT_TRUE(Style() & WS_POPUP);
+    EXPECT_TRUE(IsWindowVisible(A->Stage->StageWindow()));
+    vcl::TObject::Free(Host);
+}
+
 TEST_F(AssistantTest, BulbLooks) {
     ShowWith(StageActor);
     int Clicks = 0;

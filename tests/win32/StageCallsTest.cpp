@@ -103,6 +103,21 @@ TEST_F(StageCalls, WindowFromPointFollowsRegionsAndChildren) {
     EXPECT_EQ(WindowFromPoint({135, 60}), bulb);
 }
 
+TEST_F(StageCalls, PlacedBehindTheNextWindowAStageLosesItsTopmostState) {
+    HWND below = MakeWindow("Below", "", {0, 0, 50, 50});
+    HWND stage = MakeWindow("Stage", "", {0, 0, 50, 50});
+    for (HWND w : {below, stage}) ShowWindow(w, SW_SHOWNOACTIVATE);
+    const UINT flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+    SetWindowPos(stage, HWND_TOPMOST, 0, 0, 0, 0, flags);
+    ASSERT_EQ(GetWindow(stage, GW_HWNDNEXT), below);
+    SetWindowPos(stage, GetWindow(stage, GW_HWNDNEXT), 0, 0, 0, 0, flags);
+    EXPECT_EQ(GetWindow(below, GW_HWNDNEXT), stage) << "one place down";
+    EXPECT_FALSE(GetWindowLongA(stage, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    SetWindowPos(stage, HWND_TOPMOST, 0, 0, 0, 0, flags);
+    EXPECT_EQ(GetWindow(stage, GW_HWNDNEXT), below);
+    EXPECT_TRUE(GetWindowLongA(stage, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
 TEST_F(StageCalls, MessageBeepFromAnyThread) {
     recorder->takeLog();
     MessageBeep(0);
