@@ -274,8 +274,10 @@ POINT LastCursor() {
 }
 
 // Where the left button last went down: the system's drag-move keeps that
-// point of the window under the pointer.
+// point of the window under the pointer. And whether it is down now, as the
+// display last reported.
 POINT lastLeftPress{0, 0};
+bool leftDown = false;
 
 // Off the GUI thread: the GUI thread asks the display at its next look at
 // the queue; a GUI thread busy elsewhere leaves the last known position.
@@ -318,16 +320,35 @@ std::vector<session::WindowInfo> ListForSession() {
     return list;
 }
 
+// Messages whose parameters are addresses in the sender's memory (or the
+// layer's own): from another process they are refused, since a number there
+// would be taken for a pointer here.
+bool CarriesAddress(uint32_t msg) {
+    switch (msg) {
+    case WM_CREATE: case WM_SETTEXT: case WM_GETTEXT: case 0x0024 /* WM_GETMINMAXINFO */:
+    case 0x002B /* WM_DRAWITEM */: case 0x002C /* WM_MEASUREITEM */: case 0x002D /* WM_DELETEITEM */:
+    case 0x0039 /* WM_COMPAREITEM */: case WM_WINDOWPOSCHANGING: case WM_WINDOWPOSCHANGED:
+    case 0x004A /* WM_COPYDATA */: case 0x004E /* WM_NOTIFY */: case 0x0053 /* WM_HELP */:
+    case 0x007C /* WM_STYLECHANGING */: case 0x007D /* WM_STYLECHANGED */: case WM_NCCREATE:
+    case 0x0083 /* WM_NCCALCSIZE */: case 0x0214 /* WM_SIZING */: case WM_MOVING:
+        return true;
+    default:
+        return msg >= WM_PELLUMO_FIRST && msg < WM_PELLUMO_FIRST + 0x100;
+    }
+}
+
 void ServeSession() {
     session::LocalHost host;
     host.listTopLevel = ListForSession;
     host.send = [](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) -> intptr_t {
         LRESULT result = 0;
         if (!LookupWindow(H(hwnd))) throw std::runtime_error("no such window");
+        if (CarriesAddress(msg)) throw std::runtime_error("message refused: it carries an address");
         if (!SendToOwnerThread(H(hwnd), msg, wParam, lParam, 10000, &result)) throw std::runtime_error("no answer");
         return result;
     };
     host.post = [](uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+        if (CarriesAddress(msg)) return false;
         return PostMessageA(H(hwnd), msg, wParam, lParam) != FALSE;
     };
     host.showWindow = [](uint32_t hwnd, int cmd) { return ShowWindowAsync(H(hwnd), cmd) != FALSE; };
@@ -593,9 +614,10 @@ void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (mouse && !Guarded([&] { return MouseWanted(hwnd, msg); })) return;
     MSG m{hwnd, msg, wParam, lParam, GetTickCount(), Driver().cursorPos()};
     RememberCursor(m.pt);
-    if (msg == WM_LBUTTONDOWN) {
+    if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) {
         std::lock_guard<std::mutex> guard(cursorLock);
-        lastLeftPress = m.pt;
+        if (msg == WM_LBUTTONDOWN) lastLeftPress = m.pt;
+        leftDown = msg == WM_LBUTTONDOWN || (msg != WM_LBUTTONUP && (wParam & MK_LBUTTON));
     }
     PostToQueue(m);
 }
@@ -1171,7 +1193,10 @@ void RunMoveLoop(HWND hwnd) {
     if (!GetWindowRect(hwnd, &start)) return;
     POINT origin;
     {
+        // Asked without the button down (a message from another program,
+        // say), there is nothing to drag: no loop waits for a release.
         std::lock_guard<std::mutex> guard(cursorLock);
+        if (!leftDown) return;
         origin = lastLeftPress;
     }
     SetCapture(hwnd);
