@@ -4,7 +4,8 @@
 #               AddressSanitizer and UBSan, and
 #               the libFuzzer targets (same sanitizers), each run for
 #               FUZZ_SECONDS (10 by default)
-#   build-tsan  engine and director tests under ThreadSanitizer
+#   build-tsan  engine and director tests, and the assistant component with
+#               its stage and mover thread, under ThreadSanitizer
 # Only the targets these runs need are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,10 +32,18 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test
 build-asan/bin/test_region
 build-asan/bin/vcl_exit_tests
 
+echo "== AddressSanitizer and UBSan: the assistant's show, moves, library switch and destruction"
+cmake --build build-asan -j"$jobs" --target test_assistant_component
+UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_assistant_component
+
 echo "== ThreadSanitizer: engine and director"
 configure build-tsan -DPELLUMO_SANITIZE=thread
 cmake --build build-tsan -j"$jobs" --target test_assistant_threads
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/test_assistant_threads
+
+echo "== ThreadSanitizer: the assistant component, its stage and the mover thread"
+cmake --build build-tsan -j"$jobs" --target test_assistant_component
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/test_assistant_component
 
 echo "== libFuzzer: ${fuzz_seconds} s per target, side by side"
 pids=()

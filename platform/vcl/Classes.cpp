@@ -21,6 +21,12 @@ void TComponent::BeforeDestruction() { FComponentState.Include(TComponentStateIt
 // The owner frees what it owns, the last created first.
 TComponent::~TComponent() {
     FComponentState.Include(TComponentStateItem::csDestroying);
+    while (!FFreeNotifies.empty()) {
+        TComponent* other = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        std::erase(other->FFreeNotifies, this);
+        other->Notification(this, TOperation::opRemove);
+    }
     while (!FComponents.empty()) {
         TComponent* last = FComponents.back();
         FComponents.pop_back();
@@ -47,6 +53,19 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
     if (it == FComponents.end()) return;
     FComponents.erase(it);
     AComponent->FOwner = nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) FFreeNotifies.push_back(AComponent);
+    if (std::find(AComponent->FFreeNotifies.begin(), AComponent->FFreeNotifies.end(), this) == AComponent->FFreeNotifies.end())
+        AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    if (!AComponent) return;
+    std::erase(FFreeNotifies, AComponent);
+    std::erase(AComponent->FFreeNotifies, this);
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(TComponentStateItem::csLoading); }

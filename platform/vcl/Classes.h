@@ -65,6 +65,7 @@ public:
 
 enum class TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
 using TComponentState = TSet<TComponentStateItem>;
+enum class TOperation { opInsert, opRemove };
 
 class TComponent : public TPersistent {
 public:
@@ -88,13 +89,19 @@ public:
     virtual void Loaded();
     // Loaded for this component and all it owns, children first.
     void LoadedTree();
+    // AComponent's destruction will reach this component's Notification
+    // (opRemove); the link goes whichever of the two goes first.
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
 
 protected:
+    virtual void Notification(TComponent* AComponent, TOperation Operation) { (void)AComponent, (void)Operation; }
     TComponentState FComponentState;
 
 private:
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
+    std::vector<TComponent*> FFreeNotifies;
 };
 
 }  // namespace vcl

@@ -510,13 +510,10 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 void TWinControl::UpdateBoundsFromWindow() {
     if (!FHandle) return;
+    // The core keeps a child's rectangle in its parent's client coordinates,
+    // which are the control's own.
     RECT r;
     if (!GetWindowRect(FHandle, &r)) return;
-    if (FParent && FParent->HandleAllocated()) {
-        RECT p;
-        GetWindowRect(FParent->Handle(), &p);
-        r.left -= p.left, r.right -= p.left, r.top -= p.top, r.bottom -= p.top;
-    }
     FUpdatingBounds = true;
     SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     FUpdatingBounds = false;

@@ -217,6 +217,9 @@ private:
     bool FAligning = false;
 };
 
+// The control of this program that owns a window, or nullptr.
+inline TWinControl* FindControl(HWND Handle) { return TWinControl::FromHandle(Handle); }
+
 // The mouse message's key flags, and Alt from the keyboard.
 TShiftState KeysToShiftState(WPARAM Keys);
 // The keys held with a key message (bit 29 of its data: Alt).

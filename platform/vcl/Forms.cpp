@@ -28,6 +28,8 @@ void FinalizeApplication() {
 // ---- TCustomForm ---------------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+    // Its components are being set up until AfterConstruction runs Loaded.
+    FComponentState.Include(TComponentStateItem::csLoading);
     FVisible = false;
     FWidth = 320;
     FHeight = 240;
@@ -375,6 +377,13 @@ void TApplication::BringToFront() {
     HWND w = GetActiveWindow();
     if (!w && FMainForm && FMainForm->HandleAllocated()) w = FMainForm->Handle();
     if (w) SetForegroundWindow(w);
+}
+
+void TApplication::NormalizeAllTopMosts() {
+    for (HWND w : pellumo::win32::LocalTopLevelWindows()) {
+        if (w != FHandle && IsWindowVisible(w) && (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST))
+            SetWindowPos(w, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
 }
 
 void TApplication::HandleException(std::exception_ptr E) {

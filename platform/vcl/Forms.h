@@ -44,6 +44,7 @@ public:
     TPosition Position = TPosition::poDesigned;
     bool Scaled = true;
     bool KeyPreview = false;
+    bool ShowHint = false;
 
     TCanvas* Canvas();
     TModalResult ModalResult() const { return FModalResult; }
@@ -128,6 +129,9 @@ public:
     void Minimize();
     void Restore();
     void BringToFront();
+    // The program's shown topmost windows stop being topmost (a modal
+    // dialog is to come in front of them).
+    void NormalizeAllTopMosts();
     // The error box: OnException when assigned, else a message box with the
     // title and the error's text.
     void HandleException(std::exception_ptr E);

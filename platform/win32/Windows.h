@@ -162,6 +162,8 @@ inline constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
 inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
+inline constexpr UINT WM_MOVING = 0x0216;
+inline constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 
@@ -187,10 +189,15 @@ inline constexpr WPARAM SIZE_MAXIMIZED = 2;
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
 inline constexpr WPARAM SC_RESTORE = 0xF120;
 inline constexpr WPARAM SC_CLOSE = 0xF060;
+// The system's drag-move: with HTCAPTION in the low bits, the window follows
+// the mouse until the left button is released.
+inline constexpr WPARAM SC_MOVE = 0xF010;
 
 inline constexpr LRESULT HTCLIENT = 1;
 inline constexpr LRESULT HTCAPTION = 2;
 inline constexpr LRESULT HTNOWHERE = 0;
+inline constexpr LRESULT HTTRANSPARENT = -1;
+inline constexpr LRESULT MA_ACTIVATEANDEAT = 2;
 inline constexpr LRESULT MA_ACTIVATE = 1;
 inline constexpr LRESULT MA_NOACTIVATE = 3;
 inline constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
@@ -255,6 +262,11 @@ inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
+
+// Window class styles.
+inline constexpr UINT CS_DBLCLKS = 0x0008;
+inline constexpr UINT CS_OWNDC = 0x0020;
+inline constexpr UINT CS_NOCLOSE = 0x0200;
 
 inline constexpr UINT GW_HWNDNEXT = 2;
 inline constexpr UINT GW_HWNDPREV = 3;
@@ -412,6 +424,11 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 int GetSystemMetrics(int index);
+// The deepest shown window of this process under a screen point (its region
+// counts), or nullptr.
+HWND WindowFromPoint(POINT pt);
+// The system's sound for a message type (0: the default beep).
+BOOL MessageBeep(UINT type);
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 

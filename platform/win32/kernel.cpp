@@ -123,7 +123,12 @@ DWORD SleepEx(DWORD milliseconds, BOOL) {
     return 0;
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+// Asked once per thread: the answer never changes, and the windows'
+// per-frame calls ask it often.
+DWORD GetCurrentThreadId() {
+    static thread_local const DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
+    return id;
+}
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 DWORD GetTickCount() {

@@ -31,6 +31,8 @@ bool Refuse(DWORD error) {
 }
 
 bool Accepted(const session::RemoteMessage& m) {
+    // The layer's own private messages carry its own pointers and states.
+    if (m.msg >= WM_PELLUMO_FIRST && m.msg < WM_PELLUMO_FIRST + 0x100) return false;
     const Carriage carriage = CarriageOf(m.msg, m.lParam);
     if (!m.marshalled) return carriage == Carriage::Numbers;
     return carriage == Carriage::TextIn || carriage == Carriage::TextOut || carriage == Carriage::CopyData;
@@ -113,7 +115,7 @@ LRESULT ReceiveRemoteSend(const session::RemoteMessage& message, std::string& re
 bool ReceiveRemotePost(const session::RemoteMessage& message) {
     // A post carries numbers only: nothing could keep marshalled bytes alive
     // until the message is taken from the queue.
-    if (message.marshalled || CarriageOf(message.msg, message.lParam) != Carriage::Numbers) return false;
+    if (message.marshalled || !Accepted(message)) return false;
     const HWND hwnd = MakeHandle<HWND>(message.hwnd);
     return LookupWindow(hwnd) && PostMessageA(hwnd, message.msg, message.wParam, message.lParam) != FALSE;
 }

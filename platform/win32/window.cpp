@@ -78,6 +78,19 @@ void Raise(WindowTable& t, uint32_t value) {
     t.zorder.insert(pos, value);
 }
 
+// Puts value right behind after in the z-order; false when after is not a
+// top-level window of ours.
+bool PlaceAfter(WindowTable& t, uint32_t value, uint32_t after) {
+    if (after == value || std::find(t.zorder.begin(), t.zorder.end(), after) == t.zorder.end()) return false;
+    auto it = std::find(t.zorder.begin(), t.zorder.end(), value);
+    if (it == t.zorder.end()) return false;
+    t.zorder.erase(it);
+    auto pos = std::find(t.zorder.begin(), t.zorder.end(), after);
+    t.zorder.insert(pos + 1, value);
+    if (!(t.windows[after]->exStyle & WS_EX_TOPMOST)) t.windows[value]->exStyle &= ~WS_EX_TOPMOST;
+    return true;
+}
+
 void Lower(WindowTable& t, uint32_t value) {
     auto it = std::find(t.zorder.begin(), t.zorder.end(), value);
     if (it == t.zorder.end()) return;
@@ -220,6 +233,10 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
             } else if (pos.hwndInsertAfter == HWND_BOTTOM) {
                 order = ZOrder::Bottom;
                 Lower(t, w->value);
+            } else if (pos.hwndInsertAfter != HWND_TOP && PlaceAfter(t, w->value, HandleValue(pos.hwndInsertAfter))) {
+                // Directly behind another window; behind one that is not
+                // topmost the window is not topmost any more.
+                order = (w->exStyle & WS_EX_TOPMOST) ? ZOrder::Top : ZOrder::NoTopmost;
             } else {
                 order = ZOrder::Top;
                 Raise(t, w->value);
@@ -256,6 +273,12 @@ POINT LastCursor() {
     std::lock_guard<std::mutex> guard(cursorLock);
     return lastCursor;
 }
+
+// Where the left button last went down: the system's drag-move keeps that
+// point of the window under the pointer. And whether it is down now, as the
+// display last reported.
+POINT lastLeftPress{0, 0};
+bool leftDown = false;
 
 // Off the GUI thread: the GUI thread asks the display at its next look at
 // the queue; a GUI thread busy elsewhere leaves the last known position.
@@ -522,6 +545,39 @@ BOOL ShowWindowOnGui(HWND hwnd, int cmd, bool fromDisplay) {
 
 // ---- from the display ---------------------------------------------------------
 
+namespace {
+
+bool IsMouseButtonDown(UINT msg) {
+    return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+}
+
+HWND TopLevelOf(HWND hwnd) {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    auto& windows = Table().windows;
+    for (;;) {
+        auto it = windows.find(HandleValue(hwnd));
+        if (it == windows.end() || !it->second->parent) return hwnd;
+        hwnd = it->second->parent;
+    }
+}
+
+// As Windows does before mouse input: the window's hit test decides whether
+// the mouse acts on it at all, and a press on a window that is not active
+// asks the window whether it is activated and whether the press is eaten.
+bool MouseWanted(HWND hwnd, UINT msg) {
+    if (msg == WM_MOUSELEAVE) return true;
+    const LRESULT hit = DeliverMessage(hwnd, WM_NCHITTEST, 0, 0);
+    if (hit == HTNOWHERE || hit == HTTRANSPARENT) return false;
+    if (!IsMouseButtonDown(msg)) return true;
+    const HWND top = TopLevelOf(hwnd);
+    if (GetActiveWindow() == top) return true;
+    const LRESULT answer =
+        DeliverMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(static_cast<int>(hit), static_cast<int>(msg)));
+    return answer != MA_NOACTIVATEANDEAT && answer != MA_ACTIVATEANDEAT;
+}
+
+}  // namespace
+
 void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto w = LookupWindow(hwnd);
     if (!w) return;
@@ -529,8 +585,15 @@ void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::lock_guard<std::mutex> guard(CoreLock());
         if (!w->enabled) return;
     }
+    const bool mouse = (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL) || msg == WM_MOUSELEAVE;
+    if (mouse && !Guarded([&] { return MouseWanted(hwnd, msg); })) return;
     MSG m{hwnd, msg, wParam, lParam, GetTickCount(), Driver().cursorPos()};
     RememberCursor(m.pt);
+    if (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) {
+        std::lock_guard<std::mutex> guard(cursorLock);
+        if (msg == WM_LBUTTONDOWN) lastLeftPress = m.pt;
+        leftDown = msg == WM_LBUTTONDOWN || (msg != WM_LBUTTONUP && (wParam & MK_LBUTTON));
+    }
     PostToQueue(m);
 }
 
@@ -680,8 +743,11 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         else w->style |= WS_DISABLED;
     }
     if (!IsGuiThread()) {
+        // The window hears of it on its own thread, in the order of the calls.
         RunOnGuiThread([hwnd, enable] {
-            if (IsWindow(hwnd)) Driver().enable(hwnd, enable != FALSE);
+            if (!IsWindow(hwnd)) return;
+            Driver().enable(hwnd, enable != FALSE);
+            Guarded([&] { return DeliverMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0); });
         });
         return wasDisabled;
     }
@@ -961,14 +1027,20 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
     const bool hasRegion = rgn != nullptr;
     std::vector<RECT> rects = hasRegion ? RegionRects(rgn) : std::vector<RECT>{};
     if (hasRegion) DeleteObject(rgn);
+    const bool gui = IsGuiThread();
+    bool queue = false;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
         w->hasRegion = hasRegion;
-        w->region = rects;
+        if (gui) w->region = rects;
+        else w->region.swap(rects);
+        // One region call waits on the GUI thread at a time; it applies the
+        // latest region (a worker may set one per animation frame).
+        if (!gui && !w->regionQueued) queue = w->regionQueued = true;
     }
-    if (IsGuiThread()) {
+    if (gui) {
         Driver().setRegion(hwnd, rects, hasRegion);
-    } else {
+    } else if (queue) {
         RunOnGuiThread([hwnd] {
             auto w = LookupWindow(hwnd);
             if (!w) return;
@@ -976,6 +1048,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
             bool has;
             {
                 std::lock_guard<std::mutex> guard(CoreLock());
+                w->regionQueued = false;
                 latest = w->region;
                 has = w->hasRegion;
             }
@@ -1035,3 +1108,96 @@ int GetSystemMetrics(int index) {
     if (index == SM_CYSCREEN) return screen.bottom - screen.top;
     return 0;
 }
+
+namespace {
+
+// pt in the coordinates of the window's rectangle (the screen for a
+// top-level window, the parent's client area for a child).
+bool HitsWindow(const WindowRecord& w, POINT pt) {
+    if (!w.visible || w.iconic || w.destroyed || !w.displayed) return false;
+    if (pt.x < w.rect.left || pt.x >= w.rect.right || pt.y < w.rect.top || pt.y >= w.rect.bottom) return false;
+    if (!w.hasRegion) return true;
+    const LONG x = pt.x - w.rect.left, y = pt.y - w.rect.top;
+    for (const RECT& r : w.region)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT pt) {
+    std::lock_guard<std::mutex> guard(CoreLock());
+    WindowTable& t = Table();
+    uint32_t found = 0;
+    for (uint32_t v : t.zorder) {
+        if (HitsWindow(*t.windows[v], pt)) {
+            found = v;
+            break;
+        }
+    }
+    // Down through the shown children that hold the point; the last made lies on top.
+    for (bool deeper = found != 0; deeper;) {
+        deeper = false;
+        const RECT& outer = t.windows[found]->rect;
+        const POINT local{pt.x - outer.left, pt.y - outer.top};
+        for (auto it = t.windows.rbegin(); it != t.windows.rend(); ++it) {
+            if (HandleValue(it->second->parent) == found && HitsWindow(*it->second, local)) {
+                found = it->first;
+                pt = local;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    return MakeHandle<HWND>(found);
+}
+
+BOOL MessageBeep(UINT) {
+    if (IsGuiThread()) Driver().beep();
+    else RunOnGuiThread([] { Driver().beep(); });
+    return TRUE;
+}
+
+namespace pellumo::win32 {
+
+// Our own loop on every display: the window follows the pointer's moves as
+// the queue reports them, announced with WM_MOVING, until the left button
+// is up, another button goes down, Escape is pressed or the capture is lost.
+void RunMoveLoop(HWND hwnd) {
+    RECT start;
+    if (!GetWindowRect(hwnd, &start)) return;
+    POINT origin;
+    {
+        // Asked without the button down (a message from another program,
+        // say), there is nothing to drag: no loop waits for a release.
+        std::lock_guard<std::mutex> guard(cursorLock);
+        if (!leftDown) return;
+        origin = lastLeftPress;
+    }
+    SetCapture(hwnd);
+    MSG m{};
+    for (;;) {
+        if (!GetMessageA(&m, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            break;
+        }
+        if (m.message == WM_MOUSEMOVE) {
+            if (!(m.wParam & MK_LBUTTON)) break;
+            RECT r{start.left + m.pt.x - origin.x, start.top + m.pt.y - origin.y, 0, 0};
+            r.right = r.left + (start.right - start.left);
+            r.bottom = r.top + (start.bottom - start.top);
+            DeliverMessage(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+            SetWindowPos(hwnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        } else if (m.message == WM_LBUTTONUP || m.message == WM_RBUTTONDOWN || m.message == WM_MBUTTONDOWN ||
+                   (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE)) {
+            break;
+        } else if (!((m.message >= WM_MOUSEMOVE && m.message <= WM_MOUSEWHEEL) || (m.message >= WM_KEYDOWN && m.message <= WM_KEYLAST))) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (!IsWindow(hwnd) || GetCapture() != hwnd) break;
+    }
+    if (GetCapture() == hwnd) ReleaseCapture();
+}
+
+}  // namespace pellumo::win32

@@ -26,6 +26,7 @@ struct WindowRecord {
     bool displayed = true;  // false: never on the display, never activated
     bool hasRegion = false;
     std::vector<RECT> region;
+    bool regionQueued = false;  // a worker's region waits for the GUI thread
     bool needsPaint = false;
     RECT updateRect{};
     std::shared_ptr<Surface> surface = std::make_shared<Surface>();
@@ -72,5 +73,9 @@ bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int ti
 
 // window.cpp: runs the parts of SetWindowPos and ShowWindow on the GUI thread.
 BOOL ShowWindowOnGui(HWND hwnd, int cmd, bool fromDisplay);
+
+// window.cpp: the system's drag-move of WM_SYSCOMMAND SC_MOVE; returns once
+// the left button is up (or the capture went elsewhere).
+void RunMoveLoop(HWND hwnd);
 
 }  // namespace pellumo::win32

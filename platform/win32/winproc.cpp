@@ -102,6 +102,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_CLOSE: return SendMessageA(hwnd, WM_CLOSE, 0, 0);
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_MOVE: RunMoveLoop(hwnd); return 0;
         }
         return 0;
     case WM_WINDOWPOSCHANGED: {
@@ -120,7 +121,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND: return 1;
     case WM_NCHITTEST: return HTCLIENT;
-    case WM_MOUSEACTIVATE: return MA_ACTIVATE;
+    case WM_MOUSEACTIVATE: {
+        // A child asks its parent first, as on Windows.
+        auto w = LookupWindow(hwnd);
+        const HWND parent = w ? w->parent : nullptr;
+        if (parent && (w->style & WS_CHILD)) {
+            if (const LRESULT r = SendMessageA(parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
+        }
+        return MA_ACTIVATE;
+    }
     case WM_NCACTIVATE: return TRUE;
     case WM_QUERYENDSESSION: return TRUE;  // a window that does not care lets the session end
     case WM_SETTEXT: return SetWindowTextA(hwnd, reinterpret_cast<LPCSTR>(lParam));

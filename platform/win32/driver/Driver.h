@@ -46,6 +46,8 @@ public:
     virtual void setCapture(HWND hwnd) = 0;  // nullptr releases
     virtual void enable(HWND hwnd, bool enabled) = 0;
     virtual void activate(HWND hwnd) = 0;
+    // The system's short warning sound (MessageBeep).
+    virtual void beep() {}
 
     // The toolkit's own widget of a window (a QWidget* for the Qt driver), on
     // which the class library's widgetsets put native controls; nullptr where

@@ -120,6 +120,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override {
         DisplayInput(FHwnd, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), Position(e));
     }
+    void leaveEvent(QEvent*) override { DisplayInput(FHwnd, WM_MOUSELEAVE, 0, 0); }
     void wheelEvent(QWheelEvent* e) override {
         const int delta = e->angleDelta().y();
         const QPoint p = e->globalPosition().toPoint();
@@ -398,6 +399,8 @@ public:
         w->activateWindow();
         w->applying--;
     }
+
+    void beep() override { QApplication::beep(); }
 
     void* nativeWidget(HWND hwnd) override { return static_cast<QWidget*>(Find(hwnd)); }
 

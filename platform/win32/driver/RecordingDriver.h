@@ -24,6 +24,7 @@ public:
     void setCapture(HWND hwnd) override;
     void enable(HWND hwnd, bool enabled) override;
     void activate(HWND hwnd) override;
+    void beep() override { log("beep"); }
     RECT primaryScreen() override { return screen; }
     POINT cursorPos() override { return POINT{0, 0}; }
     void processEvents(int timeoutMs) override;

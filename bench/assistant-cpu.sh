@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The CPU share of one core that a program with an animating character
+# takes over 20 s on Xvfb, beside the same program with an idle one.
+#   bench/assistant-cpu.sh [BUILD_DIR]
+set -euo pipefail
+build=${1:-build}
+demo=$build/bin/stage_demo
+actor=$build/bin/actor.aal
+seconds=${SECONDS_MEASURED:-20}
+world=$(mktemp -d /tmp/pellumo-cpu-XXXXXX)
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$world"' EXIT
+export PELLUMO_DESKTOP=$world/desktop PELLUMO_REGISTRY=$world/registry.reg PELLUMO_MESSAGEBOX_LOG=$world/mb.log
+exec 3>"$world/display"
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$world/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$world/display")
+ticks=$(getconf CLK_TCK)
+
+measure() {  # mode
+  "$demo" "$actor" "$world/$1.log" "$1" &
+  local pid=$!
+  for _ in $(seq 300); do grep -q '^shown' "$world/$1.log" 2>/dev/null && break; sleep 0.1; done
+  local a b
+  a=$(awk '{print $14 + $15}' /proc/$pid/stat)
+  sleep "$seconds"
+  b=$(awk '{print $14 + $15}' /proc/$pid/stat)
+  kill $pid; wait $pid 2>/dev/null || true
+  awk -v d=$((b - a)) -v t="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * d / t / s }'
+}
+
+animating=$(measure animate)
+idle=$(measure idle)
+echo "animating character: ${animating} % of one core over ${seconds} s"
+echo "idle character:      ${idle} % of one core over ${seconds} s"

@@ -1,0 +1,62 @@
+// stage_demo ACTOR LOG [bulb|animate|idle]: a small program that holds a
+// TAssistant over a green backdrop, beside a main form "Stage Demo", and
+// writes what the character does to LOG, one line each: "shown X Y",
+// "click", "bulb", "dragstop X Y". With "animate" the character greets
+// without a pause; with "idle" it stands and plays its idle animations.
+#include "oaAssist.h"
+
+#include "vcl/Forms.h"
+#include "win32/window.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+using namespace pellumo::win32;
+
+namespace {
+
+std::ofstream Log;
+
+void Write(const std::string& Line) {
+    Log << Line << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    Log.open(argv[2], std::ios::app);
+    InstallDriver(MakeQtDriver());
+    vcl::Application->Initialize();
+
+    auto* Desk = new vcl::TForm(nullptr);
+    Desk->SetBorderStyle(vcl::TFormBorderStyle::bsNone);
+    Desk->SetBounds(0, 0, vcl::Screen->Width(), vcl::Screen->Height());
+    Desk->SetColor(RGB(0, 160, 80));
+    Desk->SetVisible(true);
+
+    vcl::TForm* Main = nullptr;
+    vcl::Application->CreateForm(Main);
+    Main->SetCaption("Stage Demo");
+    Main->SetBounds(700, 100, 300, 200);
+    Main->SetVisible(true);
+
+    auto* A = new TAssistant(Main);
+    A->SetActorLibrary(argv[1]);
+    A->SetHintBulb(argc > 3 && std::strcmp(argv[3], "bulb") == 0);
+    A->OnClick = [](vcl::TObject*) { Write("click"); };
+    A->OnHintBulbClick = [](vcl::TObject*) { Write("bulb"); };
+    A->OnDragStop = [A](vcl::TObject*) { Write("dragstop " + std::to_string(A->StageLeft()) + " " + std::to_string(A->StageTop())); };
+    const std::string Mode = argc > 3 ? argv[3] : "";
+    if (Mode == "animate") {
+        A->SetAutoIdle(false);
+        A->OnPlayStop = [A](vcl::TObject*, Cardinal) { A->Animate(1); };
+    }
+    A->MoveTo(200, 150);
+    A->SetVisible(true);
+    Write("shown " + std::to_string(A->StageLeft()) + " " + std::to_string(A->StageTop()));
+    if (Mode == "animate") A->Animate(1);
+    vcl::Application->Run();
+    return 0;
+}

@@ -1,0 +1,615 @@
+// The assistant component, its stage and the mover thread, against the
+// recording driver. Run under ThreadSanitizer by scripts/checks.sh.
+#include "oaAssist.h"
+
+#include "tests/support/TestWorld.h"
+#include "vcl/Forms.h"
+#include "win32/driver/RecordingDriver.h"
+#include "win32/window.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace pellumo::win32;
+
+namespace {
+
+RecordingDriver* recorder = nullptr;
+const std::string StageActor = std::string(ACTOR_DIR) + "/stage.aal";
+const std::string PlainActor = std::string(ACTOR_DIR) + "/plain.aal";
+
+// Handles what is queued for the GUI thread, input included (the
+// assistant's own waits drop input).
+void Pump() {
+    MSG Msg;
+    while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (Msg.message == WM_QUIT) continue;
+        TranslateMessage(&Msg);
+        DispatchMessageA(&Msg);
+    }
+}
+
+// Handles the GUI thread's messages until Cond holds (a generous deadline).
+template <class Cond>
+bool PumpUntil(Cond&& Condition, int TimeoutMs = 30000) {
+    const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    while (!Condition()) {
+        if (std::chrono::steady_clock::now() > End) return false;
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+POINT WindowPos(HWND Wnd) {
+    RECT R{};
+    GetWindowRect(Wnd, &R);
+    return POINT{R.left, R.top};
+}
+
+// What the component reported, from whichever thread it came.
+struct TLog {
+    std::mutex Lock;
+    std::vector<std::string> Events;
+    std::vector<POINT> Moving;
+    std::vector<WORD> Played;
+    void Add(const std::string& E) {
+        std::lock_guard<std::mutex> G(Lock);
+        Events.push_back(E);
+    }
+    int Count(const std::string& E) {
+        std::lock_guard<std::mutex> G(Lock);
+        return static_cast<int>(std::count(Events.begin(), Events.end(), E));
+    }
+    size_t MovingCount() {
+        std::lock_guard<std::mutex> G(Lock);
+        return Moving.size();
+    }
+    std::vector<WORD> PlayedNow() {
+        std::lock_guard<std::mutex> G(Lock);
+        return Played;
+    }
+};
+
+class AssistantTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        A = new TAssistant(nullptr);
+        A->SetAutoIdle(false);
+        A->OnPlayStart = [this](vcl::TObject*, Cardinal ID) {
+            std::lock_guard<std::mutex> G(Log.Lock);
+            Log.Played.push_back(static_cast<WORD>(ID & 0xFFFF));
+        };
+        A->OnShow = [this](vcl::TObject*) { Log.Add("show"); };
+        A->OnHide = [this](vcl::TObject*) {
+            Log.Add(GetCurrentThreadId() == MainThreadID ? "hide" : "hide off main");
+            HideSawVisible = A->Visible();
+        };
+        A->OnChange = [this](vcl::TObject*) { Log.Add("change"); };
+        A->OnClick = [this](vcl::TObject*) { Log.Add("click"); };
+        A->OnMoveStart = [this](vcl::TObject*) { Log.Add("move start"); };
+        A->OnMoveStop = [this](vcl::TObject*) { Log.Add("move stop"); };
+        A->OnMoving = [this](vcl::TObject*) {
+            std::lock_guard<std::mutex> G(Log.Lock);
+            Log.Moving.push_back(WindowPos(A->Stage->StageWindow()));
+        };
+    }
+    void TearDown() override {
+        delete A;
+        Settle();
+    }
+    void ShowWith(const std::string& Library, bool Fast = true) {
+        A->SetFastShowHide(Fast);
+        A->SetActorLibrary(Library);
+        A->SetVisible(true);
+        ASSERT_TRUE(A->GetStageShowing());
+    }
+    bool Played(WORD Animation) {
+        const auto P = Log.PlayedNow();
+        return std::find(P.begin(), P.end(), Animation) != P.end();
+    }
+
+    TAssistant* A = nullptr;
+    TLog Log;
+    bool HideSawVisible = false;
+};
+
+// ---- show and hide ----------------------------------------------------------------
+
+TEST_F(AssistantTest, ShowAndHideSequences) {
+    // Animation numbers of the actors: stage: 1 show, 2 hide, 3 rest; plain: 1 rest.
+    const struct {
+        const std::string& Library;
+        bool Fast;
+        std::vector<WORD> ShowPlays, HidePlays;
+    } Cases[] = {
+        {StageActor, false, {1}, {2}},
+        {StageActor, true, {3}, {}},
+        {PlainActor, false, {1}, {}},
+        {PlainActor, true, {1}, {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Library + (C.Fast ? " fast" : " slow"));
+        TearDown();
+        Log.Events.clear(), Log.Played.clear();
+        SetUp();
+        ShowWith(C.Library, C.Fast);
+        ASSERT_TRUE(PumpUntil([&] { return Log.PlayedNow().size() >= C.ShowPlays.size(); }));
+        EXPECT_EQ(Log.PlayedNow().front(), C.ShowPlays.front());
+        EXPECT_EQ(Log.Count("show"), 1);
+        EXPECT_TRUE(IsWindowVisible(A->Stage->StageWindow()));
+        const size_t Before = Log.PlayedNow().size();
+        A->SetVisible(false);
+        EXPECT_FALSE(A->GetStageShowing());
+        EXPECT_FALSE(A->Visible());
+        EXPECT_FALSE(IsWindowVisible(A->Stage->StageWindow()));
+        EXPECT_EQ(Log.Count("hide"), 1) << "once, on the main thread";
+        const auto After = Log.PlayedNow();
+        const std::vector<WORD> HidePlays(After.begin() + static_cast<long>(Before), After.end());
+        if (C.HidePlays.empty()) EXPECT_EQ(std::count(HidePlays.begin(), HidePlays.end(), 2), 0);
+        else EXPECT_EQ(HidePlays.back(), C.HidePlays.back()) << "the hide animation ends the show";
+    }
+}
+
+TEST_F(AssistantTest, VisibleBeforeAnyLibraryShowsOnceOneIsLoaded) {
+    EXPECT_EQ(A->GetStageWidth(), 0);
+    EXPECT_EQ(A->GetStageHeight(), 0);
+    A->SetVisible(true);
+    EXPECT_TRUE(A->Visible());
+    EXPECT_FALSE(A->GetStageShowing());
+    EXPECT_EQ(A->Animate(1), 0u) << "nothing animates while hidden";
+    A->SetActorLibrary(StageActor);
+    EXPECT_TRUE(A->GetStageShowing());
+    EXPECT_EQ(A->GetStageWidth(), 8);
+    EXPECT_EQ(A->GetStageHeight(), 6);
+    ASSERT_TRUE(PumpUntil([&] { return Played(3); }));
+    EXPECT_FALSE(Played(1)) << "shown with the rest pose, without the show animation";
+    EXPECT_NE(A->Animate(1), 0u);
+    EXPECT_EQ(A->Animate(70), 0u) << "a kind the actor lacks";
+}
+
+TEST_F(AssistantTest, SwitchingLibrariesWhileShowing) {
+    ShowWith(StageActor);
+    A->SetStageLeft(40);
+    A->SetStageTop(30);
+    Settle();
+    A->SetActorLibrary(PlainActor);
+    EXPECT_TRUE(A->GetStageShowing());
+    EXPECT_EQ(A->GetStageWidth(), 10);
+    EXPECT_EQ(A->GetStageHeight(), 4);
+    EXPECT_EQ(A->StageLeft(), 40);
+    EXPECT_EQ(A->StageTop(), 30);
+    ASSERT_TRUE(PumpUntil([&] { return Log.PlayedNow().back() == 1; })) << "the new actor's rest pose";
+    const int Changes = Log.Count("change");
+    A->SetActorLibrary(PlainActor.substr(0, PlainActor.size() - 9) + "PLAIN.AAL");
+    EXPECT_EQ(Log.Count("change"), Changes) << "the same path in other letter case changes nothing";
+}
+
+TEST_F(AssistantTest, AMissingLibraryWhileShowing) {
+    ShowWith(StageActor, false);
+    const size_t Before = Log.PlayedNow().size();
+    HideSawVisible = false;
+    const std::string Missing = std::string(ACTOR_DIR) + "/missing.aal";
+    try {
+        A->SetActorLibrary(Missing);
+        FAIL() << "no error";
+    } catch (const EActorError& E) {
+        EXPECT_NE(std::string(E.what()).find(Missing), std::string::npos) << E.what();
+        EXPECT_NE(std::string(E.what()).find("File not found"), std::string::npos) << E.what();
+        EXPECT_EQ(Log.Count("change"), 2) << "OnChange came before the error";
+    }
+    EXPECT_FALSE(A->GetStageShowing());
+    EXPECT_TRUE(A->Visible());
+    EXPECT_TRUE(HideSawVisible) << "OnHide came with Visible True";
+    EXPECT_EQ(A->ActorLibrary(), "");
+    EXPECT_EQ(A->GetAnimationCount(), 0);
+    const auto After = Log.PlayedNow();
+    EXPECT_EQ(std::count(After.begin() + static_cast<long>(Before), After.end(), 2), 0) << "no hide animation";
+    A->SetActorLibrary(StageActor);
+    EXPECT_TRUE(A->GetStageShowing()) << "the character comes back with a valid library";
+}
+
+TEST_F(AssistantTest, ZeroSpeedAndMoveStepAreIgnored) {
+    A->SetSpeed(250);
+    A->SetSpeed(0);
+    EXPECT_EQ(A->Speed(), 250);
+    A->SetMoveStep(3);
+    A->SetMoveStep(0);
+    EXPECT_EQ(A->MoveStep(), 3);
+}
+
+TEST_F(AssistantTest, IdleOnlyWhileShowingAndNoHideAtDestruction) {
+    int Idles = 0;
+    A->OnIdle = [&](vcl::TObject*, int, bool&) { ++Idles; };
+    bool Handled = false;
+    A->Director->OnIdle(A->Director, 33, Handled);
+    EXPECT_TRUE(Handled) << "hidden: no idle animation";
+    EXPECT_EQ(Idles, 0);
+    ShowWith(StageActor);
+    Handled = false;
+    A->Director->OnIdle(A->Director, 33, Handled);
+    EXPECT_EQ(Idles, 1);
+    delete A;
+    A = nullptr;
+    EXPECT_EQ(Log.Count("hide"), 0) << "no OnHide at destruction";
+    A = new TAssistant(nullptr);
+}
+
+// A form that sets its assistant up in its constructor, as a form's
+// resource does: the character shows once the settings are in place.
+class TAssistantForm : public vcl::TForm {
+public:
+    TAssistantForm(const std::string& Library) : vcl::TForm(nullptr) {
+        Assistant = new TAssistant(this);
+        Assistant->SetVisible(true);
+        Assistant->SetFastShowHide(true);
+        Assistant->SetActorLibrary(Library);
+        ShownWhileLoading = Assistant->GetStageShowing();
+    }
+    TAssistant* Assistant;
+    bool ShownWhileLoading = true;
+};
+
+TEST_F(AssistantTest, AFormShowsItsCharacterOnceLoadedAndLoadsWithoutItsLibrary) {
+    auto* Form = vcl::Create<TAssistantForm>(StageActor);
+    EXPECT_FALSE(Form->ShownWhileLoading);
+    EXPECT_TRUE(Form->Assistant->GetStageShowing());
+    vcl::TObject::Free(Form);
+    auto* Missing = vcl::Create<TAssistantForm>(std::string(ACTOR_DIR) + "/missing.aal");  // no error
+    EXPECT_FALSE(Missing->Assistant->GetStageShowing());
+    EXPECT_TRUE(Missing->Assistant->Visible());
+    EXPECT_EQ(Missing->Assistant->ActorLibrary(), "");
+    vcl::TObject::Free(Missing);
+}
+
+// ---- moving ---------------------------------------------------------------------------
+
+TEST_F(AssistantTest, ManyMovesInAllDirectionsThenFreed) {
+    ShowWith(StageActor);
+    A->SetMoveStep(40);
+    for (int i = 0; i < 40; ++i) {
+        A->MoveTo((i * 97) % 500, (i * 61) % 400);
+        if (i % 3 == 0) Pump();
+    }
+    // The last point is where the stage ends, every move that began ended.
+    ASSERT_TRUE(PumpUntil([&] {
+        const POINT P = WindowPos(A->Stage->StageWindow());
+        return !A->IsMoving() && P.x == (39 * 97) % 500 && P.y == (39 * 61) % 400;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return Log.Count("move start") == Log.Count("move stop"); }));
+    EXPECT_TRUE(A->Stage->EnabledNow());
+    A->MoveTo(0, 0);
+}
+
+TEST_F(AssistantTest, MoveOf100By30WithStep8) {
+    const std::vector<POINT> Expected = {{8, 2},   {16, 4},  {24, 6},  {32, 8},  {40, 10}, {48, 12},
+                                         {56, 14}, {64, 16}, {72, 19}, {80, 22}, {88, 25}, {96, 28}};
+    for (bool Blocking : {false, true}) {
+        SCOPED_TRACE(Blocking ? "blocking" : "mover thread");
+        TearDown();
+        Log.Events.clear(), Log.Moving.clear();
+        SetUp();
+        ShowWith(StageActor);
+        A->SetBlockingMove(Blocking);
+        A->MoveTo(100, 30);
+        ASSERT_TRUE(PumpUntil([&] { return !A->IsMoving() && Log.Count("move stop") == 1; }));
+        std::lock_guard<std::mutex> G(Log.Lock);
+        ASSERT_EQ(Log.Moving.size(), Expected.size());
+        for (size_t i = 0; i < Expected.size(); ++i) {
+            EXPECT_EQ(Log.Moving[i].x, Expected[i].x) << i;
+            EXPECT_EQ(Log.Moving[i].y, Expected[i].y) << i;
+        }
+        EXPECT_EQ(std::count(Log.Events.begin(), Log.Events.end(), "move start"), 1);
+        const POINT End = WindowPos(A->Stage->StageWindow());
+        EXPECT_EQ(End.x, 100);
+        EXPECT_EQ(End.y, 30);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return A->StageLeft() == 100 && A->StageTop() == 30; }));
+    EXPECT_TRUE(A->Stage->EnabledNow()) << "enabled again after the move";
+}
+
+TEST_F(AssistantTest, MovesWhileHiddenOrInPlaceRaiseNothing) {
+    A->SetActorLibrary(StageActor);
+    A->MoveTo(300, 200);
+    EXPECT_EQ(A->StageLeft(), 300);
+    EXPECT_EQ(A->StageTop(), 200);
+    ShowWith(StageActor);
+    A->MoveTo(300, 200);
+    EXPECT_FALSE(A->IsMoving());
+    EXPECT_EQ(Log.Count("move start"), 0);
+}
+
+TEST_F(AssistantTest, RedirectAndRestart) {
+    ShowWith(StageActor);
+    A->SetMoveStep(4);
+    A->MoveTo(100, 50);
+    A->MoveTo(200, 100);  // the same direction: the running move goes on
+    ASSERT_TRUE(PumpUntil([&] { return !A->IsMoving() && Log.Count("move stop") == 1; }));
+    EXPECT_EQ(Log.Count("move start"), 1);
+    EXPECT_EQ(WindowPos(A->Stage->StageWindow()).x, 200);
+    A->MoveTo(400, 200);
+    ASSERT_TRUE(PumpUntil([&] { return Log.MovingCount() > 60; }));
+    A->MoveTo(0, 300);  // another direction: stopped where it stands, then a new move
+    ASSERT_TRUE(PumpUntil([&] { return !A->IsMoving() && Log.Count("move stop") == 3; }));
+    EXPECT_EQ(Log.Count("move start"), 3);
+    const POINT End = WindowPos(A->Stage->StageWindow());
+    EXPECT_EQ(End.x, 0);
+    EXPECT_EQ(End.y, 300);
+}
+
+TEST_F(AssistantTest, StopMoveEndsWhereTheStageStands) {
+    ShowWith(StageActor);
+    A->SetMoveStep(1);
+    A->MoveTo(500, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Log.MovingCount() >= 3; }));
+    A->StopMove();
+    EXPECT_FALSE(A->IsMoving());
+    const POINT Stop = WindowPos(A->Stage->StageWindow());
+    EXPECT_GT(Stop.x, 0);
+    EXPECT_LT(Stop.x, 500);
+    Settle();
+    EXPECT_EQ(WindowPos(A->Stage->StageWindow()).x, Stop.x);
+}
+
+TEST_F(AssistantTest, StopFromTheMoverThreadItselfDoesNotHang) {
+    ShowWith(StageActor);
+    A->SetMoveStep(1);
+    bool Once = true;
+    A->OnMoving = [&](vcl::TObject*) {
+        if (!Once) return;
+        Once = false;
+        A->MoveTo(0, 300);  // another direction, from the mover thread
+    };
+    A->MoveTo(300, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !A->IsMoving() && Log.Count("move stop") == 1; }));
+    EXPECT_LT(WindowPos(A->Stage->StageWindow()).x, 300) << "stopped where it stood";
+}
+
+TEST_F(AssistantTest, HideWaitsForTheMoveAndFreeingStopsIt) {
+    ShowWith(StageActor, false);
+    A->SetMoveStep(16);
+    A->MoveTo(160, 0);
+    A->SetVisible(false);
+    EXPECT_FALSE(A->IsMoving());
+    EXPECT_EQ(WindowPos(A->Stage->StageWindow()).x, 160) << "the move reached its destination first";
+    ShowWith(StageActor, false);
+    A->SetMoveStep(1);
+    A->MoveTo(0, 0);
+    delete A;  // a running move stops, no thread is left waiting
+    A = new TAssistant(nullptr);
+}
+
+// ---- hint bulb and relays --------------------------------------------------------------
+
+TEST_F(AssistantTest, BulbRule) {
+    ShowWith(StageActor);
+    THintBulb* Bulb = A->Stage->Bulb;
+    A->SetHintBulb(true);
+    EXPECT_TRUE(Bulb->Shown());
+    A->SetMoveStep(1);
+    A->MoveTo(200, 0);
+    ASSERT_TRUE(PumpUntil([&] { return A->IsMoving(); }));
+    EXPECT_FALSE(Bulb->Shown()) << "hidden during a move";
+    A->SetHintBulb(false);
+    A->SetHintBulb(true);
+    EXPECT_FALSE(Bulb->Shown()) << "stored, shown when the move ends";
+    A->StopMove();
+    EXPECT_TRUE(Bulb->Shown());
+    for (BYTE Kind : {bkTips, bkHint, bkMessage}) {
+        A->BalloonForm->Show(Kind, false);
+        EXPECT_EQ(Bulb->Shown(), Kind == bkMessage) << int(Kind);
+        A->BalloonForm->Close();
+        EXPECT_TRUE(Bulb->Shown()) << int(Kind);
+    }
+    A->SetVisible(false);
+    EXPECT_FALSE(Bulb->Shown());
+}
+
+TEST_F(AssistantTest, BalloonRelays) {
+    ShowWith(StageActor);
+    TAssistantBalloon* B = A->BalloonForm;
+    THintBulb* Bulb = A->Stage->Bulb;
+    // A click with a modal balloon open resets the idle level but raises no OnClick.
+    B->Show(bkMessage, true);
+    EXPECT_FALSE(Bulb->Enabled()) << "disabled while a modal balloon is open";
+    A->Director->SetIdleLevel(35);
+    A->Stage->OnClick(A->Stage);
+    EXPECT_EQ(A->Director->IdleLevel(), 33);
+    EXPECT_EQ(Log.Count("click"), 0);
+    recorder->takeLog();
+    A->Stage->OnDeactivate(A->Stage);
+    EXPECT_EQ(B->BringToTopCount, 1);
+    const auto Driver = recorder->takeLog();
+    EXPECT_NE(std::find(Driver.begin(), Driver.end(), "beep"), Driver.end());
+    // Hiding re-lays a modal balloon out and closes any other.
+    const int Layouts = B->LayoutCount;
+    A->SetVisible(false);
+    EXPECT_TRUE(B->Shown());
+    EXPECT_EQ(B->LayoutCount, Layouts + 1);
+    B->Close();
+    EXPECT_FALSE(Bulb->Enabled()) << "enabled after a balloon only with OnHintBulbClick";
+    A->OnHintBulbClick = [](vcl::TObject*) {};
+    ShowWith(StageActor);
+    B->Show(bkGuide, false);
+    A->SetVisible(false);
+    EXPECT_FALSE(B->Shown());
+    EXPECT_TRUE(Bulb->Enabled());
+    A->Stage->OnClick(A->Stage);
+    EXPECT_EQ(Log.Count("click"), 1);
+
+    // The guide balloon offers Options and Search only when the application handles them.
+    TGuideDlgOptions* Guide = A->GuideDlg();
+    const struct { bool Options, Search; } States[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& S : States) {
+        A->OnGuideOptionsClick = S.Options ? TNotifyEvent([&](vcl::TObject*) { Log.Add(B->Shown() ? "options, balloon open" : "options"); }) : nullptr;
+        A->OnGuideSearchClick = S.Search ? TNotifyEvent([](vcl::TObject*) {}) : nullptr;
+        bool OptionsBtn = true, SearchBtn = true;
+        Guide->OnGuideGetBtnStates(B, OptionsBtn, SearchBtn);
+        EXPECT_EQ(OptionsBtn, S.Options);
+        EXPECT_EQ(SearchBtn, S.Search);
+    }
+    B->Show(bkGuide, false);
+    Guide->OnGuideOptionsClick(B);
+    EXPECT_EQ(Log.Count("options"), 1) << "the balloon is closed before the handler runs";
+}
+
+TEST_F(AssistantTest, DockSiteFreedFirst) {
+    auto* Site = new vcl::TCustomForm(nullptr);
+    A->SetDockSite(Site);
+    EXPECT_EQ(A->DockSite(), Site);
+    delete Site;
+    EXPECT_EQ(A->DockSite(), nullptr);
+}
+
+// ---- stage window --------------------------------------------------------------------------
+
+TEST_F(AssistantTest, StageRegionFollowsTheFrameAndTheBulb) {
+    A->SetActorLibrary(StageActor);
+    recorder->takeLog();
+    A->SetVisible(true);
+    Settle();
+    const HWND Wnd = A->Stage->StageWindow();
+    const std::string Region = "region " + HwndText(Wnd);
+    auto Lines = recorder->takeLog();
+    auto First = std::find_if(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind(Region, 0) == 0; });
+    auto Shown = std::find_if(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.rfind("show " + HwndText(Wnd), 0) == 0; });
+    ASSERT_NE(First, Lines.end());
+    ASSERT_NE(Shown, Lines.end());
+    EXPECT_LT(First - Lines.begin(), Shown - Lines.begin()) << "the window never shows as a rectangle";
+    // The frame's rows, as the engine prepared them once for the animation.
+    const std::string FrameRows = Region + " (0,0,8,1) (0,1,8,2) (0,2,8,3) (0,3,8,4) (0,4,8,5) (0,5,8,6)";
+    A->Animate(1);
+    ASSERT_TRUE(PumpUntil([&] {
+        Lines = recorder->takeLog();
+        return std::find(Lines.begin(), Lines.end(), FrameRows) != Lines.end();
+    })) << "the frame's region";
+    EXPECT_EQ(A->Stage->Bulb->Left(), 8 - 20) << "the bulb sits in the top right corner";
+    A->SetHintBulb(true);
+    Settle();
+    bool WithBulb = false;
+    for (const auto& L : recorder->takeLog())
+        if (L.rfind(Region, 0) == 0 && L.find("(-") != std::string::npos) WithBulb = true;
+    EXPECT_TRUE(WithBulb) << "the bulb's region joins the stage's";
+}
+
+TEST_F(AssistantTest, MouseOnTheStage) {
+    ShowWith(StageActor);
+    A->OnDragStart = [this](vcl::TObject*) { Log.Add("drag start"); };
+    A->OnDragStop = [this](vcl::TObject*) { Log.Add("drag stop"); };
+    const HWND Wnd = A->Stage->StageWindow();
+    auto Click = [&] {
+        DisplayInput(Wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        DisplayInput(Wnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        Settle();
+    };
+    Click();
+    EXPECT_EQ(Log.Count("click"), 1);
+    EXPECT_EQ(GetActiveWindow(), nullptr) << "a click never activates the stage";
+    A->Stage->SetEnabled(false);
+    Click();
+    EXPECT_EQ(Log.Count("click"), 1) << "a disabled stage lets the mouse pass";
+    A->Stage->SetEnabled(true);
+    A->Stage->AppActive = false;
+    Click();
+    EXPECT_EQ(Log.Count("click"), 1) << "the press that brings the program to the front is eaten";
+    A->Stage->AppActive = true;
+    // Drags: with Shift held there is none; with the left button alone the
+    // system's move loop runs until the button is up.
+    for (WPARAM Keys : {WPARAM(MK_LBUTTON | MK_SHIFT), WPARAM(MK_LBUTTON | MK_RBUTTON), WPARAM(MK_LBUTTON)}) {
+        DisplayInput(Wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        DisplayInput(Wnd, WM_MOUSEMOVE, Keys, MAKELPARAM(4, 4));
+        DisplayInput(Wnd, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+        Settle();
+    }
+    EXPECT_EQ(Log.Count("drag start"), 1);
+    EXPECT_EQ(Log.Count("drag stop"), 1);
+    EXPECT_FALSE(A->Stage->Dragging);
+}
+
+TEST_F(AssistantTest, AModalDialogLeavesTheStageEnabledAndAloneOnTop) {
+    ShowWith(StageActor);
+    auto* Other = new vcl::TForm(nullptr);
+    Other->SetFormStyle(vcl::TFormStyle::fsStayOnTop);
+    Other->SetVisible(true);
+    const HWND Wnd = A->Stage->StageWindow();
+    EnableWindow(Wnd, FALSE);  // as a modal dialog disables the program's windows
+    EXPECT_TRUE(IsWindowEnabled(Wnd));
+    EXPECT_TRUE(GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_FALSE(GetWindowLongA(Other->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    vcl::TObject::Free(Other);
+}
+
+TEST_F(AssistantTest, DockedIntoAHostAtEveryShow) {
+    auto* Host = new vcl::TForm(nullptr);
+    Host->SetBounds(100, 100, 300, 300);
+    Host->SetVisible(true);
+    A->SetDockSite(Host);
+    ShowWith(StageActor);
+    auto Style = [&] { return GetWindowLongA(A->Stage->StageWindow(), GWL_STYLE); };
+    EXPECT_TRUE(Style() & WS_CHILD);
+    EXPECT_TRUE(IsWindowVisible(A->Stage->StageWindow()));
+    A->SetMoveStep(20);
+    A->MoveTo(40, 30);  // in the host's client coordinates
+    ASSERT_TRUE(PumpUntil([&] { return !A->IsMoving() && A->StageLeft() == 40 && A->StageTop() == 30; }));
+    A->SetVisible(false);
+    EXPECT_TRUE(Style() & WS_POPUP) << "undocked while hidden";
+    A->SetVisible(true);
+    EXPECT_TRUE(Style() & WS_CHILD);
+    A->SetDockSite(nullptr);
+    EXPECT_TRUE(Style() & WS_POPUP);
+    EXPECT_TRUE(IsWindowVisible(A->Stage->StageWindow()));
+    vcl::TObject::Free(Host);
+}
+
+TEST_F(AssistantTest, BulbLooks) {
+    ShowWith(StageActor);
+    int Clicks = 0;
+    A->OnHintBulbClick = [&](vcl::TObject*) { ++Clicks; };
+    A->SetHintBulb(true);
+    THintBulb* Bulb = A->Stage->Bulb;
+    const HWND B = Bulb->Handle();
+    EXPECT_EQ(Bulb->Width(), 20);
+    EXPECT_EQ(Bulb->Height(), 28);
+    auto Send = [&](UINT Msg, WPARAM Keys, int X, int Y) {
+        DisplayInput(B, Msg, Keys, MAKELPARAM(X, Y));
+        Settle();
+        return int(Bulb->State());
+    };
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 0, 5, 5), 3) << "hot";
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, MK_LBUTTON, 5, 5), 2) << "down";
+    EXPECT_EQ(Send(WM_MOUSEMOVE, MK_LBUTTON, 40, 5), 0) << "left while held";
+    EXPECT_EQ(Send(WM_MOUSEMOVE, MK_LBUTTON, 5, 5), 2) << "back while held: down again";
+    EXPECT_EQ(Send(WM_LBUTTONUP, 0, 5, 5), 0) << "normal after the click, not hot";
+    EXPECT_EQ(Clicks, 1);
+    EXPECT_EQ(Send(WM_RBUTTONDOWN, MK_RBUTTON, 5, 5), 0) << "the right button changes nothing";
+    Send(WM_RBUTTONUP, 0, 5, 5);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+    Bulb->SetEnabled(false);
+    EXPECT_EQ(Bulb->State(), 1);
+    EXPECT_FALSE(Bulb->Pressed());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    pellumo::testing::TestWorld world("assistant-test");
+    auto driver = std::make_unique<RecordingDriver>();
+    recorder = driver.get();
+    InstallDriver(std::move(driver));
+    vcl::Application->Initialize();
+    return RUN_ALL_TESTS();
+}
