@@ -4,7 +4,12 @@
 #include "vcl/SysUtils.h"
 
 #include <cctype>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
@@ -19,6 +24,74 @@ bool FileExists(const std::string& FileName) {
 }
 
 typedef const void* (*TGetActorInfo)();
+
+// A fault of the library's code (a bad read, a trap, a division by zero) is
+// caught on the thread that called it: the handlers jump back to that
+// thread's jump buffer. One call at a time installs them, on a stack of their
+// own (a runaway recursion leaves none), and puts the previous ones back.
+constexpr int FaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+constexpr size_t FaultStackSize = 64 * 1024;
+thread_local sigjmp_buf* tFaultJump = nullptr;
+struct sigaction PreviousActions[std::size(FaultSignals)];
+
+void OnFault(int Signal) {
+    if (sigjmp_buf* Jump = tFaultJump) siglongjmp(*Jump, Signal);
+    // Another thread's fault is not ours to catch: the previous handler
+    // takes it when the faulting instruction runs again.
+    for (size_t i = 0; i < std::size(FaultSignals); ++i) {
+        if (FaultSignals[i] == Signal) sigaction(Signal, &PreviousActions[i], nullptr);
+    }
+}
+
+class TFaultHandlers {
+public:
+    TFaultHandlers() : FStack(new char[FaultStackSize]) {
+        stack_t Stack{};
+        Stack.ss_sp = FStack.get();
+        Stack.ss_size = FaultStackSize;
+        sigaltstack(&Stack, &FPreviousStack);
+        struct sigaction Action {};
+        Action.sa_handler = OnFault;
+        Action.sa_flags = SA_ONSTACK;
+        sigemptyset(&Action.sa_mask);
+        for (size_t i = 0; i < std::size(FaultSignals); ++i) sigaction(FaultSignals[i], &Action, &PreviousActions[i]);
+    }
+    ~TFaultHandlers() {
+        for (size_t i = 0; i < std::size(FaultSignals); ++i) sigaction(FaultSignals[i], &PreviousActions[i], nullptr);
+        sigaltstack(&FPreviousStack, nullptr);
+    }
+    TFaultHandlers(const TFaultHandlers&) = delete;
+    TFaultHandlers& operator=(const TFaultHandlers&) = delete;
+
+private:
+    std::unique_ptr<char[]> FStack;
+    stack_t FPreviousStack{};
+};
+
+std::mutex& FaultHandlersLock() {
+    static std::mutex Lock;
+    return Lock;
+}
+
+// Calls GetActorInfo; false when it faulted, with the library refused.
+bool CallGetActorInfo(TGetActorInfo GetActorInfo, const void** Record) {
+    std::lock_guard<std::mutex> Guard(FaultHandlersLock());
+    TFaultHandlers Handlers;
+    sigjmp_buf Jump;
+    if (sigsetjmp(Jump, 1) != 0) {  // the mask is restored with the jump
+        tFaultJump = nullptr;
+        return false;
+    }
+    tFaultJump = &Jump;
+    try {
+        *Record = GetActorInfo();
+    } catch (...) {
+        tFaultJump = nullptr;
+        return false;
+    }
+    tFaultJump = nullptr;
+    return true;
+}
 
 }  // namespace
 
@@ -98,11 +171,7 @@ bool TAssistantActor::ReadActorInfo() {
     auto GetActorInfo = reinterpret_cast<TGetActorInfo>(GetProcAddress(FModule, "GetActorInfo"));
     if (GetActorInfo == nullptr) return false;
     const void* Record = nullptr;
-    try {
-        Record = GetActorInfo();
-    } catch (...) {
-        return false;
-    }
+    if (!CallGetActorInfo(GetActorInfo, &Record)) return false;
     // The record must lie wholly inside the library, as long as its
     // animation count says.
     const BYTE* Bytes = static_cast<const BYTE*>(Record);

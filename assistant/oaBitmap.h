@@ -29,6 +29,8 @@ public:
     }
     // Makes the region (header bound 0, 0, Width - 1, Height - 1) and starts over.
     HRGN Make(int Width, int Height);
+    // Rectangles collected since the last Make.
+    size_t Count() const { return FCount; }
 
 private:
     void AddRect(int Left, int Top, int Right, int Bottom);

@@ -19,6 +19,14 @@ private:
 
 [[noreturn]] void DamagedAnimation() { throw vcl::Exception("Animation data is damaged"); }
 
+// The frame regions of one animation hold at most this many rectangles (16
+// bytes each, 16 MiB in all): far more than any character's outline, far
+// fewer than a checkerboard of large frames asks for. With the bound on the
+// decoded data (LzrwMaxStreamSize, 64 MiB) an animation takes at most about
+// 150 MiB while it loads (data, regions, and the rectangle buffer and its
+// copies for one frame) and about 80 MiB once loaded.
+constexpr size_t MaxRegionRectangles = size_t(1) << 20;
+
 }  // namespace
 
 // ---- frame bitmap -----------------------------------------------------------
@@ -175,12 +183,15 @@ void TAssistantEngine::ReadAnimationData() {
 
 void TAssistantEngine::BuildFrameRegions() {
     TRegionBuilder Builder;
+    size_t Made = 0;
     for (int F = 0; F < FFrameCount; ++F) {
         for (int Y = 0; Y < FHeight; ++Y) {
             const BYTE* Row = FStrip + static_cast<size_t>(Y) * FStripStride + static_cast<size_t>(F) * FWidth;
             const BYTE T = FTransparentIndex;
             Builder.AddRow(Y, FWidth, [Row, T](int X) { return Row[X] != T; });
+            if (Made + Builder.Count() > MaxRegionRectangles) throw vcl::Exception("Animation data is too large");
         }
+        Made += Builder.Count();
         FRegions[F] = Builder.Make(FWidth, FHeight);
     }
 }

@@ -12,7 +12,9 @@ namespace {
 WORD DecompressItems(const BYTE* Source, BYTE* Dest, WORD SourceSize) {
     size_t Y = 0;
     size_t X = 3;
-    if (SourceSize < 3) return LzrwBadBlock;
+    // Items start after the flag and the first control word: a shorter block
+    // has none and yields nothing (its control word is never needed).
+    if (SourceSize <= X) return 0;
     unsigned C = Source[1] * 256u + Source[2];
     int B = 16;
     while (X < SourceSize) {
@@ -66,7 +68,7 @@ WORD Lzrw1KHDecompress(const BYTE* Source, BYTE* Dest, WORD SourceSize) {
     return DecompressItems(Source, Dest, SourceSize);
 }
 
-void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYTE>& Dest) {
+void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYTE>& Dest, size_t MaxSize) {
     // The framing's first 4 bytes carry nothing the decoder needs.
     size_t Position = 4;
     auto Buffer = std::make_unique<BYTE[]>(LzrwBufferSize);
@@ -83,6 +85,10 @@ void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYT
         const WORD Count = Lzrw1KHDecompress(Source + Position, Buffer.get(), S);
         if (Count == LzrwBadBlock) throw ELzrw1KHCompressor("Animation data is damaged");
         Position += S;
+        if (Count > MaxSize || Dest.size() > MaxSize - Count) throw ELzrw1KHCompressor("Animation data is too large");
+        // Grown by doubling as usual, but never past the bound.
+        if (Dest.capacity() < Dest.size() + Count)
+            Dest.reserve(std::min(MaxSize, std::max(Dest.capacity() * 2, Dest.size() + Count)));
         Dest.insert(Dest.end(), Buffer.get(), Buffer.get() + Count);
         if (Count != LzrwChunkSize) break;
     }

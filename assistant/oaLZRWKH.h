@@ -26,7 +26,15 @@ public:
 // number of bytes written, or LzrwBadBlock for a damaged block.
 WORD Lzrw1KHDecompress(const BYTE* Source, BYTE* Dest, WORD SourceSize);
 
+// The most one stream may yield: 64 MiB, four frames of the largest size or
+// 256 frames of 512 x 512 pixels. A few hundred bytes of runs could
+// otherwise ask for gigabytes.
+inline constexpr size_t LzrwMaxStreamSize = size_t(64) << 20;
+
 // Decodes the framed blocks of one resource (SourceSize bytes) and appends
 // the output to Dest. A damaged stream raises ELzrw1KHCompressor with the
-// message of a damaged animation, "Animation data is damaged".
-void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYTE>& Dest);
+// message of a damaged animation, "Animation data is damaged"; one that
+// would make Dest larger than MaxSize raises it with "Animation data is too
+// large", and Dest never holds more than MaxSize bytes.
+void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYTE>& Dest,
+                          size_t MaxSize = LzrwMaxStreamSize);

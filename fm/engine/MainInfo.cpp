@@ -7,6 +7,8 @@
 #include "vcl/Registry.h"
 
 #include <cstdlib>
+#include <exception>
+#include <functional>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -93,9 +95,21 @@ bool TMainInfo::LoadSettings() {
     vcl::TRegistry Reg;
     Reg.RootKey = HKEY_CURRENT_USER;
     if (Reg.OpenKey(kSettingsKey, false)) {
-        FAudioPath = Reg.ReadString("AudioPath");
-        for (int i = 0; i < 10; ++i) FMemo[i] = Reg.ReadInteger("M" + std::to_string(i));
-        FLastChannel = Reg.ReadInteger("LastChannel");
+        // Every value is read on its own: one that is missing or of the wrong
+        // type keeps its default and is named once all others are loaded, so
+        // that the save at exit gives back what was stored.
+        std::exception_ptr firstError;
+        auto read = [&firstError](const std::function<void()>& ReadValue) {
+            try {
+                ReadValue();
+            } catch (const vcl::ERegistryException&) {
+                if (!firstError) firstError = std::current_exception();
+            }
+        };
+        read([&] { FAudioPath = Reg.ReadString("AudioPath"); });
+        for (int i = 0; i < 10; ++i) read([&] { FMemo[i] = Reg.ReadInteger("M" + std::to_string(i)); });
+        read([&] { FLastChannel = Reg.ReadInteger("LastChannel"); });
+        if (firstError) std::rethrow_exception(firstError);
         return true;
     }
     const int n = GetOSVersion();
@@ -110,7 +124,9 @@ bool TMainInfo::SaveSettings() {
     Reg.RootKey = HKEY_CURRENT_USER;
     if (!Reg.OpenKey(kSettingsKey, true)) return true;
     for (int i = 0; i < 10; ++i) Reg.WriteInteger("M" + std::to_string(i), FMemo[i]);
-    if (FMCaptureInfo) FLastChannel = static_cast<int32_t>(FMCaptureInfo->FFrequency);
+    // Only a card with a tuner holds a frequency; without one the stored
+    // last channel stays.
+    if (FMCaptureInfo && FMCaptureInfo->FTunerProps) FLastChannel = static_cast<int32_t>(FMCaptureInfo->FFrequency);
     Reg.WriteInteger("LastChannel", FLastChannel);
     Reg.WriteString("AudioPath", FAudioPath);
     return true;

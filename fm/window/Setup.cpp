@@ -16,7 +16,10 @@
 #include <filesystem>
 #include <iomanip>
 #include <locale>
+#include <optional>
 #include <sstream>
+#include <unordered_set>
+#include <vector>
 
 #include <fcntl.h>
 
@@ -100,15 +103,23 @@ bool FileTime(const std::string& Path, FileEntry& Entry) {
     return true;
 }
 
+// The user's locale, built once: building it costs more than a listed row.
+const std::locale& UserLocale() {
+    static const std::locale locale = [] {
+        try {
+            return std::locale("");
+        } catch (const std::exception&) {
+            return std::locale::classic();
+        }
+    }();
+    return locale;
+}
+
 // The user's short date, a blank and the time as hh:mm:ss; midnight shows the date alone.
 std::string DateText(const FileEntry& Entry) {
     if (!Entry.HasTime) return std::string();
     std::ostringstream out;
-    try {
-        out.imbue(std::locale(""));
-    } catch (const std::exception&) {
-        out.imbue(std::locale::classic());
-    }
+    out.imbue(UserLocale());
     out << std::put_time(&Entry.Time, "%x");
     const std::tm& t = Entry.Time;
     if (t.tm_hour != 0 || t.tm_min != 0 || t.tm_sec != 0) {
@@ -117,6 +128,21 @@ std::string DateText(const FileEntry& Entry) {
         out << time;
     }
     return out.str();
+}
+
+// The names of the open hide list, "1" to "Total" in order. Entries are only
+// ever appended, and no file has an empty name: the first missing value
+// (read as the empty text) ends the list, so a damaged Total costs no more
+// than the entries really there.
+std::vector<std::string> ReadHideList(TRegistry& Reg) {
+    std::vector<std::string> names;
+    const int total = Reg.ReadInteger("Total");
+    for (int i = 1; i <= total; ++i) {
+        std::string name = Reg.ReadString(std::to_string(i));
+        if (name.empty()) break;
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
@@ -415,10 +441,8 @@ void TSetupDlg::MarkDelFile(const std::string& Name) {
 bool TSetupDlg::ReadDelFile(const std::string& Name) {
     TRegistry reg;
     if (!reg.OpenKey(DelFileKey, false)) return false;
-    const int total = reg.ReadInteger("Total");
-    for (int i = 1; i <= total; ++i)
-        if (reg.ReadString(std::to_string(i)) == Name) return true;
-    return false;
+    const std::vector<std::string> names = ReadHideList(reg);
+    return std::find(names.begin(), names.end(), Name) != names.end();
 }
 
 void TSetupDlg::DelAllFiles(TListView* ListView) {
@@ -458,13 +482,27 @@ void TSetupDlg::LoadDirectory() {
     PlayListView->Items()->Clear();
     const std::string dir = WithDelimiter(StorageDir->Text());
     std::vector<FileEntry> files;
+    // The hide list is read once, at the first recording that needs it (as
+    // each one's ReadDelFile would), and every name is then looked up in it.
+    std::optional<std::unordered_set<std::string>> hidden;
+    auto isHidden = [&hidden](const std::string& Name) {
+        if (!hidden) {
+            TRegistry reg;
+            std::unordered_set<std::string> names;
+            if (reg.OpenKey(DelFileKey, false)) {
+                for (std::string& n : ReadHideList(reg)) names.insert(std::move(n));
+            }
+            hidden = std::move(names);
+        }
+        return hidden->count(Name) != 0;
+    };
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.' || name.size() < 4 || UpperCase(name.substr(name.size() - 4)) != ".WAV") continue;
         std::error_code typeError;
         if (it->is_directory(typeError)) continue;
-        if (ReadDelFile(name)) continue;
+        if (isHidden(name)) continue;
         FileEntry entry;
         entry.Name = name;
         FileTime(dir + name, entry);

@@ -188,7 +188,14 @@ void TMainForm::Dispatch(TMessage& Message) {
         RemoteControlMessage(Message);
         return;
     }
+    if (Message.Msg == WM_ENDSESSION) WMEndSession(Message);
     TForm::Dispatch(Message);
+}
+
+void TMainForm::WMEndSession(TMessage& Message) {
+    // A seek on a band without a station would never end: cancel it as its
+    // own key does.
+    if (Message.WParam != 0 && (FState == rsSeekUp || FState == rsSeekDown)) Seek(FState == rsSeekUp);
 }
 
 // ---- life of the window -----------------------------------------------------------------
@@ -758,6 +765,8 @@ void ShowSetup(TMainForm* Form, int TabIndex, int MemoRow) {
     }
     Form->FState = rsIdle;
     FreeSetup();
+    // A preset tuned from the dialog is shown at once.
+    Form->DrawFrequency();
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ public:
 
     // The remote-control software's message (WM_FMREMOTE).
     void RemoteControlMessage(vcl::TMessage& Message);
+    // The end of the desktop session (WM_ENDSESSION) cancels a running seek,
+    // so that the message loop can end.
+    void WMEndSession(vcl::TMessage& Message);
 
     // Dialogs.
     void ShowPlayList();

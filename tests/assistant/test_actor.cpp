@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +36,7 @@ TEST(AssistantActor, DamagedOrMissingLibrariesAreRefused) {
         {notALibrary, "File is not a valid actor library"},
         {std::string(ACTOR_DIR) + "/version199.aal", "File is not a valid actor library"},
         {std::string(ACTOR_DIR) + "/noanimations.aal", "File is not a valid actor library"},
+        {std::string(ACTOR_DIR) + "/faulting.aal", "File is not a valid actor library"},  // reads address 0
     };
     for (const auto& c : cases) {
         TAssistantActor actor;
@@ -48,6 +51,45 @@ TEST(AssistantActor, DamagedOrMissingLibrariesAreRefused) {
         EXPECT_EQ(actor.PickAnimation(5, 0), 0);
     }
     std::remove(notALibrary.c_str());
+}
+
+void Sentinel(int) {}
+
+// The fault is caught on whichever thread opens the library, again and again
+// (the signal mask comes back with the jump), and the program's own handlers
+// and signal stack are back afterwards.
+TEST(AssistantActor, AFaultingGetActorInfoIsCaughtOnTheCallingThread) {
+    const std::string faulting = std::string(ACTOR_DIR) + "/faulting.aal";
+    const int signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+    struct sigaction sentinel {}, saved[4];
+    sentinel.sa_handler = Sentinel;
+    sigemptyset(&sentinel.sa_mask);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(sigaction(signals[i], &sentinel, &saved[i]), 0);
+    stack_t stackBefore{};
+    ASSERT_EQ(sigaltstack(nullptr, &stackBefore), 0);
+
+    auto refuse = [&] {
+        TAssistantActor actor;
+        EXPECT_EQ(ErrorOf(actor, faulting), faulting + "\r\nFile is not a valid actor library");
+        EXPECT_TRUE(actor.IsEmpty());
+    };
+    refuse();
+    refuse();
+    std::thread(refuse).join();
+
+    for (int i = 0; i < 4; ++i) {
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(signals[i], nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, &Sentinel) << "signal " << signals[i];
+        sigaction(signals[i], &saved[i], nullptr);
+    }
+    stack_t stackAfter{};
+    ASSERT_EQ(sigaltstack(nullptr, &stackAfter), 0);
+    EXPECT_EQ(stackAfter.ss_sp, stackBefore.ss_sp);
+    EXPECT_EQ(stackAfter.ss_flags, stackBefore.ss_flags);
+
+    TAssistantActor actor;
+    EXPECT_EQ(ErrorOf(actor, Fixture), "") << "a good library still loads";
 }
 
 TEST(AssistantActor, FileNameChangesAndEvents) {

@@ -105,11 +105,16 @@ protected:
         std::lock_guard<std::mutex> guard(lock);
         return played;
     }
-    // Waits until the director has nothing left to play.
+    // Waits until the director has nothing left to play. Its last stop event
+    // may still be on its way: tests that look at stops wait for them.
     void Settle() {
-        for (int i = 0; i < 2000 && director->IsBusy(); ++i) Sleep(5);
-        Sleep(60);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (director->IsBusy() && std::chrono::steady_clock::now() < end) Sleep(5);
         ASSERT_FALSE(director->IsBusy());
+    }
+    // A request counts as done before the director has told of its end.
+    bool WaitForStops(size_t count) {
+        return WaitUntil([&] { return stops.size() >= count; });
     }
 
     TAssistantDirector* director = nullptr;
@@ -126,6 +131,7 @@ TEST_F(DirectorTest, RequestsPlayInTurnWithTheirLeaveSteps) {
     EXPECT_TRUE(director->WaitFor(b));
     Settle();
     EXPECT_EQ(Played(), (std::vector<WORD>{6, 5, 1}));
+    ASSERT_TRUE(WaitForStops(2));
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(starts, (std::vector<Cardinal>{a, b}));
     EXPECT_EQ(stops, (std::vector<Cardinal>{a, b}));
@@ -162,6 +168,7 @@ TEST_F(DirectorTest, CancelAndStopAll) {
     director->Cancel(frozen);  // stopped; the rest pose follows (kind 60: Forward, 4)
     Settle();
     EXPECT_EQ(Played(), (std::vector<WORD>{9, 4}));
+    ASSERT_TRUE(WaitForStops(2));
     {
         std::lock_guard<std::mutex> guard(lock);
         ASSERT_EQ(starts.size(), 2u);
@@ -192,8 +199,9 @@ TEST_F(DirectorTest, WaitForGivesUpOnAnEndlessLoop) {
     const Cardinal behind = director->Play(1);
     EXPECT_FALSE(director->WaitFor(loop));
     EXPECT_FALSE(director->WaitFor(behind));
+    // WaitFor gives up once the loop is loaded, which may be before it plays.
+    ASSERT_TRUE(WaitUntil([&] { return played.size() == 1; }));
     EXPECT_TRUE(director->Engine()->GetPlaying()) << "the loop keeps playing";
-    EXPECT_TRUE(WaitUntil([&] { return played.size() == 1; }));
     director->StopAll(true);
     Settle();
     EXPECT_EQ(Played(), (std::vector<WORD>{2}));
@@ -314,11 +322,18 @@ TEST(RequestQueue, DisablingWakesAWaiterEvenWhenEnabledAgainAtOnce) {
         queue.WaitFor(INFINITE);
         woke = true;
     });
-    Sleep(50);  // the waiter is waiting now
-    queue.SetEnabled(false);
-    queue.SetEnabled(true);
+    // The waiter may not be waiting yet at the first switch: switch again
+    // until it has woken, within a generous bound.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!woke && std::chrono::steady_clock::now() < end) {
+        queue.SetEnabled(false);
+        queue.SetEnabled(true);
+        Sleep(10);
+    }
+    const bool wokeInTime = woke;
+    queue.SetEnabled(false);  // ends the wait of a waiter that was never woken
     waiter.join();
-    EXPECT_TRUE(woke);
+    EXPECT_TRUE(wokeInTime);
 }
 
 }  // namespace

@@ -296,4 +296,21 @@ TEST_F(EngineTest, DataOutsideItsLayoutIsRefused) {
     EXPECT_NO_THROW(engine->Parse(AnimationData(2, std::vector<BYTE>(6, 5), 0, 200), 3, 1, 0));
 }
 
+// Checkerboard frames of 2048 x 513 make 525,312 rectangles each: each stays
+// within the bound of the animation's regions, two together do not.
+TEST_F(EngineTest, RegionsBeyondTheBoundOfOneAnimationAreRefused) {
+    const int width = 2048, height = 513;
+    auto checkerboard = [&](int frames) {
+        std::vector<BYTE> strip(static_cast<size_t>(frames) * width * height);
+        for (size_t i = 0; i < strip.size(); ++i) strip[i] = ((i % width) + i / (static_cast<size_t>(frames) * width)) % 2 ? 5 : 0;
+        return AnimationData(frames, strip);
+    };
+    try {
+        engine->Parse(checkerboard(2), width, height, 0);
+        ADD_FAILURE() << "1,050,624 rectangles were made";
+    } catch (const vcl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Animation data is too large");
+    }
+}
+
 }  // namespace

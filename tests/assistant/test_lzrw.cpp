@@ -39,6 +39,8 @@ TEST(Lzrw1KHDecompress, DecodesTheItemKinds) {
         {{0x40, 0x20, 0x00, 0x61, 0x62, 0x00, 0x22}, {0x61, 0x62, 0x61, 0x62, 0x61, 0x62, 0x61}},  // overlapping copy
         {{0x40, 0x80, 0x00, 0x00, 0x02, 0x04, 0x41}, Bytes(532, 0x41)},      // run
         {{}, {}},                                                            // size 0
+        {{0x40}, {}},                                                        // compressed, size 1
+        {{0x00, 0x80}, {}},                                                  // compressed, size 2
     };
     for (const auto& c : cases) EXPECT_EQ(Decode(c.block), c.expected);
 }
@@ -98,6 +100,14 @@ TEST(LzrwDecompressStream, FramingOfFullAndPartialChunks) {
     Bytes out;
     LzrwDecompressStream(fullThenMore.data(), fullThenMore.size(), out);
     EXPECT_EQ(out.size(), 32770u);
+    // A compressed block of 1 or 2 bytes yields nothing, so it can close an
+    // animation of exactly 32768 bytes.
+    for (const Bytes& closing : {Bytes{0x40}, Bytes{0x40, 0x00}}) {
+        out.clear();
+        const Bytes closed = Framed({full, closing});
+        LzrwDecompressStream(closed.data(), closed.size(), out);
+        EXPECT_EQ(out, Bytes(32768, 0x33)) << closing.size();
+    }
     out.clear();
     const Bytes twoBlocks = Framed({Bytes(1, 0x80), {0x80, 1, 2}});
     LzrwDecompressStream(twoBlocks.data(), twoBlocks.size(), out);
@@ -121,6 +131,37 @@ TEST(LzrwDecompressStream, RandomDataRoundTrips) {
         Bytes out;
         LzrwDecompressStream(stream.data(), stream.size(), out);
         ASSERT_EQ(out, data) << "length " << length;
+    }
+}
+
+// Run items yield 4111 bytes from 4: a small resource could ask for
+// gigabytes. The output stops at the bound, and never takes more memory.
+TEST(LzrwDecompressStream, OutputBeyondTheBoundIsRefused) {
+    Bytes block{0x40, 0xFF, 0x00};  // control word: eight runs
+    for (int i = 0; i < 8; ++i) block.insert(block.end(), {0x00, 0x0F, 0xF0, 0x7E});  // 0x0FF0 + 16 bytes each
+    ASSERT_EQ(Decode(block).size(), 32768u);
+    const size_t bound = 10 * 32768;
+    const struct {
+        size_t blocks;
+        bool fits;
+    } cases[] = {{9, true}, {10, true}, {11, false}, {1000, false}};
+    for (const auto& c : cases) {
+        std::vector<Bytes> blocks(c.blocks, block);
+        blocks.push_back({0x80});  // the closing block, yielding nothing
+        const Bytes stream = Framed(blocks);
+        Bytes out;
+        if (c.fits) {
+            LzrwDecompressStream(stream.data(), stream.size(), out, bound);
+            EXPECT_EQ(out, Bytes(c.blocks * 32768, 0x7E)) << c.blocks;
+        } else {
+            try {
+                LzrwDecompressStream(stream.data(), stream.size(), out, bound);
+                ADD_FAILURE() << c.blocks << " blocks decoded";
+            } catch (const ELzrw1KHCompressor& e) {
+                EXPECT_EQ(e.Message(), "Animation data is too large");
+            }
+        }
+        EXPECT_LE(out.capacity(), bound) << c.blocks;
     }
 }
 

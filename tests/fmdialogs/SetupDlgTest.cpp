@@ -230,6 +230,22 @@ TEST_F(SetupDlgTest, AHideListWithoutTotalIsReportedAndTheDialogStillWorks) {
     EXPECT_FALSE(FMCaptureInfo->FSuspended);
 }
 
+TEST_F(SetupDlgTest, AHideListWithADamagedTotalEndsAtItsLastEntry) {
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) WriteWav(Record(name), 100);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Pellumo MultiMedia\\FM Radio\\DelFile", true));
+        reg.WriteInteger("Total", 0x7fffffff);
+        reg.WriteString("1", "a.wav");
+        reg.WriteString("2", "c.wav");
+    }
+    OpenDialog();  // would read two thousand million values
+    EXPECT_EQ(Captions(Dlg->PlayListView), std::vector<std::string>{"b.wav"});
+    EXPECT_TRUE(Dlg->ReadDelFile("c.wav"));
+    EXPECT_FALSE(Dlg->ReadDelFile("b.wav"));
+    EXPECT_EQ(Boxes(), "");
+}
+
 // ---- renaming ---------------------------------------------------------------------------
 
 TEST_F(SetupDlgTest, RenamesOnlyToAWavNameInTheRecordFolder) {

@@ -68,6 +68,47 @@ TEST_F(MainInfoTest, AValueOfTheWrongTypeIsNamed) {
     EXPECT_EQ(TheMainInfo->FMemo[9], 100000000);
 }
 
+// One damaged value must cost that value alone: the others are loaded, and
+// the save at exit (here without a card, so with no tuned frequency) writes
+// back exactly what was stored.
+TEST_F(MainInfoTest, ADamagedValueKeepsItsDefaultAndTheSaveGivesBackAllOthers) {
+    const struct {
+        const char* name;
+        const char* stored;  // nullptr: missing
+    } cases[] = {{"M5", nullptr}, {"AudioPath", "dword:00000001"}, {"M3", "\"text\""},
+                 {"LastChannel", "\"103300000\""}};
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, std::string>> values = {{"AudioPath", "\"/rec/\""}};
+        for (int i = 0; i < 10; ++i) values.emplace_back("M" + std::to_string(i), Dword(90000000 + i * 1000000));
+        values.emplace_back("LastChannel", Dword(103300000));
+        std::vector<std::pair<std::string, std::string>> written;
+        for (const auto& v : values) {
+            if (v.first != c.name) written.push_back(v);
+            else if (c.stored) written.emplace_back(v.first, c.stored);
+        }
+        WriteSettings(written);
+        CreateEngine();
+        try {
+            TheMainInfo->LoadSettings();
+            ADD_FAILURE() << c.name << ": a damaged value must be reported";
+        } catch (const vcl::Exception& e) {
+            EXPECT_NE(std::string(e.Message()).find(c.name), std::string::npos) << e.Message();
+        }
+        ASSERT_TRUE(TheMainInfo->SaveSettings());
+        DestroyEngine();
+
+        vcl::TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Pellumo MultiMedia\\FM Radio", false));
+        const std::string damaged = c.name;
+        EXPECT_EQ(reg.ReadString("AudioPath"), damaged == "AudioPath" ? std::getenv("HOME") + std::string("/") : "/rec/");
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = "M" + std::to_string(i);
+            EXPECT_EQ(reg.ReadInteger(name), name == damaged ? 88000000 : 90000000 + i * 1000000) << c.name;
+        }
+        EXPECT_EQ(reg.ReadInteger("LastChannel"), damaged == "LastChannel" ? 88000000 : 103300000) << c.name;
+    }
+}
+
 TEST_F(MainInfoTest, SettingsSurviveASaveAndLoadWithTheTunedFrequency) {
     UseStandardCard("");
     BringUpRadio();

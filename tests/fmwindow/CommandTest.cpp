@@ -6,6 +6,7 @@
 #include "fm/engine/MainInfo.h"
 #include "fm/window/UIInfo.h"
 #include "vcl/Forms.h"
+#include "win32/window.h"
 
 #include <string>
 
@@ -191,6 +192,22 @@ TEST_F(CommandTest, TheSameSeekKeyCancelsTheRunningSeekAndTheOtherDoesNot) {
     EXPECT_FALSE(FMCaptureInfo->FRecording);
     EXPECT_LT(FMCaptureInfo->FFrequency, 88000000u);
     EXPECT_GE(FMCaptureInfo->FFrequency, 87500000u);
+    ExpectIdleLook();
+}
+
+TEST_F(CommandTest, TheEndOfTheSessionCancelsASeekThatWouldNeverEnd) {
+    CreateForm();  // no stations: the seek walks the band until it is cancelled
+    bool searchingAfterRefusedEnd = false;
+    Soon([&] {
+        // An end that the session manager called off leaves the seek running.
+        pellumo::win32::EndSession(false);
+        searchingAfterRefusedEnd = TheMainInfo->FSearching;
+        pellumo::win32::QueryEndSession();
+        pellumo::win32::EndSession(true);
+    });
+    Form->HandleKey('F');
+    EXPECT_TRUE(searchingAfterRefusedEnd);
+    EXPECT_FALSE(TheMainInfo->FSearching);
     ExpectIdleLook();
 }
 

@@ -154,6 +154,30 @@ TEST_F(DialogTest, CodeOneTunesTheSelectedPresetAndCloses) {
     EXPECT_EQ(FMCaptureInfo->FFrequency, 103300000u);
 }
 
+TEST_F(DialogTest, APresetTunedFromTheDialogIsWhatTheDisplayShows) {
+    CreateForm();
+    ASSERT_EQ(Form->LabelFrequency->Caption(), "88.0");
+    TheMainInfo->FMemo[3] = 108000000;
+    Soon([&] {
+        SetupDlg->MemoListView->SetItemIndex(3);
+        SetupDlg->MemoListViewDblClick(SetupDlg->MemoListView);
+    });
+    Form->ImageWorkAreaMouseMove(nullptr, {}, 10, 90);  // the setup button
+    Form->ImageWorkAreaMouseUp(nullptr, TMouseButton::mbLeft, {}, 10, 90);
+    ASSERT_EQ(SetupDlg, nullptr);
+    EXPECT_EQ(FMCaptureInfo->FFrequency, 108000000u);
+
+    // Drawing the tuned frequency afresh changes nothing on the skin.
+    TBitmap shown;
+    shown.Assign(Form->ImageWorkArea->Picture()->Bitmap());
+    Form->DrawFrequency();
+    EXPECT_EQ(Form->LabelFrequency->Caption(), "108.0");
+    TCanvas* skin = Form->ImageWorkArea->Picture()->Bitmap()->Canvas();
+    for (int y = 55; y < 83; ++y)
+        for (int x = 193; x < 263; ++x)
+            ASSERT_EQ(shown.Canvas()->Pixels(x, y), skin->Pixels(x, y)) << "display pixel " << x << ", " << y;
+}
+
 TEST_F(DialogTest, AStoppedRecordingIsListedAndCodeNineHidesIt) {
     CreateForm();
     const std::string music = std::string(std::getenv("HOME")) + "/Music/";

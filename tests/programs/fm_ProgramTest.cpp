@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -246,12 +247,29 @@ TEST_F(FmProgram, RemoteCodesFiveAndSixAreAnsweredAndTheRadioKeepsRunning) {
     EXPECT_EQ(Boxes(), "");
 }
 
-TEST_F(FmProgram, WithoutTheCardOneMessageAndTheProgramEnds) {
+TEST_F(FmProgram, WithoutTheCardOneMessageAndTheProgramEndsKeepingTheLastChannel) {
+    std::ofstream(Folder + "/registry.reg")
+        << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\n"
+           "\"AudioPath\"=\"" + Folder + "/\"\n"
+           "\"M0\"=dword:0623a7c0\n\"M1\"=dword:0623a7c0\n\"M2\"=dword:0623a7c0\n\"M3\"=dword:0623a7c0\n"
+           "\"M4\"=dword:0623a7c0\n\"M5\"=dword:0623a7c0\n\"M6\"=dword:0623a7c0\n\"M7\"=dword:0623a7c0\n"
+           "\"M8\"=dword:0623a7c0\n\"M9\"=dword:0623a7c0\n\"LastChannel\"=dword:06283ba0\n";
     setenv("PELLUMO_CARD", "none", 1);
     Program fm(FM_PROGRAM);
     EXPECT_EQ(fm.WaitForExit(30000), 0);
     EXPECT_EQ(Boxes(),
               "Pellumo FM Radio\tCouldn't find Pellumo FM Radio hardware, please check your tuner card\n");
+    EXPECT_NE(Registry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << Registry();
+}
+
+TEST_F(FmProgram, SigtermEndsTheProgramDuringASeekThatWouldNeverEnd) {
+    std::ofstream(Folder + "/card.txt") << pellumo::testing::StandardCardLines;  // no station
+    auto fm = StartRadio();
+    Key("f");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // let the seek walk a few steps
+    ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
+    EXPECT_EQ(fm->WaitForExit(30000), 0);
+    EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
 }
 
 }  // namespace
