@@ -428,7 +428,9 @@ void TSetupDlg::MarkDelFile(const std::string& Name) {
     TRegistry reg;
     reg.BeginUpdate();  // the count and the name in one write of the file
     if (reg.OpenKey(DelFileKey, false)) {
-        const int n = reg.ReadInteger("Total") + 1;
+        // Appended after the names really there, so a damaged Total can
+        // neither overflow nor leave the new name behind a gap unread.
+        const int n = static_cast<int>(ReadHideList(reg).size()) + 1;
         reg.WriteInteger("Total", n);
         reg.WriteString(std::to_string(n), Name);
     } else if (reg.OpenKey(DelFileKey, true)) {
@@ -453,7 +455,7 @@ void TSetupDlg::DelAllFiles(TListView* ListView) {
     int n = 0;
     if (reg.OpenKey(DelFileKey, false)) {
         try {
-            n = reg.ReadInteger("Total");
+            n = static_cast<int>(ReadHideList(reg).size());
         } catch (...) {
             reg.WriteInteger("Total", n);
             throw;

@@ -244,6 +244,15 @@ TEST_F(SetupDlgTest, AHideListWithADamagedTotalEndsAtItsLastEntry) {
     EXPECT_TRUE(Dlg->ReadDelFile("c.wav"));
     EXPECT_FALSE(Dlg->ReadDelFile("b.wav"));
     EXPECT_EQ(Boxes(), "");
+
+    // Hiding one more appends it after the names really there, where the
+    // list is read back, instead of counting on from the damaged Total.
+    Dlg->MarkDelFile("b.wav");
+    EXPECT_TRUE(Dlg->ReadDelFile("b.wav"));
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Pellumo MultiMedia\\FM Radio\\DelFile", false));
+    EXPECT_EQ(reg.ReadInteger("Total"), 3);
+    EXPECT_EQ(reg.ReadString("3"), "b.wav");
 }
 
 // ---- renaming ---------------------------------------------------------------------------
