@@ -534,6 +534,10 @@ void TMainForm::LeaveRecordingLook() {
     DrawButtons();
 }
 
+void TMainForm::RecordingEnded() {
+    if (FState == rsRecording) LeaveRecordingLook();
+}
+
 void TMainForm::StopRecording() {
     if (!FMCaptureInfo || !FMCaptureInfo->FRecording) return;
     LeaveRecordingLook();

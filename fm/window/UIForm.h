@@ -108,6 +108,7 @@ public:
     void DrawMute() override;
     void DrawVolume() override;
     void DrawFrequency() override;
+    void RecordingEnded() override;
     void DrawHover();
     void DrawPressed();
     void DrawReleased();
