@@ -104,12 +104,15 @@ void TTrayIcon::UpdateIcon() {
     if (!Designing()) Shell_NotifyIconA(NIM_MODIFY, &FIconData);
 }
 
+// The icon comes first: without one (no notification area) the program is
+// not hidden, since nothing would bring it back; it stays an ordinary
+// minimized window with its taskbar button.
 void TTrayIcon::Minimize() {
-    ShowWindow(Application->Handle(), SW_HIDE);
     if (!FAlwaysShowIcon && !FIconShown) {
         if (!Shell_NotifyIconA(NIM_ADD, &FIconData)) throw EOutOfResources("Cannot create shell notification icon");
         FIconShown = true;
     }
+    ShowWindow(Application->Handle(), SW_HIDE);
     if (OnMinimize) OnMinimize(this);
 }
 

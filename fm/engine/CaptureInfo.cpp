@@ -2,8 +2,10 @@
 
 #include "dshow/Text.h"
 #include "fm/engine/MainInfo.h"
+#include "fm/engine/MainView.h"
 #include "vcl/Forms.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -20,6 +22,14 @@ namespace {
 
 // A modal message box with the application's title, as the class library shows one.
 void ShowMessage(const char* text) { MessageBoxA(nullptr, text, vcl::Application->Title().c_str(), MB_OK); }
+
+// Why a call failed, in the system's words.
+std::string ReasonOf(HRESULT hr) {
+    if (((static_cast<uint32_t>(hr) >> 16) & 0x1FFF) == 7) return vcl::SysErrorMessage(static_cast<uint32_t>(hr) & 0xFFFF);
+    char text[32];
+    std::snprintf(text, sizeof text, "error 0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
 
 std::string AudioPath() { return TheMainInfo ? TheMainInfo->FAudioPath : std::string(); }
 
@@ -103,6 +113,7 @@ TFMCaptureInfo::TFMCaptureInfo(vcl::TComponent* AOwner) {
     FTVTunerFilter = makeFilter("TVTuner");
     FCaptureFilter = makeFilter("Capture");
     FWavDestFilter = makeFilter("WavDest");
+    FGraph->OnGraphErrorAbort = [this](vcl::TObject*, HRESULT Result) { GraphErrorAbort(Result); };
 }
 
 TFMCaptureInfo::~TFMCaptureInfo() {
@@ -382,8 +393,24 @@ bool TFMCaptureInfo::PrepareRecording() {
 }
 
 bool TFMCaptureInfo::StartRecord() {
-    FRecording = PrepareRecording() && FGraph->Play();
+    FRecording = false;
+    if (!PrepareRecording()) return false;
+    // The graph's play; when the file cannot be made (a folder that cannot
+    // be written), the user is told why.
+    auto control = Query<IMediaControl>(*FGraph, IID_IMediaControl);
+    const HRESULT hr = control ? control->Run() : E_NOINTERFACE;
+    FRecording = SUCCEEDED(hr);
+    if (!FRecording) ShowMessage(("Cannot record to " + FFileName + ": " + ReasonOf(hr) + "...").c_str());
     return FRecording;
+}
+
+void TFMCaptureInfo::GraphErrorAbort(HRESULT Result) {
+    if (!FRecording) return;
+    StopRecord();
+    if (FRecording) return;
+    if (MainView) MainView->RecordingEnded();
+    if (Result == HRESULT_FROM_WIN32(ERROR_DISK_FULL)) ShowMessage("The disk is full, the recording has stopped...");
+    else ShowMessage(("The recording has stopped: " + ReasonOf(Result) + "...").c_str());
 }
 
 bool TFMCaptureInfo::StopRecord() {

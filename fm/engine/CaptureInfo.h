@@ -31,6 +31,8 @@ public:
     bool StopRecord();
     bool ResumePreview();
     bool DetachWavOutput();
+    // The graph gave up while it ran: a recording whose file can take no more ends here.
+    void GraphErrorAbort(HRESULT Result);
 
     // Each interface holds one reference, released when replaced or at the end.
     ComPtr<IBaseFilter> FFileWriter;

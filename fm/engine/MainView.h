@@ -14,6 +14,9 @@ public:
     virtual void DrawVolume() = 0;
     // Repaints the mute button from TheMainInfo->FMute.
     virtual void DrawMute() = 0;
+    // The engine ended a recording by itself (the disk refused a write):
+    // the window leaves its recording look.
+    virtual void RecordingEnded() {}
 };
 
 extern TMainView* MainView;

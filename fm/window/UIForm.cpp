@@ -365,9 +365,20 @@ void TMainForm::ImageWorkAreaMouseMove(TObject*, TShiftState, int X, int Y) {
     DrawHover();
 }
 
-void TMainForm::ImageWorkAreaMouseDown(TObject*, TMouseButton, TShiftState, int, int) { DrawPressed(); }
+// A click without a mouse move before it (the window came back from a dialog
+// or the keyboard moved the hot mark) acts where it is, not on the button
+// that was hot before.
+void TMainForm::TakeHitAt(int X, int Y) {
+    if (HitTest(X, Y) != HotButton) ImageWorkAreaMouseMove(this, TShiftState(), X, Y);
+}
+
+void TMainForm::ImageWorkAreaMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
+    TakeHitAt(X, Y);
+    DrawPressed();
+}
 
 void TMainForm::ImageWorkAreaMouseUp(TObject*, TMouseButton, TShiftState, int X, int Y) {
+    TakeHitAt(X, Y);
     DrawReleased();
     switch (HotButton) {
     case 1:
@@ -487,6 +498,22 @@ void TMainForm::EndSeek(int OtherButton) {
 
 void TMainForm::StartRecording() {
     if (!FMCaptureInfo || FState != rsIdle) return;
+    EnterRecordingLook();
+
+    if (FMCaptureInfo->FRecording) {
+        StopRecording();
+        return;
+    }
+    FMCaptureInfo->Stop();
+    if (!FMCaptureInfo->StartRecord()) {
+        FMCaptureInfo->StopRecord();
+        // The engine listens again (it has said why): so does the window,
+        // else no command could leave the recording look.
+        if (!FMCaptureInfo->FRecording) LeaveRecordingLook();
+    }
+}
+
+void TMainForm::EnterRecordingLook() {
     FState = rsRecording;
     DrawStateIcon();
     SlidingText1->SetActive(true);
@@ -502,18 +529,6 @@ void TMainForm::StartRecording() {
     FMButtons[10].Disabled = true;
     DrawButtons();
     HotButton = 10;
-
-    if (FMCaptureInfo->FRecording) {
-        StopRecording();
-        return;
-    }
-    FMCaptureInfo->Stop();
-    if (!FMCaptureInfo->StartRecord()) {
-        FMCaptureInfo->StopRecord();
-        // The engine listens again (it has said why): so does the window,
-        // else no command could leave the recording look.
-        if (!FMCaptureInfo->FRecording) LeaveRecordingLook();
-    }
 }
 
 void TMainForm::LeaveRecordingLook() {
@@ -526,10 +541,19 @@ void TMainForm::LeaveRecordingLook() {
     DrawButtons();
 }
 
+void TMainForm::RecordingEnded() {
+    if (FState == rsRecording) LeaveRecordingLook();
+}
+
 void TMainForm::StopRecording() {
     if (!FMCaptureInfo || !FMCaptureInfo->FRecording) return;
     LeaveRecordingLook();
     FMCaptureInfo->StopRecord();
+    // A graph that would not stop records on: the window shows it does.
+    if (FMCaptureInfo->FRecording) {
+        EnterRecordingLook();
+        return;
+    }
     ShowPlayList();
 }
 

@@ -111,6 +111,7 @@ public:
     void DrawMute() override;
     void DrawVolume() override;
     void DrawFrequency() override;
+    void RecordingEnded() override;
     void DrawHover();
     void DrawPressed();
     void DrawReleased();
@@ -128,8 +129,12 @@ private:
     vcl::TImage* HiddenPicture(const char* Name, int Width, int Height);
     void Seek(bool Up);
     void EndSeek(int OtherButton);
+    // The window's look while recording: state, marquee, disabled buttons.
+    void EnterRecordingLook();
     // The window back to idle after a recording (the engine is told apart).
     void LeaveRecordingLook();
+    // The hot button from a click's own place.
+    void TakeHitAt(int X, int Y);
     // Copies Source's rectangle onto the skin at Dest (equal sizes).
     void CopyToSkin(const vcl::TRect& Dest, vcl::TImage* Source, const vcl::TRect& SourceRect);
     void PaintButton(int Button, TLook Look);

@@ -73,11 +73,16 @@ std::string LowerAscii(std::string text) {
 
 HRESULT HResultFromErrno(int error) {
     switch (error) {
-    case ENOENT: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    case ENOENT:
+    case ENOTDIR: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     case EACCES:
     case EPERM:
     case EROFS: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     case ENOMEM: return E_OUTOFMEMORY;
+    case ENOSPC:
+    case EDQUOT: return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    case EFBIG: return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    case EIO: return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
     case EISDIR:
     case ENAMETOOLONG:
     case EINVAL: return E_INVALIDARG;

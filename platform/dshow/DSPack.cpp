@@ -2,6 +2,7 @@
 #include "dshow/DSPack.h"
 #include "dshow/FilterGraph.h"
 #include "dshow/Text.h"
+#include "win32/window.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ namespace dspack {
 TFilterGraph::TFilterGraph(vcl::TComponent* AOwner) : FOwner(AOwner) {}
 
 TFilterGraph::~TFilterGraph() {
+    *FAlive = false;
     SetActive(false);
     for (TFilter* filter : std::vector<TFilter*>(FFilters)) filter->FGraph = nullptr;
 }
@@ -23,6 +25,12 @@ void TFilterGraph::SetActive(bool value) {
     if (value == Active()) return;
     if (value) {
         FGraph = new FilterGraphManager();
+        // The event is raised on the streaming thread and handled on the GUI thread.
+        FGraph->SetErrorAbortHandler([this, alive = FAlive](HRESULT result) {
+            pellumo::win32::RunOnGuiThread([this, alive, result] {
+                if (*alive && OnGraphErrorAbort) OnGraphErrorAbort(this, result);
+            });
+        });
         if (FMode == gmCapture) {
             FBuilder = ComPtr<ICaptureGraphBuilder2>::Attach(new CaptureGraphBuilder());
             FBuilder->SetFiltergraph(FGraph);

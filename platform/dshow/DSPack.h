@@ -6,6 +6,8 @@
 #include "dshow/DShow.h"
 #include "vcl/Object.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,10 @@ public:
     int StopPosition();
     TGraphState State();
 
+    // A filter of the running graph had to give up (a write the disk
+    // refused); comes on the GUI thread with the reason.
+    std::function<void(vcl::TObject* Sender, HRESULT Result)> OnGraphErrorAbort;
+
 private:
     friend class TFilter;
     void Attach(TFilter* filter);
@@ -78,6 +84,8 @@ private:
     pellumo::dshow::FilterGraphManager* FGraph = nullptr;
     ComPtr<ICaptureGraphBuilder2> FBuilder;
     std::vector<TFilter*> FFilters;  // attached components, in order of attachment
+    // Cleared when the component goes, so an event still on its way is dropped.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // The device a TFilter is made from.

@@ -405,6 +405,20 @@ HRESULT FilterGraphManager::Stop() {
     return fault;
 }
 
+void FilterGraphManager::ErrorAbort(HRESULT result) {
+    std::function<void(HRESULT)> handler;
+    {
+        std::lock_guard<std::mutex> guard(FEventLock);
+        handler = FOnErrorAbort;
+    }
+    if (handler) handler(result);
+}
+
+void FilterGraphManager::SetErrorAbortHandler(std::function<void(HRESULT)> handler) {
+    std::lock_guard<std::mutex> guard(FEventLock);
+    FOnErrorAbort = std::move(handler);
+}
+
 HRESULT FilterGraphManager::GetState(LONG, OAFilterState* state) {
     if (!state) return E_POINTER;
     std::lock_guard<std::recursive_mutex> guard(FLock);

@@ -5,6 +5,7 @@
 #include "dshow/Filters.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -46,6 +47,11 @@ public:
     // Takes a filter out whatever the state (a stopped graph first); no configured failure applies.
     void Evict(IBaseFilter* filter);
 
+    // A filter that cannot go on (a write the disk refused) reports it here,
+    // from its streaming thread, as the graph's error-abort event.
+    void ErrorAbort(HRESULT result);
+    void SetErrorAbortHandler(std::function<void(HRESULT)> handler);
+
 private:
     HRESULT AddInternal(SimFilter* filter, const std::wstring& name);
     void RemoveInternal(SimFilter* filter);
@@ -67,6 +73,9 @@ private:
     std::mutex FWakeLock;
     std::condition_variable FWake;
     bool FStopRequested = false;
+
+    std::mutex FEventLock;
+    std::function<void(HRESULT)> FOnErrorAbort;
 };
 
 class CaptureGraphBuilder final : public ICaptureGraphBuilder2 {

@@ -210,7 +210,10 @@ public:
 
 private:
     void WriteHeader();
+    // A write the sink refused: the file keeps what it holds, with its header.
+    void EndAtWriteFailure(uint64_t Attempted);
     FileWriter* FSink = nullptr;
+    bool FWriteFailed = false;
     AudioFormat FFormat;
     uint64_t FDataBytes = 0;
     uint64_t FSinceHeader = 0;
@@ -234,7 +237,9 @@ public:
     bool Overwrites() const { return (FMode & AM_FILE_OVERWRITE) != 0; }
     // Bytes in the open file; 0 when none is open.
     uint64_t Size() const;
-    void WriteAt(uint64_t offset, const void* data, size_t size);
+    // False when the file refused the bytes (a full disk); WriteError then says why.
+    bool WriteAt(uint64_t offset, const void* data, size_t size);
+    HRESULT WriteError() const { return FWriteError; }
 
 protected:
     void* QueryOwn(REFIID riid) override;
@@ -243,7 +248,7 @@ private:
     std::string FPath;
     DWORD FMode = 0;
     int FFile = -1;
-    bool FFailed = false;
+    HRESULT FWriteError = S_OK;
 };
 
 // Reads a PCM WAV file from disk as it plays.

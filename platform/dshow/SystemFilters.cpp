@@ -3,8 +3,13 @@
 #include "dshow/Filters.h"
 #include "dshow/Text.h"
 
+#include "dshow/FilterGraph.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +50,7 @@ HRESULT WavDest::Prepare() {
     FLastSink = FSink;
     FLastPath = FSink ? FSink->Path() : std::string();
     FLastFormat = FFormat;
+    FWriteFailed = false;
     if (FSink) WriteHeader();
     return S_OK;
 }
@@ -52,16 +58,36 @@ HRESULT WavDest::Prepare() {
 void WavDest::WriteHeader() {
     uint8_t header[44];
     MakeWavHeader(FFormat.rate, FFormat.channels, 16, static_cast<uint32_t>(FDataBytes), header);
-    FSink->WriteAt(0, header, sizeof header);
+    if (!FSink->WriteAt(0, header, sizeof header)) {
+        EndAtWriteFailure(0);
+        return;
+    }
     FSinceHeader = 0;
 }
 
+void WavDest::EndAtWriteFailure(uint64_t Attempted) {
+    if (FWriteFailed) return;
+    FWriteFailed = true;
+    // What reached the file of the refused write counts, in whole frames.
+    const uint64_t size = FSink->Size();
+    const uint64_t block = static_cast<uint64_t>(FFormat.channels) * 2;
+    FDataBytes = size > 44 ? std::min(FDataBytes + Attempted, (size - 44) / block * block) : 0;
+    // The header is rewritten in place, over bytes the file already has.
+    uint8_t header[44];
+    MakeWavHeader(FFormat.rate, FFormat.channels, 16, static_cast<uint32_t>(FDataBytes), header);
+    if (size >= sizeof header) FSink->WriteAt(0, header, sizeof header);
+    if (graph) graph->ErrorAbort(FSink->WriteError());
+}
+
 void WavDest::Receive(SimPin*, const int16_t* frames, size_t count, const AudioFormat& format) {
-    if (!FSink || format.channels != FFormat.channels) return;
+    if (!FSink || FWriteFailed || format.channels != FFormat.channels) return;
     uint64_t bytes = static_cast<uint64_t>(count) * format.channels * 2;
     if (FDataBytes + bytes > kMaxWavData) bytes = (kMaxWavData - FDataBytes) / (format.channels * 2) * (format.channels * 2);
     if (bytes == 0) return;
-    FSink->WriteAt(44 + FDataBytes, frames, static_cast<size_t>(bytes));
+    if (!FSink->WriteAt(44 + FDataBytes, frames, static_cast<size_t>(bytes))) {
+        EndAtWriteFailure(bytes);
+        return;
+    }
     FDataBytes += bytes;
     FSinceHeader += bytes;
     // Twice a second the header catches up, so a killed program leaves a playable file.
@@ -69,7 +95,7 @@ void WavDest::Receive(SimPin*, const int16_t* frames, size_t count, const AudioF
 }
 
 void WavDest::Unprepare() {
-    if (FSink) WriteHeader();
+    if (FSink && !FWriteFailed) WriteHeader();
     FSink = nullptr;
 }
 
@@ -113,9 +139,13 @@ HRESULT FileWriter::Prepare() {
     if (!input || !input->Linked()) return S_OK;
     if (FPath.empty()) return E_UNEXPECTED;
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | ((FMode & AM_FILE_OVERWRITE) ? O_TRUNC : 0);
+    // A file beyond the size limit is a failed write, as on Windows, not
+    // the end of the program by SIGXFSZ.
+    static std::once_flag sizeSignal;
+    std::call_once(sizeSignal, [] { ::signal(SIGXFSZ, SIG_IGN); });
     FFile = ::open(FPath.c_str(), flags, 0644);
     if (FFile < 0) return HResultFromErrno(errno);
-    FFailed = false;
+    FWriteError = S_OK;
     return S_OK;
 }
 
@@ -129,20 +159,23 @@ void FileWriter::Unprepare() {
     FFile = -1;
 }
 
-void FileWriter::WriteAt(uint64_t offset, const void* data, size_t size) {
+bool FileWriter::WriteAt(uint64_t offset, const void* data, size_t size) {
     // Plain positioned writes: the bytes are the kernel's at once, whatever becomes of this process.
     const char* bytes = static_cast<const char*>(data);
-    while (FFile >= 0 && !FFailed && size > 0) {
+    if (FFile < 0) return false;
+    while (size > 0) {
         const ssize_t written = ::pwrite(FFile, bytes, size, static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-            FFailed = true;  // a full disk ends the recording where it stands
-            return;
+            // Nothing written without an error is a full disk as well.
+            FWriteError = HResultFromErrno(written < 0 ? errno : ENOSPC);
+            return false;
         }
         bytes += written;
         offset += static_cast<uint64_t>(written);
         size -= static_cast<size_t>(written);
     }
+    return true;
 }
 
 // ---- WAV file source --------------------------------------------------------------------

@@ -126,9 +126,17 @@ void TCustomForm::DoClose(TCloseAction& Action) {
     if (OnClose) OnClose(this, Action);
 }
 
+void TCustomForm::SetModalResult(TModalResult Value) {
+    FModalResult = Value;
+    // The result may come from outside any message of the loop (a native
+    // control's click, a message sent from elsewhere): wake the loop, so it
+    // sees the result now rather than at the next input.
+    if (FModal && Value != mrNone && FHandle) PostMessageA(FHandle, WM_NULL, 0, 0);
+}
+
 void TCustomForm::Close() {
     if (FModal) {
-        FModalResult = mrCancel;
+        SetModalResult(mrCancel);
         return;
     }
     if (!CloseQuery()) return;

@@ -48,7 +48,8 @@ public:
 
     TCanvas* Canvas();
     TModalResult ModalResult() const { return FModalResult; }
-    void SetModalResult(TModalResult Value) { FModalResult = Value; }
+    // While the form is modal, a result ends its loop at once.
+    void SetModalResult(TModalResult Value);
     bool Modal() const { return FModal; }
 
     void Close();

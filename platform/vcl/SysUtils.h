@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -37,6 +40,24 @@ inline bool SameText(const std::string& A, const std::string& B) {
         if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i]))) return false;
     }
     return true;
+}
+
+// The system's text for a Windows error code: the text of the matching
+// system error here, without a closing full stop.
+inline std::string SysErrorMessage(uint32_t ErrorCode) {
+    int error = 0;
+    switch (ErrorCode) {
+    case 2: error = ENOENT; break;     // ERROR_FILE_NOT_FOUND
+    case 3: error = ENOTDIR; break;    // ERROR_PATH_NOT_FOUND
+    case 5: error = EACCES; break;     // ERROR_ACCESS_DENIED
+    case 8: error = ENOMEM; break;     // ERROR_NOT_ENOUGH_MEMORY
+    case 29: error = EIO; break;       // ERROR_WRITE_FAULT
+    case 87: error = EINVAL; break;    // ERROR_INVALID_PARAMETER
+    case 112: error = ENOSPC; break;   // ERROR_DISK_FULL
+    case 223: error = EFBIG; break;    // ERROR_FILE_TOO_LARGE
+    default: return "System error, code " + std::to_string(ErrorCode);
+    }
+    return std::strerror(error);
 }
 
 inline std::string UpperCase(std::string S) {

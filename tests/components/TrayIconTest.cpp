@@ -176,16 +176,27 @@ TEST_F(TrayIcon, AlwaysShowIconKeepsTheIconThroughMinimizeAndRestore) {
     }
 }
 
-TEST_F(TrayIcon, WithoutANotificationAreaMinimizeFailsAndTheProgramStaysHidden) {
+// Hidden without an icon, the program could not be brought back: it stays
+// an ordinary minimized window with its taskbar button.
+TEST_F(TrayIcon, WithoutANotificationAreaMinimizeFailsAndLeavesTheProgramReachable) {
     ::setenv("PELLUMO_TRAY", "no", 1);
+    auto* form = new TForm(Application);
+    form->SetBounds(10, 10, 120, 60);
+    form->Show();
     try {
-        Tray->Minimize();
+        Application->Minimize();
         ADD_FAILURE() << "no area, yet minimized";
     } catch (const EOutOfResources& e) {
         EXPECT_EQ(e.Message(), "Cannot create shell notification icon");
     }
-    EXPECT_FALSE(IsWindowVisible(Application->Handle()));
+    EXPECT_TRUE(IsWindowVisible(Application->Handle()));
+    EXPECT_TRUE(IsIconic(Application->Handle()));
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_TRUE(events.empty());
+    Application->Restore();
+    EXPECT_FALSE(IsIconic(form->Handle()));
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    TObject::Free(form);
 }
 
 TEST_F(TrayIcon, AnIconTheShellLostCannotBeDeletedAndTheProgramIsNotRestored) {

@@ -20,11 +20,13 @@ public:
     void DrawFrequency() override;
     void DrawVolume() override { ++VolumeDraws; }
     void DrawMute() override { ++MuteDraws; }
+    void RecordingEnded() override { ++RecordingEnds; }
 
     // The tuned frequency at each DrawFrequency.
     std::vector<uint32_t> Frequencies;
     int VolumeDraws = 0;
     int MuteDraws = 0;
+    int RecordingEnds = 0;
     // Called after each DrawFrequency is recorded (a seek test cancels here).
     std::function<void()> OnDrawFrequency;
 };

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,13 +111,21 @@ TEST_F(RecordingTest, AMissingRecordFolderIsMadeWithItsParentsAndOneThatCannotBe
     struct Case {
         std::string folder;
         bool records;
-    } const cases[] = {{FRecords + "home/Music/", true}, {FRecords + "file/Music/", false}};
+        const char* why;  // the message's reason when it cannot
+    } const cases[] = {{FRecords + "home/Music/", true, nullptr}, {FRecords + "file/Music/", false, ": Not a directory..."}};
     for (const Case& c : cases) {
         TheMainInfo->FAudioPath = c.folder;
         const mode_t mask = ::umask(022);
         const bool started = StartRecording();
         ::umask(mask);
         EXPECT_EQ(started, c.records) << c.folder;
+        const auto boxes = TakeBoxTexts();
+        if (c.why) {
+            EXPECT_EQ(boxes, std::vector<std::string>{"Cannot record to " + FMCaptureInfo->FFileName + c.why});
+            EXPECT_EQ(FMCaptureInfo->FFileName.rfind(c.folder, 0), 0u) << FMCaptureInfo->FFileName;
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+        }
         EXPECT_EQ(fs::is_directory(c.folder), c.records) << c.folder;
         EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying) << c.folder;
         if (!c.records) continue;
@@ -126,6 +135,44 @@ TEST_F(RecordingTest, AMissingRecordFolderIsMadeWithItsParentsAndOneThatCannotBe
         ASSERT_TRUE(FMCaptureInfo->StopRecord());
         EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0);
     }
+}
+
+// A write the file system refuses (here past the process's file size limit,
+// as a full disk refuses one) ends the recording with a message; the file
+// keeps a valid header for what it holds, the radio plays on, and the next
+// recording works.
+TEST_F(RecordingTest, AWriteTheFileSystemRefusesEndsTheRecordingWithAMessageAndAReadableFile) {
+    StartRadio();
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 64 * 1024 + 10;  // not a whole sample frame: the last write is partial
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool started = StartRecording();
+    const bool ended = started && PumpUntil([] { return !FMCaptureInfo->FRecording; });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"The recording has stopped: File too large..."});
+    EXPECT_EQ(View.RecordingEnds, 1);
+    EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying);
+
+    const std::string first = FMCaptureInfo->FFileName;
+    const uint64_t size = fs::file_size(first);
+    EXPECT_LE(size, 64u * 1024 + 10);
+    uint8_t header[44] = {};
+    std::ifstream(first, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+    auto le32 = [&](int at) { return header[at] | header[at + 1] << 8 | header[at + 2] << 16 | uint32_t(header[at + 3]) << 24; };
+    EXPECT_EQ(le32(40), (size - 44) / 4 * 4);  // the data it holds, in whole frames
+    EXPECT_EQ(le32(4), le32(40) + 36);
+    EXPECT_NEAR(WavSeconds(first), le32(40) / 4 / 44100.0, 0.001);
+
+    ASSERT_TRUE(StartRecording());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(FMCaptureInfo->StopRecord());
+    EXPECT_NE(FMCaptureInfo->FFileName, first);
+    EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0.1);
+    EXPECT_TRUE(TakeBoxTexts().empty());
 }
 
 TEST_F(RecordingTest, TheSecondRecordingOfARunWritesAFileOfItsOwn) {

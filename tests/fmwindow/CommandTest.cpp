@@ -4,6 +4,7 @@
 
 #include "fm/engine/CaptureInfo.h"
 #include "fm/engine/MainInfo.h"
+#include "fm/window/Setup.h"
 #include "fm/window/UIInfo.h"
 #include "vcl/Forms.h"
 #include "win32/window.h"
@@ -259,6 +260,57 @@ TEST_F(CommandTest, ARecordingThatCannotStartLeavesTheWindowIdle) {
     EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying);
     Form->HandleKey('u');  // commands act again
     EXPECT_EQ(FMCaptureInfo->FFrequency, 88100000u);
+}
+
+// The recording stopped and the playlist closed from the keyboard: the mouse
+// has not moved since, and a click takes its button from where it is, not
+// from the record button that was hot before.
+TEST_F(CommandTest, AClickWithoutAMoveBeforeItActsWhereItIs) {
+    CreateForm();
+    Form->HandleKey('r');
+    ASSERT_TRUE(FMCaptureInfo->FRecording);
+    Soon([] { SetupDlg->Close(); });
+    Form->HandleKey('s');
+    ASSERT_FALSE(FMCaptureInfo->FRecording);
+
+    Down(230, 70);  // the frequency display: no button
+    Up(230, 70);
+    EXPECT_FALSE(FMCaptureInfo->FRecording);
+    EXPECT_EQ(Form->FState, rsIdle);
+    const TPoint up = Inside(9);
+    Down(up.X, up.Y);
+    EXPECT_TRUE(SkinShowsButton(9, Form->ImageMouseDown));
+    Up(up.X, up.Y);
+    EXPECT_EQ(FMCaptureInfo->FFrequency, 88100000u);
+    EXPECT_FALSE(FMCaptureInfo->FRecording);
+}
+
+// A graph that will not stop records on: the window keeps showing the
+// recording (no playlist opens), and a stop that works ends it.
+TEST_F(CommandTest, ARecordingWhoseGraphWillNotStopKeepsItsLook) {
+    CreateForm();
+    Form->HandleKey('r');
+    ASSERT_TRUE(FMCaptureInfo->FRecording);
+    UseCard("fail stop E_FAIL\n");
+    bool playlistOpened = false;
+    Soon([&] {
+        if (!SetupDlg) return;
+        playlistOpened = true;
+        SetupDlg->Close();
+    });
+    Form->HandleKey('s');
+    EXPECT_TRUE(FMCaptureInfo->FRecording);
+    EXPECT_EQ(Form->FState, rsRecording);
+    EXPECT_EQ(Form->SlidingText1->Text(), "Recording");
+    EXPECT_TRUE(SkinShows(Rect(147, 69, 158, 80), Form->ImageRecordStatus, 0, 0));
+    EXPECT_TRUE(FMButtons[2].Disabled);
+    EXPECT_FALSE(playlistOpened);
+
+    UseCard("");
+    Soon([] { SetupDlg->Close(); });
+    Form->HandleKey('s');
+    EXPECT_FALSE(FMCaptureInfo->FRecording);
+    ExpectIdleLook();
 }
 
 }  // namespace

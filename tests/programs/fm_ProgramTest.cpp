@@ -186,6 +186,25 @@ TEST_F(FmProgram, TypedFrequencyIsTunedAndWrittenAsLastChannelAtExit) {
     EXPECT_NE(Registry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << Registry();
 }
 
+// The keyboard given to the window as a window manager gives it, without a
+// click on the skin: the typed frequency is tuned.
+TEST_F(FmProgram, KeysTypedAfterTheWindowGetsTheFocusWithoutAClickTuneTheRadio) {
+    auto fm = StartRadio();
+    const std::string radio = MappedRadio();
+    ASSERT_FALSE(radio.empty());
+    ASSERT_TRUE(WaitUntil([&] {
+        RunCommand({"xdotool", "windowfocus", radio});
+        std::string focus;
+        RunCommand({"xdotool", "getwindowfocus"}, &focus);
+        return focus.substr(0, focus.find('\n')) == radio;
+    }, 5000));
+    RunCommand({"xdotool", "type", "--delay", "50", "103.3"});
+    RunCommand({"xdotool", "key", "Return"});
+    EXPECT_EQ(Send({"WM_NULL"}), "0");
+    CloseByMark(*fm);
+    EXPECT_NE(Registry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << Registry();
+}
+
 TEST_F(FmProgram, ClicksOnTheKeypadTuneAndOnTheVolumeBarSetTheLevel) {
     auto fm = StartRadio();
     // Keys 1, 0, 6, '.', 9 and Enter of the number keypad.

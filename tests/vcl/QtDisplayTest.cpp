@@ -3,6 +3,7 @@
 // mouse, activation over another window, the cursor seen from a worker
 // thread, and the end of the session on a real SIGTERM.
 #include "vcl/Forms.h"
+#include "vcl/Panels.h"
 #include "win32/icon.h"
 #include "win32/window.h"
 #include "tests/support/TestWorld.h"
@@ -10,12 +11,14 @@
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <thread>
@@ -181,6 +184,88 @@ TEST(QtDisplay, SigtermAsksThenEndsTheSessionThroughTheProcedureChainAndEndsTheL
     EXPECT_EQ(sessionLog,
               (std::vector<std::string>{"subclass query", "original query", "subclass end 1", "original end 1"}));
     DestroyWindow(hwnd);
+}
+
+// The window manager gives a window the keyboard without a click on it: the
+// keys reach the form, not a child that takes no input (a panel), and a
+// click on such a child leaves them with the form too.
+TEST(QtDisplay, KeysOfAWindowGivenTheFocusReachTheFormPastAChildThatTakesNoInput) {
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
+    form->SetCaption("Focus form");
+    form->SetBounds(340, 10, 200, 100);
+    auto* panel = new TPanel(form);
+    panel->SetBounds(10, 10, 80, 40);
+    panel->SetParent(form);
+    std::string formKeys, panelKeys;
+    form->OnKeyPress = [&](TObject*, char& key) { formKeys += key; };
+    panel->OnKeyPress = [&](TObject*, char& key) { panelKeys += key; };
+    form->Show();
+    Pump();
+    QWidget* native = NativeOf("Focus form");
+    ASSERT_TRUE(native && native->windowHandle());
+    QWindow* window = native->windowHandle();
+
+    native->activateWindow();
+    Pump();
+    for (char key : std::string("103")) QTest::keyClick(window, key);
+    Pump();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));  // on the panel
+    Pump();
+    for (char key : std::string(".3")) QTest::keyClick(window, key);
+    Pump();
+    EXPECT_EQ(formKeys, "103.3");
+    EXPECT_EQ(panelKeys, "");
+    TObject::Free(form);
+}
+
+// A result that comes from outside the loop's own messages (a native
+// button's click, a close sent from another thread) ends ShowModal at once,
+// not at the next input.
+TEST(QtDisplay, AModalResultOrACloseFromOutsideTheLoopEndsShowModalAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(TForm*, std::thread&)> end;
+        TModalResult result;
+    };
+    const Case cases[] = {
+        {"ModalResult from a native event", [](TForm* f, std::thread&) { f->SetModalResult(mrOk); }, mrOk},
+        {"WM_CLOSE sent from another thread",
+         [](TForm* f, std::thread& sender) {
+             const HWND h = f->Handle();
+             sender = std::thread([h] { SendMessageA(h, WM_CLOSE, 0, 0); });
+         },
+         mrCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* dialog = new TForm(Application);
+        dialog->SetBorderStyle(TFormBorderStyle::bsDialog);
+        dialog->SetCaption("Modal form");
+        dialog->SetBounds(40, 140, 160, 80);
+        std::thread sender;
+        // From inside the loop, as the display's own event, once the loop
+        // has handled what it had (the dialog's first paint).
+        QTimer::singleShot(0, [&] {
+            Application->ProcessMessages();
+            c.end(dialog, sender);
+        });
+        // Nothing else comes; should the loop still wait, this ends it late.
+        bool waitedForInput = false;
+        QTimer late;
+        late.setSingleShot(true);
+        QObject::connect(&late, &QTimer::timeout, [&] {
+            waitedForInput = true;
+            PostMessageA(dialog->Handle(), WM_NULL, 0, 0);
+        });
+        late.start(30000);
+        EXPECT_EQ(dialog->ShowModal(), c.result);
+        late.stop();
+        if (sender.joinable()) sender.join();
+        EXPECT_FALSE(waitedForInput);
+        TObject::Free(dialog);
+        Pump();
+    }
 }
 
 }  // namespace

@@ -123,11 +123,13 @@ TEST_F(Widgets, AnInPlaceEditCommitsOnEnterWithTheHandlersTextAndCancelsOnEscape
         bool editorOpens;
         std::vector<std::string> edited;  // the texts OnEdited got
         const char* shown;                // the row's caption afterwards, in the control and on screen
+        const char* listKeys;             // what reached the list's own key handler
     };
     const Case cases[] = {
-        {"Enter", true, Qt::Key_Return, true, {"99.1"}, "[99.1]"},
-        {"Escape", true, Qt::Key_Escape, true, {}, "88.0"},
-        {"refused by OnEditing", false, Qt::Key_Return, false, {}, "88.0"},
+        // The key that ends the edit is the editor's alone.
+        {"Enter", true, Qt::Key_Return, true, {"99.1"}, "[99.1]", ""},
+        {"Escape", true, Qt::Key_Escape, true, {}, "88.0", ""},
+        {"refused by OnEditing", false, Qt::Key_Return, false, {}, "88.0", "\r"},
     };
     ShowForm();
     for (const Case& c : cases) {
@@ -139,6 +141,8 @@ TEST_F(Widgets, AnInPlaceEditCommitsOnEnterWithTheHandlersTextAndCancelsOnEscape
             edited.push_back(s);
             s = "[" + s + "]";
         };
+        std::string listKeys;
+        list->OnKeyPress = [&](TObject*, char& key) { listKeys += key; };
         Pump();
         auto* tree = NativeOf<QTreeWidget>(list);
         ASSERT_NE(tree, nullptr);
@@ -150,8 +154,11 @@ TEST_F(Widgets, AnInPlaceEditCommitsOnEnterWithTheHandlersTextAndCancelsOnEscape
             editor->selectAll();
             QTest::keyClicks(editor, "99.1");
             QTest::keyClick(editor, c.closeKey);
+        } else {
+            QTest::keyClick(tree, c.closeKey);
         }
         Pump();
+        EXPECT_EQ(listKeys, c.listKeys);
         EXPECT_EQ(edited, c.edited);
         EXPECT_EQ(list->Items()->Item(0)->Caption(), c.shown);
         EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), c.shown);

@@ -28,6 +28,29 @@ protected:
         Forwarding<QTreeWidget>::mouseDoubleClickEvent(e);
         if (e->button() == Qt::LeftButton && doubleClicked) doubleClicked();
     }
+    // A key that comes up from the open in-place editor (Enter, which ends
+    // the edit) belongs to the edit: it must not act on the list as well,
+    // nor its release afterwards.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (state() == QAbstractItemView::EditingState) {
+            FEditorKey = e->key();
+            e->accept();
+            return;
+        }
+        FEditorKey = 0;
+        Forwarding<QTreeWidget>::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (FEditorKey != 0 && e->key() == FEditorKey) {
+            if (!e->isAutoRepeat()) FEditorKey = 0;
+            e->accept();
+            return;
+        }
+        Forwarding<QTreeWidget>::keyReleaseEvent(e);
+    }
+
+private:
+    int FEditorKey = 0;
 };
 
 // The in-place editor of the first column: asks the control before it opens

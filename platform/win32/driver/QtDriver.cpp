@@ -92,7 +92,11 @@ class NativeWindow : public QWidget {
 public:
     NativeWindow(HWND hwnd, QWidget* parent) : QWidget(parent), FHwnd(hwnd) {
         setMouseTracking(true);
-        setFocusPolicy(Qt::StrongFocus);
+        // Only a top-level window takes the keyboard itself: a child (a panel,
+        // a page) never does, so the keys of a window that gets the focus
+        // reach the form unless a control that takes input (an edit, a list,
+        // a button, whose Qt widget has its own policy) holds them.
+        setFocusPolicy(parent ? Qt::NoFocus : Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
     }
