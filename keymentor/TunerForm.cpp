@@ -130,16 +130,8 @@ void TfrmTunerPanel::InitComponents() {
 // The form's PopupMenu: a right click on the picture opens the panel's menu.
 void TfrmTunerPanel::WorkAreaMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
     if (Button != TMouseButton::mbRight) return;
-    const TPoint p = PanelToScreen(X, Y);
+    const TPoint p = imageWorkArea->ClientToScreen(Point(X, Y));
     PopupMenuMain->Popup(p.X, p.Y);
-}
-
-// The window's own conversion: the class library's ClientToScreen stops at
-// a control without parent and so leaves out where the form stands.
-TPoint TfrmTunerPanel::PanelToScreen(int X, int Y) {
-    POINT p{X, Y};
-    ::ClientToScreen(Handle(), &p);
-    return TPoint{p.x, p.y};
 }
 
 void TfrmTunerPanel::Dispatch(TMessage& Message) {
@@ -309,7 +301,7 @@ void TfrmTunerPanel::ShowKey(int Index, int Prev) {
         key.KeyCode = RemoteKeyCodes[Index];
         GetTutorialPath(CurrentApp, Index, key.TutorialPage);
         if (HelpMode) {
-            const TPoint p = PanelToScreen(key.KeyRect.Left, key.KeyRect.Top);
+            const TPoint p = ClientToScreen(Point(key.KeyRect.Left, key.KeyRect.Top));
             ShowTutorial(p.X, p.Y, key.TutorialPage);
             if (FSpeechOn) SpeakText(key.KeyText);
         }

@@ -85,8 +85,6 @@ private:
     // Copies position Index's rectangle from Source into the work area's
     // bitmap (nothing for position 0); the caller repaints.
     void CopyKey(int Index, vcl::TImage* Source);
-    // A point of the panel's client area on the screen.
-    vcl::TPoint PanelToScreen(int X, int Y);
     void ChooseVoice();
 };
 
