@@ -202,7 +202,7 @@ void TfrmTunerPanel::ShowAppPicture(TAppKind Kind) {
 LRESULT PanelWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (RestoreMsg != 0 && Msg == RestoreMsg) {
         if (IsIconic(Application->Handle())) {
-            if (frmTunerPanel) frmTunerPanel->SetWindowState(TWindowState::wsNormal);
+            if (Application->MainForm()) Application->MainForm()->SetWindowState(TWindowState::wsNormal);
             Application->Restore();
         }
         if (Application->MainForm()) ForceForegroundWindow(Application->MainForm()->Handle());
@@ -258,6 +258,10 @@ void TfrmTunerPanel::timerFlashWindow2Timer(TObject*) {
     ++FBounceCount;
     if (FBounceCount >= 6 && Top() == 0) {
         timerFlashWindow2->SetEnabled(false);
+        // A key shown during the slide-in would stay lit once the tour
+        // starts again from no key.
+        CopyKey(FCurrentKey, imageTessivar);
+        imageWorkArea->Repaint();
         FCurrentKey = 0;
         UpdateKeyCaption();
         StartTour();
