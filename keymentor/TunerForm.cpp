@@ -33,12 +33,16 @@ TRect KeyRectOf(int Index) {
 
 TfrmTunerPanel::TfrmTunerPanel(TComponent* AOwner) : TForm(AOwner) { InitComponents(); }
 
-TImage* TfrmTunerPanel::HiddenPicture(const char* Name, bool Enabled) {
+// The key pictures size themselves; the application pictures fill the form.
+TImage* TfrmTunerPanel::HiddenPicture(const char* Name, bool Enabled, bool AppPicture) {
     TImage* image = new TImage(this);
     image->Name = Name;
     image->SetParent(this);
     image->SetBounds(0, 0, PanelWidth, PanelHeight);
-    image->SetAutoSize(true);
+    if (AppPicture)
+        image->SetAlign(TAlign::alClient);
+    else
+        image->SetAutoSize(true);
     image->SetEnabled(Enabled);
     image->SetVisible(false);
     image->Picture()->LoadFromFile(std::string(":/keymentor/") + Name + ".png");
@@ -88,8 +92,8 @@ void TfrmTunerPanel::InitComponents() {
     timerFlashButton = NewTimer("timerFlashButton", 100, [this](TObject* s) { timerFlashButtonTimer(s); });
     timerPollingAllButton =
         NewTimer("timerPollingAllButton", 1000, [this](TObject* s) { timerPollingAllButtonTimer(s); });
-    ImageOstavio = HiddenPicture("ImageOstavio", false);
-    imageCardulo = HiddenPicture("imageCardulo", false);
+    ImageOstavio = HiddenPicture("ImageOstavio", false, true);
+    imageCardulo = HiddenPicture("imageCardulo", false, true);
 
     SlidingText = new components::TSlidingText(this);
     SlidingText->Name = "SlidingText";
@@ -109,7 +113,7 @@ void TfrmTunerPanel::InitComponents() {
     SpVoice = new TSpVoice(this);
     SpVoice->Name = "SpVoice";
 
-    ImageMelbrin = HiddenPicture("ImageMelbrin", false);
+    ImageMelbrin = HiddenPicture("ImageMelbrin", false, true);
 
     imageWorkArea = new components::TShapeImage(this);
     imageWorkArea->Name = "imageWorkArea";

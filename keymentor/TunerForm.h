@@ -79,7 +79,7 @@ public:
 
 private:
     void InitComponents();
-    vcl::TImage* HiddenPicture(const char* Name, bool Enabled);
+    vcl::TImage* HiddenPicture(const char* Name, bool Enabled, bool AppPicture = false);
     vcl::TTimer* NewTimer(const char* Name, UINT Interval, vcl::TNotifyEvent OnTimer);
     void WorkAreaMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
     // Copies position Index's rectangle from Source into the work area's
