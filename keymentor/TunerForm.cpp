@@ -33,12 +33,16 @@ TRect KeyRectOf(int Index) {
 
 TfrmTunerPanel::TfrmTunerPanel(TComponent* AOwner) : TForm(AOwner) { InitComponents(); }
 
-TImage* TfrmTunerPanel::HiddenPicture(const char* Name, bool Enabled) {
+// The key pictures size themselves; the application pictures fill the form.
+TImage* TfrmTunerPanel::HiddenPicture(const char* Name, bool Enabled, bool AppPicture) {
     TImage* image = new TImage(this);
     image->Name = Name;
     image->SetParent(this);
     image->SetBounds(0, 0, PanelWidth, PanelHeight);
-    image->SetAutoSize(true);
+    if (AppPicture)
+        image->SetAlign(TAlign::alClient);
+    else
+        image->SetAutoSize(true);
     image->SetEnabled(Enabled);
     image->SetVisible(false);
     image->Picture()->LoadFromFile(std::string(":/keymentor/") + Name + ".png");
@@ -88,8 +92,8 @@ void TfrmTunerPanel::InitComponents() {
     timerFlashButton = NewTimer("timerFlashButton", 100, [this](TObject* s) { timerFlashButtonTimer(s); });
     timerPollingAllButton =
         NewTimer("timerPollingAllButton", 1000, [this](TObject* s) { timerPollingAllButtonTimer(s); });
-    ImageOstavio = HiddenPicture("ImageOstavio", false);
-    imageCardulo = HiddenPicture("imageCardulo", false);
+    ImageOstavio = HiddenPicture("ImageOstavio", false, true);
+    imageCardulo = HiddenPicture("imageCardulo", false, true);
 
     SlidingText = new components::TSlidingText(this);
     SlidingText->Name = "SlidingText";
@@ -109,7 +113,7 @@ void TfrmTunerPanel::InitComponents() {
     SpVoice = new TSpVoice(this);
     SpVoice->Name = "SpVoice";
 
-    ImageMelbrin = HiddenPicture("ImageMelbrin", false);
+    ImageMelbrin = HiddenPicture("ImageMelbrin", false, true);
 
     imageWorkArea = new components::TShapeImage(this);
     imageWorkArea->Name = "imageWorkArea";
@@ -130,16 +134,8 @@ void TfrmTunerPanel::InitComponents() {
 // The form's PopupMenu: a right click on the picture opens the panel's menu.
 void TfrmTunerPanel::WorkAreaMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
     if (Button != TMouseButton::mbRight) return;
-    const TPoint p = PanelToScreen(X, Y);
+    const TPoint p = imageWorkArea->ClientToScreen(Point(X, Y));
     PopupMenuMain->Popup(p.X, p.Y);
-}
-
-// The window's own conversion: the class library's ClientToScreen stops at
-// a control without parent and so leaves out where the form stands.
-TPoint TfrmTunerPanel::PanelToScreen(int X, int Y) {
-    POINT p{X, Y};
-    ::ClientToScreen(Handle(), &p);
-    return TPoint{p.x, p.y};
 }
 
 void TfrmTunerPanel::Dispatch(TMessage& Message) {
@@ -210,7 +206,7 @@ void TfrmTunerPanel::ShowAppPicture(TAppKind Kind) {
 LRESULT PanelWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (RestoreMsg != 0 && Msg == RestoreMsg) {
         if (IsIconic(Application->Handle())) {
-            if (frmTunerPanel) frmTunerPanel->SetWindowState(TWindowState::wsNormal);
+            if (Application->MainForm()) Application->MainForm()->SetWindowState(TWindowState::wsNormal);
             Application->Restore();
         }
         if (Application->MainForm()) ForceForegroundWindow(Application->MainForm()->Handle());
@@ -266,6 +262,10 @@ void TfrmTunerPanel::timerFlashWindow2Timer(TObject*) {
     ++FBounceCount;
     if (FBounceCount >= 6 && Top() == 0) {
         timerFlashWindow2->SetEnabled(false);
+        // A key shown during the slide-in would stay lit once the tour
+        // starts again from no key.
+        CopyKey(FCurrentKey, imageTessivar);
+        imageWorkArea->Repaint();
         FCurrentKey = 0;
         UpdateKeyCaption();
         StartTour();
@@ -309,7 +309,7 @@ void TfrmTunerPanel::ShowKey(int Index, int Prev) {
         key.KeyCode = RemoteKeyCodes[Index];
         GetTutorialPath(CurrentApp, Index, key.TutorialPage);
         if (HelpMode) {
-            const TPoint p = PanelToScreen(key.KeyRect.Left, key.KeyRect.Top);
+            const TPoint p = ClientToScreen(Point(key.KeyRect.Left, key.KeyRect.Top));
             ShowTutorial(p.X, p.Y, key.TutorialPage);
             if (FSpeechOn) SpeakText(key.KeyText);
         }

@@ -79,14 +79,12 @@ public:
 
 private:
     void InitComponents();
-    vcl::TImage* HiddenPicture(const char* Name, bool Enabled);
+    vcl::TImage* HiddenPicture(const char* Name, bool Enabled, bool AppPicture = false);
     vcl::TTimer* NewTimer(const char* Name, UINT Interval, vcl::TNotifyEvent OnTimer);
     void WorkAreaMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
     // Copies position Index's rectangle from Source into the work area's
     // bitmap (nothing for position 0); the caller repaints.
     void CopyKey(int Index, vcl::TImage* Source);
-    // A point of the panel's client area on the screen.
-    vcl::TPoint PanelToScreen(int X, int Y);
     void ChooseVoice();
 };
 

@@ -153,8 +153,14 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 TPoint TControl::ClientToScreen(const TPoint& Point) const {
-    if (!FParent) return Point;
-    return FParent->ClientToScreen(TPoint{Point.X + FLeft, Point.Y + FTop});
+    const TPoint origin = ClientOrigin();
+    return TPoint{Point.X + origin.X, Point.Y + origin.Y};
+}
+
+TPoint TControl::ClientOrigin() const {
+    if (!FParent) return TPoint{FLeft, FTop};
+    const TPoint parent = static_cast<const TControl*>(FParent)->ClientOrigin();
+    return TPoint{parent.X + FLeft, parent.Y + FTop};
 }
 
 void TControl::WndProc(TMessage& Message) { Dispatch(Message); }
@@ -508,6 +514,8 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (!FUpdatingBounds) RequestAlign();
 }
 
+// The window core keeps a child window's rectangle in its parent's client
+// coordinates already, which are the control's own.
 void TWinControl::UpdateBoundsFromWindow() {
     if (!FHandle) return;
     // The core keeps a child's rectangle in its parent's client coordinates,
@@ -536,6 +544,15 @@ void TWinControl::SetEnabled(bool Value) {
 
 void TWinControl::Invalidate() {
     if (FHandle) InvalidateRect(FHandle, nullptr, FALSE);
+}
+
+// A top-level window is where the window core has it (the user may have
+// dragged it since its bounds were set); a child is placed in its parent.
+TPoint TWinControl::ClientOrigin() const {
+    if (FParent || !FHandle) return TControl::ClientOrigin();
+    POINT p{0, 0};
+    if (!::ClientToScreen(FHandle, &p)) return TControl::ClientOrigin();
+    return TPoint{p.x, p.y};
 }
 
 void TWinControl::FontChanged() {

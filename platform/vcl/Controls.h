@@ -88,6 +88,8 @@ public:
     void Repaint();
     void Update();
     LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
+    // A point of the client area on the screen: through the parents to the
+    // top-level window, and from there where that window stands.
     TPoint ClientToScreen(const TPoint& Point) const;
 
     virtual void WndProc(TMessage& Message);
@@ -108,6 +110,8 @@ public:
     virtual void Click();
 
 protected:
+    // Where the client area's top-left corner is on the screen.
+    virtual TPoint ClientOrigin() const;
     virtual void FontChanged();
     virtual void TextChanged() {}
     virtual void VisibleChanged() {}
@@ -200,6 +204,7 @@ protected:
     virtual void KeyUp(WORD& Key, TShiftState Shift);
     virtual void KeyPress(char& Key);
     void TextChanged() override;
+    TPoint ClientOrigin() const override;
     // Hands the new font on to the children that take their parent's.
     void FontChanged() override;
     // Position changes the window reported (moved or sized by the display).

@@ -103,6 +103,21 @@ TEST_F(PanelTest, BounceEndsWithThePauseAndTheFirstTourStep) {
     EXPECT_EQ(Panel->timerFlashButton->Interval(), 700u);
 }
 
+// A second key message during the slide-in is shown lit; the tour that
+// starts from no key must not leave it lit beside its own key.
+TEST_F(PanelTest, KeyLitDuringTheSlideInGoesDarkWhenTheTourBegins) {
+    CreatePanel();
+    Send(WM_REMOTEKEY, 1, 3);  // position 17: only becomes current
+    Send(WM_REMOTEKEY, 1, 4);  // position 18: shown
+    ASSERT_TRUE(KeyLit(18));
+    int ticks = 0;
+    SlideAndBounce(Panel, 600, ticks);
+    Panel->timerFlashWindow2Timer(nullptr);  // the bounce ends, the tour begins
+    EXPECT_EQ(Panel->FCurrentKey, 1);
+    EXPECT_TRUE(KeyLit(1));
+    EXPECT_TRUE(KeyUnlit(18));
+}
+
 TEST_F(PanelTest, ShorterPauseAfterAKeyMessage) {
     CreatePanel();
     Panel->FKeySeen = true;

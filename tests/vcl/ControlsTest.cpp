@@ -1,6 +1,7 @@
 // System colours, aligned controls and the application window's visibility,
 // on the recording driver.
 #include "vcl/Forms.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Panels.h"
 #include "win32/window.h"
 
@@ -94,6 +95,42 @@ TEST(Align, ControlsOnOneEdgeStackByPositionInsideThePanelsBevels) {
     b->SetTop(0);
     EXPECT_EQ(b->BoundsRect(), Rect(5, 5, 115, 15));
     EXPECT_EQ(a->BoundsRect(), Rect(5, 15, 115, 30));
+    TObject::Free(form);
+}
+
+// A point of a control lands on the screen where its form stands, through
+// windowed and drawn parents, also after the window was moved behind the
+// form's back (as the window manager or a drag does); a windowed child keeps
+// its place in the form meanwhile.
+std::pair<int, int> OnScreen(const TControl* control, TPoint p) {
+    const TPoint s = control->ClientToScreen(p);
+    return {s.X, s.Y};
+}
+
+TEST(ClientToScreen, AddsThePositionsOfTheParentsAndOfTheForm) {
+    auto* form = new TForm(Application);
+    form->SetBorderStyle(TFormBorderStyle::bsNone);
+    form->SetBounds(300, 200, 200, 100);
+    auto* panel = new TPanel(form);
+    panel->SetBounds(10, 20, 100, 50);
+    panel->SetParent(form);
+    auto* image = new TImage(form);
+    image->SetBounds(5, 7, 20, 20);
+    image->SetParent(panel);
+    const TPoint p{1, 2};
+
+    EXPECT_EQ(OnScreen(form, p), std::make_pair(301, 202)) << "before the window exists";
+    form->HandleNeeded();
+    EXPECT_EQ(OnScreen(form, p), std::make_pair(301, 202));
+    EXPECT_EQ(OnScreen(panel, p), std::make_pair(311, 222));
+    EXPECT_EQ(OnScreen(image, p), std::make_pair(316, 229));
+
+    SetWindowPos(form->Handle(), nullptr, 40, 60, 200, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    Application->ProcessMessages();
+    EXPECT_EQ(OnScreen(form, p), std::make_pair(41, 62));
+    EXPECT_EQ(OnScreen(panel, p), std::make_pair(51, 82));
+    EXPECT_EQ(OnScreen(image, p), std::make_pair(56, 89));
+    EXPECT_EQ(panel->BoundsRect(), Rect(10, 20, 110, 70));
     TObject::Free(form);
 }
 
