@@ -5,6 +5,8 @@
 #include "vcl/SysUtils.h"
 
 #include <cstddef>
+#include <filesystem>
+#include <random>
 #include <sstream>
 
 using namespace vcl;
@@ -71,9 +73,11 @@ void TfrmTunerPanel::InitComponents() {
     OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
     OnKeyDown = [this](TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); };
 
+    InitAssistant();
     PopupMenuMain = new TPopupMenu(this);
     PopupMenuMain->Name = "PopupMenuMain";
     PopupMenuMain->OwnerDraw = true;
+    InitMainMenuAssistantItems();
     itemMainAbout = new TMenuItem(this);
     itemMainAbout->Name = "itemMainAbout";
     itemMainAbout->SetCaption("About");
@@ -164,6 +168,8 @@ void TfrmTunerPanel::FormCreate(TObject*) {
     FSlideTop = Screen->Height();
     SetTop(Screen->Height());
     SetLeft(Screen->Width() - Width());
+    LoadActor();
+    itemMute->Checked = Assistant->Mute();
     timerFlashWindow->SetEnabled(true);
 
     FMixer = new TAudioMixer(this);
@@ -379,6 +385,7 @@ void TfrmTunerPanel::WMHelpMode(TMessage& Message) {
     CurrentApp = IntToAppKind(static_cast<int32_t>(Message.WParam));
     HelpMode = static_cast<int32_t>(Message.LParam) == 1;
     if (HelpMode) {
+        itemAssistantClick(this);
         timerFlashButton->SetEnabled(false);
         if (FSpeechOn) ChooseVoice();
         int left = 0, right = 0, mute = 0;
@@ -391,6 +398,7 @@ void TfrmTunerPanel::WMHelpMode(TMessage& Message) {
         SlidingText->SetText(HelpModePrompt);
     } else {
         if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 1);
+        itemHideAssistantClick(this);
         HideTutorial();
         UpdateKeyCaption();
         timerFlashButton->SetEnabled(true);
@@ -426,4 +434,126 @@ void TfrmTunerPanel::SpeakText(const std::string& Text) {
     } catch (...) {
         // A voice that cannot speak leaves the panel silent, nothing more.
     }
+}
+
+// ---- the assistant character ------------------------------------------------------------------
+
+namespace {
+
+// Kinds that Animate draws from, and the ones it follows up.
+constexpr int LastAnimateKind = 77;
+constexpr BYTE KindHide = 32;
+constexpr BYTE KindRestPose = 60;
+// An actor that accepts no kind at all (none of 0..77, or a character that
+// stopped showing) must not hold the menu's click for ever; with a single
+// accepted kind, this many draws miss it with a chance of about e^-128.
+constexpr int MaxAnimateDraws = 10000;
+
+}  // namespace
+
+TMenuItem* TfrmTunerPanel::NewAssistantItem(TPopupMenu* Menu, const char* Name, const char* Caption, bool Visible,
+                                            TNotifyEvent OnClick) {
+    TMenuItem* item = new TMenuItem(this);
+    item->Name = Name;
+    item->SetCaption(Caption);
+    item->Visible = Visible;
+    item->OnClick = std::move(OnClick);
+    Menu->Items()->Add(item);
+    return item;
+}
+
+void TfrmTunerPanel::InitAssistant() {
+    PopupMenuAssistant = new TPopupMenu(this);
+    PopupMenuAssistant->Name = "PopupMenuAssistant";
+    PopupMenuAssistant->OwnerDraw = true;
+    itemDesktopCenter = NewAssistantItem(PopupMenuAssistant, "itemDesktopCenter", "Desktop Center", true,
+                                         [this](TObject* Sender) { itemDesktopCenterClick(Sender); });
+    N1 = NewAssistantItem(PopupMenuAssistant, "N1", "-", true, nullptr);
+    itemAnimate = NewAssistantItem(PopupMenuAssistant, "itemAnimate", "Animate", true,
+                                   [this](TObject* Sender) { itemAnimateClick(Sender); });
+    itemMute = NewAssistantItem(PopupMenuAssistant, "itemMute", "Mute", false, nullptr);
+    itemHide = NewAssistantItem(PopupMenuAssistant, "itemHide", "Hide", true,
+                                [this](TObject* Sender) { itemHideAssistantClick(Sender); });
+    N2 = NewAssistantItem(PopupMenuAssistant, "N2", "-", true, nullptr);
+    itemAbout = NewAssistantItem(PopupMenuAssistant, "itemAbout", "About", true,
+                                 [this](TObject* Sender) { itemMainAboutClick(Sender); });
+
+    Assistant = new TAssistant(this);
+    Assistant->Name = "Assistant";
+    Assistant->SetPopupMenu(PopupMenuAssistant);
+    Assistant->OnHide = [this](TObject* Sender) { AssistantHide(Sender); };
+    Assistant->TipsDlg()->Tips()->Add("Hello");
+    Assistant->TipsDlg()->SetTipIndex(0);
+    Assistant->HintDlg()->SetIconFile(":/keymentor/icon.png");
+    Assistant->HintDlg()->SetTitle("Helper mode");
+    Assistant->HintDlg()->SetDescription("Press a key to get information");
+}
+
+void TfrmTunerPanel::InitMainMenuAssistantItems() {
+    itemAssistant = NewAssistantItem(PopupMenuMain, "itemAssistant", "Show Assistant", false,
+                                     [this](TObject* Sender) { itemAssistantClick(Sender); });
+    itemHideAssistant = NewAssistantItem(PopupMenuMain, "itemHideAssistant", "Hide Assistant", false,
+                                         [this](TObject* Sender) { itemHideAssistantClick(Sender); });
+    MenuItem6 = NewAssistantItem(PopupMenuMain, "MenuItem6", "-", false, nullptr);
+}
+
+void TfrmTunerPanel::LoadActor() {
+    const std::string path = ProgramDirectory() + "actor.aal";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    // A damaged library is reported and the panel goes on without a
+    // character, rather than leaving the rest of its start-up undone.
+    try {
+        Assistant->SetActorLibrary(path);
+        Assistant->SetMute(false);
+    } catch (...) {
+        Application->HandleException(std::current_exception());
+    }
+}
+
+void TfrmTunerPanel::UpdateAssistantItems() {
+    itemAssistant->Visible = !Assistant->Visible();
+    itemHideAssistant->Visible = Assistant->Visible();
+}
+
+void TfrmTunerPanel::itemAssistantClick(TObject*) {
+    Assistant->MoveTo(Screen->Width() - Width() - Assistant->GetStageWidth() + 20,
+                      (Screen->Height() - Assistant->GetStageHeight()) / 2);
+    Assistant->SetMute(!SoundCardPresent());
+    Assistant->SetVisible(true);
+    UpdateAssistantItems();
+}
+
+void TfrmTunerPanel::itemHideAssistantClick(TObject*) {
+    Assistant->SetVisible(false);
+    UpdateAssistantItems();
+}
+
+void TfrmTunerPanel::itemDesktopCenterClick(TObject*) {
+    Assistant->MoveTo((Screen->Width() - Assistant->GetStageWidth()) / 2,
+                      (Screen->Height() - Assistant->GetStageHeight()) / 2);
+}
+
+void TfrmTunerPanel::itemAnimateClick(TObject*) {
+    if (Assistant->GetAnimationCount() <= 0) return;
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> kinds(0, LastAnimateKind);
+    for (int draw = 0; draw < MaxAnimateDraws && Assistant->GetStageShowing(); ++draw) {
+        const BYTE kind = static_cast<BYTE>(kinds(random));
+        if (Assistant->Animate(kind) == 0) continue;
+        // After the hide animation the rest pose brings the character back.
+        if (kind == KindHide) Assistant->Animate(KindRestPose);
+        return;
+    }
+}
+
+void TfrmTunerPanel::AssistantHide(TObject*) {
+    if (!(FSpeechOn && FSpeaking)) return;
+    // This runs inside the assistant's hide: an error of the speech engine
+    // must not leave the character half hidden.
+    try {
+        SpVoice->Speak("", SVSFPurgeBeforeSpeak);
+    } catch (...) {
+    }
+    FSpeaking = false;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "amixer/AMixer.h"
+#include "assistant/oaAssist.h"
 #include "components/ShapeImage.h"
 #include "components/SlidingText.h"
 #include "keymentor/MainInfo.h"
@@ -22,8 +23,20 @@ class TfrmTunerPanel : public vcl::TForm {
 public:
     explicit TfrmTunerPanel(vcl::TComponent* AOwner);
 
-    // The assistant's menu and component go first here once the panel has one.
+    // The assistant's context menu and the character.
+    vcl::TPopupMenu* PopupMenuAssistant = nullptr;
+    vcl::TMenuItem* itemDesktopCenter = nullptr;
+    vcl::TMenuItem* N1 = nullptr;
+    vcl::TMenuItem* itemAnimate = nullptr;
+    vcl::TMenuItem* itemMute = nullptr;
+    vcl::TMenuItem* itemHide = nullptr;
+    vcl::TMenuItem* N2 = nullptr;
+    vcl::TMenuItem* itemAbout = nullptr;
+    TAssistant* Assistant = nullptr;
     vcl::TPopupMenu* PopupMenuMain = nullptr;
+    vcl::TMenuItem* itemAssistant = nullptr;
+    vcl::TMenuItem* itemHideAssistant = nullptr;
+    vcl::TMenuItem* MenuItem6 = nullptr;
     vcl::TMenuItem* itemMainAbout = nullptr;
     vcl::TMenuItem* itemExit = nullptr;
     vcl::TTimer* timerFlashWindow = nullptr;
@@ -75,6 +88,14 @@ public:
     void WMHelpMode(vcl::TMessage& Message);
     void SpeakText(const std::string& Text);
 
+    // The assistant character beside the panel.
+    void LoadActor();
+    void itemAssistantClick(vcl::TObject* Sender);
+    void itemHideAssistantClick(vcl::TObject* Sender);
+    void itemDesktopCenterClick(vcl::TObject* Sender);
+    void itemAnimateClick(vcl::TObject* Sender);
+    void AssistantHide(vcl::TObject* Sender);
+
     void Dispatch(vcl::TMessage& Message) override;
 
 private:
@@ -86,6 +107,13 @@ private:
     // bitmap (nothing for position 0); the caller repaints.
     void CopyKey(int Index, vcl::TImage* Source);
     void ChooseVoice();
+
+    void InitAssistant();
+    void InitMainMenuAssistantItems();
+    vcl::TMenuItem* NewAssistantItem(vcl::TPopupMenu* Menu, const char* Name, const char* Caption, bool Visible,
+                                 vcl::TNotifyEvent OnClick);
+    // Shows "Show Assistant" or "Hide Assistant" by the assistant's Visible.
+    void UpdateAssistantItems();
 };
 
 extern TfrmTunerPanel* frmTunerPanel;

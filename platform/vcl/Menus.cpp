@@ -46,6 +46,7 @@ std::vector<widgetset::MenuEntry> EntriesOf(const TMenuItem* item, std::vector<T
         entry.caption = child->Caption();
         entry.separator = child->Caption() == "-";
         entry.enabled = child->Enabled;
+        entry.checked = child->Checked;
         entry.tag = static_cast<int>(shown.size());
         shown.push_back(child);
         entry.children = EntriesOf(child, shown);

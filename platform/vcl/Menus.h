@@ -21,6 +21,7 @@ public:
     void SetCaption(const std::string& Value) { FCaption = Value; }
     bool Enabled = true;
     bool Visible = true;
+    bool Checked = false;
 
     int Count() const { return static_cast<int>(FItems.size()); }
     TMenuItem* Items(int Index) const { return FItems.at(static_cast<size_t>(Index)); }

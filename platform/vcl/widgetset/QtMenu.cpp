@@ -41,6 +41,8 @@ void Fill(QMenu* menu, const std::vector<MenuEntry>& entries) {
             action = menu->addAction(caption);
         }
         action->setEnabled(entry.enabled);
+        action->setCheckable(entry.checked);
+        action->setChecked(entry.checked);
         action->setData(entry.tag);
     }
 }

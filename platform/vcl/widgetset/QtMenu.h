@@ -10,6 +10,7 @@ struct MenuEntry {
     std::string caption;
     bool separator = false;
     bool enabled = true;
+    bool checked = false;
     int tag = -1;  // what TrackPopupMenu returns when this entry is chosen
     std::vector<MenuEntry> children;
 };

@@ -1,0 +1,190 @@
+// Keymentor's assistant as a real program on a private X screen: help mode
+// brings the character in beside the panel and takes it away again, a real
+// right-click on it opens its menu, and without "actor.aal" beside the
+// program help mode and the menus still work.
+#include "ProgramHarness.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace pellumo::programs;
+
+namespace {
+
+// XvfbScreen's default geometry, and our sample actor's frame.
+constexpr int ScreenWidth = 1280, ScreenHeight = 800, Side = 128;
+constexpr int BesideX = ScreenWidth - 220 - Side + 20, BesideY = (ScreenHeight - Side) / 2;
+
+struct XWin {
+    std::string id;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The top-level X windows that are mapped, with their geometry.
+std::vector<XWin> MappedWindows() {
+    std::string out;
+    RunCommand({"xwininfo", "-root", "-children"}, &out);
+    std::vector<XWin> result;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto id = line.find("0x");
+        // Only the children's lines (the root's and parent's ids head the list).
+        if (id == std::string::npos || line.find("window id:") != std::string::npos) continue;
+        XWin win;
+        win.id = line.substr(id, line.find(' ', id) - id);
+        std::string info;
+        RunCommand({"xwininfo", "-id", win.id}, &info);
+        if (info.find("IsViewable") == std::string::npos) continue;
+        auto field = [&](const std::string& name) {
+            const auto at = info.find(name);
+            return at == std::string::npos ? 0 : std::stoi(info.substr(at + name.size()));
+        };
+        win.x = field("Absolute upper-left X:");
+        win.y = field("Absolute upper-left Y:");
+        win.w = field("Width:");
+        win.h = field("Height:");
+        result.push_back(win);
+    }
+    return result;
+}
+
+// The character's window: mapped, of the actor's frame size.
+bool Character(XWin* found = nullptr) {
+    for (const XWin& w : MappedWindows())
+        if (w.w == Side && w.h == Side) {
+            if (found) *found = w;
+            return true;
+        }
+    return false;
+}
+
+class KeymentorAssistant : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen = new XvfbScreen;
+        world = new PrivateWorld;
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        delete screen;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(screen->Ready());
+        Folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        RunCommand({"mkdir", "-p", Folder});
+        setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
+        setenv("PELLUMO_MIXER", "session", 1);
+        setenv("PELLUMO_SPEECH", ("log:" + Folder + "/speech.log").c_str(), 1);
+        setenv("PELLUMO_SPEECH_VOICES", "Alpha,Beta", 1);
+        setenv("HOME", Folder.c_str(), 1);
+    }
+
+    // Starts the program and waits until the panel stands at the top right.
+    std::unique_ptr<Program> StartPanel(const std::string& Path) {
+        auto panel = std::make_unique<Program>(Path);
+        EXPECT_TRUE(WaitUntil([] {
+            int x = 0, y = 0, w = 0, h = 0;
+            return XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h) && x == ScreenWidth - 220 && y == 0;
+        }, 30000));
+        return panel;
+    }
+    static int Send(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{PELLUMO_SEND, "--class", "TfrmTunerPanel"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunCommand(argv);
+    }
+    QImage Screenshot(const std::string& Name) const {
+        const std::string path = Folder + "/" + Name + ".png";
+        RunCommand({PELLUMO_SHOT, path});
+        return QImage(QString::fromStdString(path));
+    }
+    static void X(const std::vector<std::string>& Args) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), Args.begin(), Args.end());
+        RunCommand(argv);
+    }
+    // Right-clicks at (x, y) until a new window (the menu) is mapped there.
+    static bool MenuOpensAt(int x, int y) {
+        return WaitUntil([&] {
+            const size_t before = MappedWindows().size();
+            X({"mousemove", std::to_string(x), std::to_string(y), "click", "3"});
+            return WaitUntil([&] { return MappedWindows().size() > before; }, 3000);
+        }, 30000);
+    }
+
+    static XvfbScreen* screen;
+    static PrivateWorld* world;
+    std::string Folder;
+};
+
+XvfbScreen* KeymentorAssistant::screen = nullptr;
+PrivateWorld* KeymentorAssistant::world = nullptr;
+
+TEST_F(KeymentorAssistant, HelpModeBringsTheCharacterBesideThePanelAndItsMenuCentresIt) {
+    auto panel = StartPanel(KEYMENTOR_PROGRAM);
+    const QImage before = Screenshot("before");
+    EXPECT_FALSE(Character());
+
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
+    XWin stage;
+    ASSERT_TRUE(WaitUntil([&] { return Character(&stage); }, 20000));
+    EXPECT_EQ(stage.x, BesideX);
+    EXPECT_EQ(stage.y, BesideY);
+    // Its pixels on the screen: in its square, over the panel's left edge,
+    // and nothing new left of it.
+    QImage shown;
+    int changed = 0, leftOfIt = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        shown = Screenshot("helpmode");
+        changed = leftOfIt = 0;
+        for (int y = BesideY; y < BesideY + Side; ++y) {
+            for (int x = BesideX; x < BesideX + Side; ++x) changed += shown.pixel(x, y) != before.pixel(x, y);
+            for (int x = BesideX - 40; x < BesideX; ++x) leftOfIt += shown.pixel(x, y) != before.pixel(x, y);
+        }
+        return changed > Side * Side / 5;
+    }, 20000));
+    EXPECT_EQ(leftOfIt, 0);
+
+    // A real right-click on the character opens its menu; its first item
+    // sends the character to the middle of the screen.
+    ASSERT_TRUE(MenuOpensAt(BesideX + Side / 2, BesideY + Side / 2));
+    Screenshot("menu");
+    X({"key", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] {
+        return Character(&stage) && stage.x == (ScreenWidth - Side) / 2 && stage.y == (ScreenHeight - Side) / 2;
+    }, 20000)) << stage.x << "," << stage.y;
+    Screenshot("centred");
+
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return !Character(); }, 20000));
+    Screenshot("left");
+    EXPECT_TRUE(panel->Running());
+    EXPECT_EQ(Send({"WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+TEST_F(KeymentorAssistant, WithoutAnActorHelpModeAndTheMenusStillWork) {
+    // The program alone in a folder of its own: no "actor.aal" beside it.
+    const std::string bare = Folder + "/bare";
+    RunCommand({"mkdir", "-p", bare});
+    ASSERT_EQ(RunCommand({"cp", KEYMENTOR_PROGRAM, bare + "/keymentor"}), 0);
+    auto panel = StartPanel(bare + "/keymentor");
+
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
+    EXPECT_TRUE(panel->Running());
+    EXPECT_FALSE(Character());
+    // The panel's menu opens and closes.
+    ASSERT_TRUE(MenuOpensAt(ScreenWidth - 110, 300));
+    Screenshot("menu");
+    X({"key", "Escape"});
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
+    EXPECT_TRUE(panel->Running());
+    EXPECT_EQ(Send({"WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+}  // namespace
