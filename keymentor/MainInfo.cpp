@@ -8,10 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TRemoteKeyInfo RemoteKeys[MaxRemoteKey + 1];
 TAppKind CurrentApp = akTessivar;
@@ -182,9 +181,45 @@ TAppKind IntToAppKind(int32_t Value) {
     return akNone;
 }
 
+namespace {
+
+// What of a key text the table uses: the bytes up to the first zero byte,
+// and of those no more than the 53 lines that have a position. Fed chunk by
+// chunk, so that a reader can stop as soon as the rest would go unused.
+class TUsedText {
+public:
+    // Appends Chunk; false once the text is complete.
+    bool Append(std::string_view Chunk) {
+        size_t i = 0;
+        while (!FComplete && i < Chunk.size()) {
+            const char c = Chunk[i];
+            if (c == '\0') {
+                FComplete = true;
+                break;
+            }
+            ++i;
+            // CR ends a line; LF does too, unless it completes a CR LF.
+            if (c == '\r' || (c == '\n' && FLast != '\r')) FComplete = ++FLines == MaxRemoteKey;
+            FLast = c;
+        }
+        FText.append(Chunk.substr(0, i));
+        return !FComplete;
+    }
+    const std::string& Text() const { return FText; }
+
+private:
+    std::string FText;
+    int FLines = 0;
+    char FLast = 0;
+    bool FComplete = false;
+};
+
+}  // namespace
+
 void ApplyKeyTexts(std::string_view Bytes) {
-    const size_t nul = Bytes.find('\0');
-    if (nul != std::string_view::npos) Bytes = Bytes.substr(0, nul);
+    TUsedText used;
+    used.Append(Bytes);
+    Bytes = used.Text();
     std::string converted;
     if (!ValidUtf8(Bytes)) {
         converted = FromCp1252(Bytes);
@@ -205,12 +240,32 @@ void LoadKeyTexts(TAppKind Kind) {
     const std::string path = ProgramDirectory() + KeyTextFile(Kind);
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || S_ISDIR(st.st_mode))
-        throw vcl::Exception("Cannot open file \"" + path + "\". " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw vcl::Exception("Cannot read file \"" + path + "\".");
-    ApplyKeyTexts(bytes);
+    // Opened without waiting, so that a pipe in the file's place cannot hang
+    // the panel; only a plain file is a key text file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw vcl::Exception("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!plain) {
+        ::close(fd);
+        throw vcl::Exception("Cannot open file \"" + path + "\". " +
+                             std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+    }
+    // Read only as far as the table reaches: a huge file costs no more
+    // than its first 53 lines.
+    TUsedText used;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw vcl::Exception("Cannot read file \"" + path + "\". " + std::strerror(error));
+        }
+        if (n == 0 || !used.Append(std::string_view(buffer, static_cast<size_t>(n)))) break;
+    }
+    ::close(fd);
+    ApplyKeyTexts(used.Text());
 }
 
 void GetTutorialPath(TAppKind Kind, int Index, std::string& Path) {

@@ -56,8 +56,9 @@ void InitRemoteKeys();
 int FindRemoteKey(int32_t Code);
 int NextRemoteKey(TAppKind Kind, int From);
 TAppKind IntToAppKind(int32_t Value);
-// Missing file: nothing changes. A file that exists but cannot be read
-// throws EFOpenError / EReadError and changes nothing.
+// Missing file: nothing changes. A file that exists but cannot be read, or
+// is no plain file (a folder, a pipe, a device), throws and changes nothing.
+// Reading stops where the text stops counting (see ApplyKeyTexts).
 void LoadKeyTexts(TAppKind Kind);
 void GetTutorialPath(TAppKind Kind, int Index, std::string& Path);
 bool SoundCardPresent();
@@ -65,6 +66,6 @@ bool SoundCardPresent();
 // The key-text file's rules on its bytes, for LoadKeyTexts and its tests:
 // lines end at CR LF, CR or LF (a break at the very end starts no line), a
 // NUL byte ends the text; each line is split at its first "#". Lines after
-// the 53rd have no position and are ignored. Text that is not valid UTF-8
-// is read as Windows-1252.
+// the 53rd have no position and are ignored. When those 53 lines are not
+// valid UTF-8 they are read as Windows-1252.
 void ApplyKeyTexts(std::string_view Bytes);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -141,6 +142,12 @@ TEST_F(KeyModel, EightBitTextIsUtf8OrWindows1252) {
     ApplyKeyTexts("Caf\xe9#\x80 \x93x\x94\n");
     EXPECT_EQ(RemoteKeys[1].KeyName, "Caf\xc3\xa9");
     EXPECT_EQ(RemoteKeys[1].KeyText, "\xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d");
+    // Only the lines that have a position decide: stray bytes past the 53rd
+    // line leave UTF-8 as it is.
+    std::string lines = "Caf\xc3\xa9#x\r\n";
+    for (int k = 2; k <= 60; ++k) lines += "n#t\r\n";
+    ApplyKeyTexts(lines + "\xe9\xff\r\n");
+    EXPECT_EQ(RemoteKeys[1].KeyName, "Caf\xc3\xa9");
 }
 
 TEST_F(KeyModel, LoadsTheFileOfTheKindAndKeepsWhatItDoesNotReach) {
@@ -162,6 +169,13 @@ TEST_F(KeyModel, LoadsTheFileOfTheKindAndKeepsWhatItDoesNotReach) {
     EXPECT_EQ(RemoteKeys[1].KeyName, "M1");
     fs::create_directories(Dir + "Cardulo.log");
     EXPECT_THROW(LoadKeyTexts(akCardulo), vcl::Exception);
+    EXPECT_EQ(RemoteKeys[1].KeyName, "M1");
+    // Nor is a pipe nobody writes to (no hang), or an endless device.
+    ASSERT_EQ(mkfifo((Dir + "Ostavio.log").c_str(), 0600), 0);
+    EXPECT_THROW(LoadKeyTexts(akOstavio), vcl::Exception);
+    fs::remove(Dir + "Tessivar.log");
+    fs::create_symlink("/dev/zero", Dir + "Tessivar.log");
+    EXPECT_THROW(LoadKeyTexts(akTessivar), vcl::Exception);
     EXPECT_EQ(RemoteKeys[1].KeyName, "M1");
 }
 
