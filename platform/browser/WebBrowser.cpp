@@ -4,13 +4,20 @@
 
 #include "browser/widgetset/QtBrowser.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sys/stat.h>
 
 namespace {
 
 // A tutorial page is a few kilobytes; anything far larger is not a page.
-constexpr off_t kMaxPageBytes = 2 * 1024 * 1024;
+constexpr off_t kMaxPageBytes = 256 * 1024;
+// The text engine's layout takes time exponential in the nesting of tables
+// and quadratic in the nesting of other elements: a page of a kilobyte
+// could freeze the panel. Pages nested deeper than this are not shown.
+constexpr int kMaxTableDepth = 4;
+constexpr int kMaxElementDepth = 256;
 
 bool ValidUtf8(const std::string& s) {
     size_t i = 0;
@@ -78,6 +85,48 @@ bool LooksLikeHtml(const std::string& s) {
     return i < s.size() && s[i] == '<';
 }
 
+// Elements that need no end tag (void, or closed by what follows) and so
+// add no depth of their own.
+bool OpensNoLevel(const std::string& name) {
+    static const char* const names[] = {"area", "base", "br", "col", "colgroup", "dd", "dt", "embed", "hr", "html",
+                                        "head", "body", "img", "input", "li", "link", "meta", "option", "p", "param",
+                                        "source", "tbody", "td", "tfoot", "th", "thead", "tr", "wbr", "!doctype"};
+    for (const char* n : names) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
+// How deep the page's tables and other elements nest, by a linear scan of
+// its tags (comments skipped); false when deeper than the engine can lay out.
+bool NestingFits(const std::string& s) {
+    int tables = 0, elements = 0;
+    size_t i = 0;
+    while ((i = s.find('<', i)) != std::string::npos) {
+        if (s.compare(i, 4, "<!--") == 0) {
+            const size_t end = s.find("-->", i + 4);
+            if (end == std::string::npos) break;
+            i = end + 3;
+            continue;
+        }
+        const size_t end = s.find('>', i);
+        if (end == std::string::npos) break;
+        const bool closing = i + 1 < end && s[i + 1] == '/';
+        size_t k = i + (closing ? 2 : 1);
+        std::string name;
+        while (k < end && !std::isspace(static_cast<unsigned char>(s[k])) && s[k] != '/')
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(s[k++])));
+        const bool selfClosing = s[end - 1] == '/';
+        i = end + 1;
+        if (name.empty() || selfClosing || OpensNoLevel(name)) continue;
+        const int step = closing ? -1 : 1;
+        if (name == "table") tables = std::max(0, tables + step);
+        elements = std::max(0, elements + step);
+        if (tables > kMaxTableDepth || elements > kMaxElementDepth) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TWebBrowser::TWebBrowser(vcl::TComponent* AOwner) : vcl::TWidgetControl(AOwner) {
@@ -125,6 +174,10 @@ void TWebBrowser::Load(const std::string& Path) {
     }
     if (!LooksLikeHtml(bytes)) {
         ShowPage(ErrorPage("This file is not an HTML page.", Path), "");
+        return;
+    }
+    if (!NestingFits(bytes)) {
+        ShowPage(ErrorPage("The page is nested too deeply to be shown.", Path), "");
         return;
     }
     ShowPage(ValidUtf8(bytes) ? bytes : FromWindows1252(bytes), vcl::ExtractFilePath(Path));

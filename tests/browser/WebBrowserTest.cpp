@@ -210,6 +210,17 @@ TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
         (Folder / "pages" / "huge.htm").string(),
         "http://example.invalid/page.htm",
         "javascript:alert(1)",
+        // Nesting the text engine would take minutes to lay out.
+        Write("tables.htm", [] {
+            std::string page;
+            for (int i = 0; i < 30; ++i) page += "<table><tr><td>";
+            return page + "deep";
+        }()),
+        Write("divs.htm", [] {
+            std::string page;
+            for (int i = 0; i < 10000; ++i) page += "<div>";
+            return page;
+        }()),
     };
     for (const std::string& url : cases) {
         Web->Navigate(url);
@@ -219,6 +230,10 @@ TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
     // And the next good page shows again.
     Web->Navigate(Write("good.htm", "<p>Stop</p>"));
     EXPECT_EQ(Shown(), "Stop");
+    // Ordinary nesting, unclosed paragraphs and list items still show.
+    Web->Navigate(Write("nested.htm", "<table><tr><td><table><tr><td><ul><li>One<li>Two</ul><p>a<p>b"
+                                      "<!-- <table><table><table><table><table> --></table></table>"));
+    EXPECT_EQ(Shown().find("This page cannot be displayed"), std::string::npos) << Shown();
 }
 
 TEST_F(Browser, NavigationThatCannotStartIsAnError) {
