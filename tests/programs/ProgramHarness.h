@@ -5,6 +5,8 @@
 
 #include "session/Session.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +39,28 @@ public:
 
 private:
     std::string FFolder;
+};
+
+// A suite of whole-program tests: one screen and one session for the suite
+// (this process joins the session once); each test names its own folder.
+class ProgramSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        screen = new XvfbScreen;
+        world = new PrivateWorld;
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        delete screen;
+        world = nullptr;
+        screen = nullptr;
+    }
+    // The running test's folder in the session's, not yet made.
+    static std::string TestFolder() {
+        return world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    static inline XvfbScreen* screen = nullptr;
+    static inline PrivateWorld* world = nullptr;
 };
 
 class Program {

@@ -28,19 +28,11 @@ constexpr int FormTop = 163;
 
 // One screen and one session for the suite (this process joins the session
 // once); each test has its own registry file, message-box log and home.
-class FmProgram : public ::testing::Test {
+class FmProgram : public ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        screen = new XvfbScreen;
-        world = new PrivateWorld;
-    }
-    static void TearDownTestSuite() {
-        delete world;
-        delete screen;
-    }
     void SetUp() override {
         ASSERT_TRUE(screen->Ready());
-        Folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Folder = TestFolder();
         RunCommand({"mkdir", "-p", Folder + "/Music"});
         std::ofstream(Folder + "/card.txt") << CardText;
         setenv("PELLUMO_CARD", (Folder + "/card.txt").c_str(), 1);
@@ -134,13 +126,9 @@ protected:
         return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 12);
     }
 
-    static XvfbScreen* screen;
-    static PrivateWorld* world;
     std::string Folder;
 };
 
-XvfbScreen* FmProgram::screen = nullptr;
-PrivateWorld* FmProgram::world = nullptr;
 
 TEST_F(FmProgram, ASecondStartEndsAtOnceAndLeavesTheFirstAlone) {
     auto first = StartRadio();

@@ -25,19 +25,11 @@ std::string DWord(const std::string& name, uint32_t value) {
     return text;
 }
 
-class FmRegistry : public ::testing::Test {
+class FmRegistry : public ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        screen = new XvfbScreen;
-        world = new PrivateWorld;
-    }
-    static void TearDownTestSuite() {
-        delete world;
-        delete screen;
-    }
     void SetUp() override {
         ASSERT_TRUE(screen->Ready());
-        Folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Folder = TestFolder();
         RunCommand({"mkdir", "-p", Folder});
         std::ofstream(Folder + "/card.txt") << pellumo::testing::StandardCardLines;
         setenv("PELLUMO_CARD", (Folder + "/card.txt").c_str(), 1);
@@ -91,13 +83,9 @@ protected:
         return fm.WaitForExit(20000);
     }
 
-    static XvfbScreen* screen;
-    static PrivateWorld* world;
     std::string Folder;
 };
 
-XvfbScreen* FmRegistry::screen = nullptr;
-PrivateWorld* FmRegistry::world = nullptr;
 
 TEST_F(FmRegistry, StartsOnARegistryEditorExportAndKeepsWhatItDoesNotChange) {
     const std::string header = pellumo::testing::RegistryExportHeader;

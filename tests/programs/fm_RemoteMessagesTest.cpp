@@ -18,19 +18,11 @@ using namespace pellumo::programs;
 namespace {
 
 // One screen and one session for the suite: this process joins the session once.
-class FmRemote : public ::testing::Test {
+class FmRemote : public ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        screen = new XvfbScreen;
-        world = new PrivateWorld;
-    }
-    static void TearDownTestSuite() {
-        delete world;
-        delete screen;
-    }
     void SetUp() override {
         ASSERT_TRUE(screen->Ready());
-        const std::string folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string folder = TestFolder();
         RunCommand({"mkdir", "-p", folder + "/Music"});
         std::ofstream(folder + "/card.txt") << pellumo::testing::StandardCardLines;
         setenv("PELLUMO_CARD", (folder + "/card.txt").c_str(), 1);
@@ -53,13 +45,9 @@ protected:
         return FindSessionWindow(className, &info) && info.visible;
     }
 
-    static XvfbScreen* screen;
-    static PrivateWorld* world;
     session::WindowInfo main;
 };
 
-XvfbScreen* FmRemote::screen = nullptr;
-PrivateWorld* FmRemote::world = nullptr;
 
 TEST_F(FmRemote, NoSystemMessageWithANumberForAPointerBreaksTheRadio) {
     auto fm = StartRadio();

@@ -62,19 +62,11 @@ bool Character(XWin* found = nullptr) {
     return false;
 }
 
-class KeymentorAssistant : public ::testing::Test {
+class KeymentorAssistant : public ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        screen = new XvfbScreen;
-        world = new PrivateWorld;
-    }
-    static void TearDownTestSuite() {
-        delete world;
-        delete screen;
-    }
     void SetUp() override {
         ASSERT_TRUE(screen->Ready());
-        Folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Folder = TestFolder();
         RunCommand({"mkdir", "-p", Folder});
         setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
         setenv("PELLUMO_MIXER", "session", 1);
@@ -116,13 +108,9 @@ protected:
         }, 30000);
     }
 
-    static XvfbScreen* screen;
-    static PrivateWorld* world;
     std::string Folder;
 };
 
-XvfbScreen* KeymentorAssistant::screen = nullptr;
-PrivateWorld* KeymentorAssistant::world = nullptr;
 
 TEST_F(KeymentorAssistant, HelpModeBringsTheCharacterBesideThePanelAndItsMenuCentresIt) {
     auto panel = StartPanel(KEYMENTOR_PROGRAM);

@@ -20,19 +20,11 @@ namespace {
 // The screen of XvfbScreen's default geometry.
 constexpr int ScreenWidth = 1280;
 
-class KeymentorProgram : public ::testing::Test {
+class KeymentorProgram : public ProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        screen = new XvfbScreen;
-        world = new PrivateWorld;
-    }
-    static void TearDownTestSuite() {
-        delete world;
-        delete screen;
-    }
     void SetUp() override {
         ASSERT_TRUE(screen->Ready());
-        Folder = world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        Folder = TestFolder();
         RunCommand({"mkdir", "-p", Folder});
         setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
         setenv("PELLUMO_MIXER", "session", 1);
@@ -104,13 +96,9 @@ protected:
         return s.str();
     }
 
-    static XvfbScreen* screen;
-    static PrivateWorld* world;
     std::string Folder;
 };
 
-XvfbScreen* KeymentorProgram::screen = nullptr;
-PrivateWorld* KeymentorProgram::world = nullptr;
 
 TEST_F(KeymentorProgram, SecondStartBringsTheFirstForwardAndEnds) {
     auto first = StartPanel();
