@@ -91,6 +91,8 @@ TEST_F(Screens, ARectangleGetsTheMonitorThatHoldsMostOfIt) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Always these two screens, also when the tests are only listed.
+    ::setenv("QT_QPA_PLATFORM", "offscreen:configfile=" SCREENS_JSON, 1);
     pellumo::win32::InstallDriver(pellumo::win32::MakeQtDriver());
     return RUN_ALL_TESTS();
 }
