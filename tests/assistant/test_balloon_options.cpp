@@ -75,6 +75,26 @@ TEST(TopicsListStream, ThreeTopicsKeepTheirOptionsAsFifteenBytes) {
     }
 }
 
+TEST(TopicsListStream, ThousandsOfTopicsAndLongCaptionsComeBackWhole) {
+    TTopicsList list;
+    const std::string longCaption(70000, 'x');  // past any short-string length
+    for (int i = 0; i < 5000; ++i) {
+        list.Add(i == 1234 ? longCaption : "topic " + std::to_string(i));
+        list.Options(i)->TopicID = i * 1000 - 7;
+        list.Options(i)->Flags = TTopicFlags::FromBits(static_cast<uint64_t>(i & 0x7F));
+    }
+    auto stream = Written(&list);
+    EXPECT_EQ(BinaryPayload(*stream, "Options").size(), 25000u);
+    TTopicsList copy;
+    ReadInto(stream.get(), &copy);
+    ASSERT_EQ(copy.Count(), 5000);
+    EXPECT_EQ(copy.Strings(1234), longCaption);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(copy.Options(i)->TopicID, i * 1000 - 7) << i;
+        ASSERT_EQ(copy.Options(i)->Flags.Bits(), static_cast<uint64_t>(i & 0x7F)) << i;
+    }
+}
+
 // Strings and Options go together: by count without an ancestor, by the
 // texts against a list ancestor, always against an ancestor of another kind.
 TEST(TopicsListStream, WrittenWhenTheTextsAreByTheAncestorRule) {
