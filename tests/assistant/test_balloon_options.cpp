@@ -241,7 +241,6 @@ TEST(BalloonOptions, AssignCopiesThroughTheSettersAndKeepsTheReceiversOwnState) 
     source.OnGuideSearchClick = [&](vcl::TObject*) { ++searched; };
     int reports = 0;
     target.OnChange = [&](vcl::TObject*) { ++reports; };
-    target.Locked = false;
     target.Assign(&source);
     EXPECT_EQ(reports, 4) << "topics, icon, title, request result";
     EXPECT_EQ(target.Title(), "Guide");
