@@ -72,7 +72,11 @@ void TTopicOptions::Assign(vcl::TPersistent* Source) {
     OnClick = from->OnClick;
 }
 
-TTopicsList::~TTopicsList() { Clear(); }
+// A list going away reports nothing: whoever listened may be gone already.
+TTopicsList::~TTopicsList() {
+    OnChange = nullptr;
+    Clear();
+}
 
 int TTopicsList::Add(const std::string& S) { return AddObject(S, nullptr); }
 

@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-10}
 export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 
 # -O1 with line tables: the usual sanitizer build, quicker to compile than a
 # full optimised build with debug information, and reports keep their lines.
