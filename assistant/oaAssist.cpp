@@ -96,14 +96,14 @@ TAssistant::TAssistant(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
     BalloonForm->OnBalloonShow = [this](vcl::TObject* S) { BalloonShowRelay(S); };
     BalloonForm->OnBalloonHide = [this](vcl::TObject* S) { BalloonHideRelay(S); };
     BalloonForm->OnAdjustCustomLabel = [this](vcl::TObject* S, vcl::TControl* L) { AdjustCustomLabelRelay(S, L); };
-    BalloonForm->TipsDlgOptions()->OnTipsTipChange = [this](vcl::TObject* S) { TipsTipChangeRelay(S); };
-    TGuideDlgOptions* Guide = BalloonForm->GuideDlgOptions();
+    BalloonForm->TipsDlg()->OnTipsTipChange = [this](vcl::TObject* S) { TipsTipChangeRelay(S); };
+    TGuideDlgOptions* Guide = BalloonForm->GuideDlg();
     Guide->OnGuideRequestChange = [this](vcl::TObject* S) { GuideRequestChangeRelay(S); };
     Guide->OnGuideTopicClick = [this](vcl::TObject* S, int ID) { GuideTopicClickRelay(S, ID); };
     Guide->OnGuideSearchClick = [this](vcl::TObject* S) { GuideSearchClickRelay(S); };
     Guide->OnGuideOptionsClick = [this](vcl::TObject* S) { GuideOptionsClickRelay(S); };
     Guide->OnGuideGetBtnStates = [this](vcl::TObject* S, bool& O, bool& Se) { GuideGetBtnStatesRelay(S, O, Se); };
-    BalloonForm->HintDlgOptions()->OnHintTopicClick = [this](vcl::TObject* S, int ID) { HintTopicClickRelay(S, ID); };
+    BalloonForm->HintDlg()->OnHintTopicClick = [this](vcl::TObject* S, int ID) { HintTopicClickRelay(S, ID); };
 
     AttachedBalloon = BalloonForm;
     FMoveStep = 8;

@@ -74,15 +74,15 @@ public:
     void SetMute(bool Value) { Director->Engine()->Mute = Value; }
     WORD Speed() const { return Director->Engine()->Speed; }
     void SetSpeed(WORD Value);
-    TBalloonOptions* Balloon() const { return BalloonForm->Options(); }
+    TBalloonOptions* Balloon() const { return BalloonForm->BalloonOptions(); }
     void SetBalloon(TBalloonOptions* Value);
-    TMsgDlgOptions* MsgDlg() const { return BalloonForm->MsgDlgOptions(); }
+    TMsgDlgOptions* MsgDlg() const { return BalloonForm->MsgDlg(); }
     void SetMsgDlg(TMsgDlgOptions* Value);
-    TTipsDlgOptions* TipsDlg() const { return BalloonForm->TipsDlgOptions(); }
+    TTipsDlgOptions* TipsDlg() const { return BalloonForm->TipsDlg(); }
     void SetTipsDlg(TTipsDlgOptions* Value);
-    TGuideDlgOptions* GuideDlg() const { return BalloonForm->GuideDlgOptions(); }
+    TGuideDlgOptions* GuideDlg() const { return BalloonForm->GuideDlg(); }
     void SetGuideDlg(TGuideDlgOptions* Value);
-    THintDlgOptions* HintDlg() const { return BalloonForm->HintDlgOptions(); }
+    THintDlgOptions* HintDlg() const { return BalloonForm->HintDlg(); }
     void SetHintDlg(THintDlgOptions* Value);
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);

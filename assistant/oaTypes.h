@@ -16,9 +16,21 @@ using TIdleEvent = std::function<void(vcl::TObject* Sender, int Level, bool& Han
 // thread draws from its own generator, seeded from the clock.
 unsigned Random(unsigned Range);
 
+// ---- The balloon's dialog types ------------------------------------------------
+
+#include "vcl/Classes.h"
+
 namespace vcl {
 class TControl;
 }
+
+// The command buttons of the tips balloon.
+enum TTipsDlgBtn : uint8_t { tbClose = 0, tbNext = 1, tbBack = 2 };
+using TTipsDlgButtons = vcl::TSet<TTipsDlgBtn>;
+// The buttons of the guide balloon; the two paging buttons are not switchable.
+enum TGuideDlgBtn : uint8_t { gbClose = 0, gbOptions = 1, gbTips = 2, gbSearch = 3, gbBackPage = 4, gbNextPage = 5 };
+using TGuideDlgCmdBtn = TGuideDlgBtn;  // gbClose..gbSearch
+using TGuideDlgButtons = vcl::TSet<TGuideDlgCmdBtn>;
 
 using TTopicClickEvent = std::function<void(vcl::TObject* Sender, int TopicID)>;
 using TCustomLabelEvent = std::function<void(vcl::TObject* Sender, vcl::TControl* TheLabel)>;

@@ -38,6 +38,10 @@ echo "== AddressSanitizer and UBSan: the assistant's show, moves, library switch
 cmake --build build-asan -j"$jobs" --target test_assistant_component
 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_assistant_component
 
+echo "== AddressSanitizer and UBSan: the form reader over outside data (balloon options)"
+cmake --build build-asan -j"$jobs" --target test_balloon_options
+UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_balloon_options
+
 echo "== ThreadSanitizer: engine and director"
 configure build-tsan -DPELLUMO_SANITIZE=thread
 cmake --build build-tsan -j"$jobs" --target test_assistant_threads

@@ -40,6 +40,13 @@ public:
     bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
     bool Empty() const { return FBits == 0; }
     bool operator==(const TSet&) const = default;
+    // Bit k for the member of ordinal k, as a stored set holds it.
+    uint64_t Bits() const { return FBits; }
+    static TSet FromBits(uint64_t Bits) {
+        TSet s;
+        s.FBits = Bits;
+        return s;
+    }
 
 private:
     static uint64_t Bit(E e) { return uint64_t(1) << static_cast<int>(e); }
@@ -58,9 +65,15 @@ inline constexpr TShiftStateItem ssDouble = TShiftStateItem::ssDouble;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+class TFiler;
+class TReader;
+class TWriter;
+
 class TPersistent : public TObject {
 public:
     virtual void Assign(TPersistent* Source);
+    // The properties this object keeps in a form's stream (vcl/Streams.h).
+    virtual void DefineProperties(TFiler* Filer) { (void)Filer; }
 };
 
 enum class TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };

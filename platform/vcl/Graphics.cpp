@@ -1,5 +1,6 @@
 #include "vcl/Graphics.h"
 
+#include "vcl/Streams.h"
 #include "win32/gdi.h"
 #include "win32/window.h"
 
@@ -57,6 +58,35 @@ void TFont::Assign(TPersistent* Source) {
         return;
     }
     TPersistent::Assign(Source);
+}
+
+void TFont::DefineProperties(TFiler* Filer) {
+    static constexpr const char* styleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+    Filer->DefineProperty("Charset", [this](TReader* R) { Charset = static_cast<BYTE>(R->ReadInteger()); },
+                          [this](TWriter* W) { W->WriteInteger(Charset); }, Charset != DEFAULT_CHARSET);
+    Filer->DefineProperty("Color", [this](TReader* R) { SetColor(R->ReadInteger()); },
+                          [this](TWriter* W) { W->WriteInteger(FColor); }, true);
+    Filer->DefineProperty("Height", [this](TReader* R) { SetHeight(R->ReadInteger()); },
+                          [this](TWriter* W) { W->WriteInteger(FHeight); }, true);
+    Filer->DefineProperty("Name", [this](TReader* R) { SetName(R->ReadString()); },
+                          [this](TWriter* W) { W->WriteString(FName); }, true);
+    Filer->DefineProperty(
+        "Style",
+        [this](TReader* R) {
+            TFontStyles style;
+            for (const std::string& m : R->ReadSet()) {
+                for (int i = 0; i < 4; ++i)
+                    if (m == styleNames[i]) style.Include(static_cast<TFontStyle>(i));
+            }
+            SetStyle(style);
+        },
+        [this](TWriter* W) {
+            std::vector<std::string> members;
+            for (int i = 0; i < 4; ++i)
+                if (FStyle.Contains(static_cast<TFontStyle>(i))) members.push_back(styleNames[i]);
+            W->WriteSet(members);
+        },
+        !FStyle.Empty());
 }
 
 void TFont::Changed() {

@@ -58,6 +58,8 @@ inline constexpr TFontStyle fsStrikeOut = TFontStyle::fsStrikeOut;
 class TFont : public TPersistent {
 public:
     void Assign(TPersistent* Source) override;
+    // Charset, Color, Height, Name and Style, as a form keeps a font.
+    void DefineProperties(TFiler* Filer) override;
 
     std::string Name() const { return FName; }
     void SetName(const std::string& Value);

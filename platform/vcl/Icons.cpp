@@ -11,13 +11,18 @@ TIcon::~TIcon() {
     if (FHandle) DestroyIcon(FHandle);
 }
 
+// Another icon, or nil for none; reports even when the picture is the same.
 void TIcon::Assign(TPersistent* Source) {
-    if (auto* icon = dynamic_cast<TIcon*>(Source)) {
-        if (icon == this) return;
-        SetHandle(icon->FHandle ? CopyIcon(icon->FHandle) : nullptr);
+    auto* icon = dynamic_cast<TIcon*>(Source);
+    if (Source && !icon) {
+        TGraphic::Assign(Source);
         return;
     }
-    TGraphic::Assign(Source);
+    if (icon == this) return;
+    HICON copy = icon && icon->FHandle ? CopyIcon(icon->FHandle) : nullptr;
+    if (FHandle) DestroyIcon(FHandle);
+    FHandle = copy;
+    Changed();
 }
 
 int TIcon::Width() const {

@@ -11,7 +11,7 @@ class TIcon : public TGraphic {
 public:
     TIcon() = default;
     ~TIcon() override;
-    // Takes a copy of another icon's picture (an empty icon empties this one).
+    // Takes a copy of another icon's picture; an empty icon or nil empties this one.
     void Assign(TPersistent* Source) override;
 
     int Width() const override;

@@ -560,3 +560,35 @@ inline constexpr DWORD SND_PURGE = 0x0040;
 inline constexpr DWORD SND_NOWAIT = 0x2000;
 inline constexpr DWORD SND_RESOURCE = 0x00040004;
 BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
+
+// region.cpp: shaped regions, exactly the pixels GDI gives.
+inline constexpr int ALTERNATE = 1;
+inline constexpr int WINDING = 2;
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int widthEllipse, int heightEllipse);
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+// Paints the region's outline, width x height pixels thick, inside its edges.
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height);
+// Copies the window's region into rgn; ERROR when the window has none.
+int GetWindowRgn(HWND hwnd, HRGN rgn);
+
+// monitor.cpp: the screens of the desktop.
+inline constexpr int SM_XVIRTUALSCREEN = 76;
+inline constexpr int SM_YVIRTUALSCREEN = 77;
+inline constexpr int SM_CXVIRTUALSCREEN = 78;
+inline constexpr int SM_CYVIRTUALSCREEN = 79;
+inline constexpr int SM_CMONITORS = 80;
+typedef struct HMONITOR__* HMONITOR;
+inline constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+inline constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+inline constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+inline constexpr DWORD MONITORINFOF_PRIMARY = 1;
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
+BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);

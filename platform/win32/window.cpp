@@ -5,6 +5,7 @@
 
 #include "session/Session.h"
 #include "win32/icon.h"
+#include "win32/monitor.h"
 #include "win32/region.h"
 #include "win32/remotemessage.h"
 
@@ -1106,7 +1107,7 @@ int GetSystemMetrics(int index) {
     const RECT screen = Driver().primaryScreen();
     if (index == SM_CXSCREEN) return screen.right - screen.left;
     if (index == SM_CYSCREEN) return screen.bottom - screen.top;
-    return 0;
+    return ScreenMetric(index);
 }
 
 namespace {

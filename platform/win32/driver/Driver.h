@@ -58,6 +58,16 @@ public:
     virtual void setApplicationIcon(std::shared_ptr<const Surface> pixels) { (void)pixels; }
 
     virtual RECT primaryScreen() = 0;
+    // Every screen with its work area (the screen without the desktop's
+    // panels, as the desktop tells), the primary first. Any thread.
+    struct Screen {
+        RECT monitor;
+        RECT work;
+    };
+    virtual std::vector<Screen> screens() {
+        const RECT r = primaryScreen();
+        return {Screen{r, r}};
+    }
     // GUI thread only (GetCursorPos serves the other threads).
     virtual POINT cursorPos() = 0;
 

@@ -424,6 +424,12 @@ public:
         return FScreen;
     }
 
+    std::vector<Screen> screens() override {
+        if (IsGuiThread()) CacheScreen();
+        std::lock_guard<std::mutex> guard(FScreenLock);
+        return FScreens;
+    }
+
     POINT cursorPos() override {
         const QPoint p = QCursor::pos();
         return POINT{p.x(), p.y()};
@@ -460,6 +466,15 @@ private:
         const QRect g = screen ? screen->geometry() : QRect(0, 0, 640, 480);
         std::lock_guard<std::mutex> guard(FScreenLock);
         FScreen = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        FScreens.clear();
+        QList<QScreen*> all = QGuiApplication::screens();
+        if (screen) all.removeAll(screen), all.prepend(screen);
+        for (QScreen* s : all) {
+            const QRect m = s->geometry(), w = s->availableGeometry();
+            FScreens.push_back(Screen{RECT{m.left(), m.top(), m.left() + m.width(), m.top() + m.height()},
+                                      RECT{w.left(), w.top(), w.left() + w.width(), w.top() + w.height()}});
+        }
+        if (FScreens.empty()) FScreens.push_back(Screen{FScreen, FScreen});
     }
 
     std::unordered_map<uint32_t, NativeWindow*> FWindows;
@@ -468,6 +483,7 @@ private:
     std::atomic<bool> FWakePending{false};
     std::mutex FScreenLock;
     RECT FScreen{};
+    std::vector<Screen> FScreens;
 };
 
 }  // namespace
