@@ -484,7 +484,7 @@ void TfrmTunerPanel::InitAssistant() {
     Assistant->OnHide = [this](TObject* Sender) { AssistantHide(Sender); };
     Assistant->TipsDlg()->Tips()->Add("Hello");
     Assistant->TipsDlg()->SetTipIndex(0);
-    Assistant->HintDlg()->SetIconFile(":/keymentor/icon.png");
+    Assistant->HintDlg()->Icon()->LoadFromFile(":/keymentor/icon.png");
     Assistant->HintDlg()->SetTitle("Helper mode");
     Assistant->HintDlg()->SetDescription("Press a key to get information");
 }

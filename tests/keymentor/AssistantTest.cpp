@@ -71,7 +71,7 @@ TEST_F(PanelAssistant, SettingsAndMenusAtStart) {
     EXPECT_EQ(A->TipsDlg()->TipIndex(), 0);
     EXPECT_EQ(A->HintDlg()->Title(), "Helper mode");
     EXPECT_EQ(A->HintDlg()->Description(), "Press a key to get information");
-    EXPECT_FALSE(A->HintDlg()->IconFile().empty());
+    EXPECT_FALSE(A->HintDlg()->Icon()->Empty());
     EXPECT_TRUE(Panel->timerFlashWindow->Enabled() || Panel->Top() == Screen->Height()) << "start-up went on";
 
     EXPECT_EQ(Visible(Panel->PopupMenuMain), (Strings{"About", "Exit"}));
