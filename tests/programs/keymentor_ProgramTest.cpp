@@ -74,9 +74,15 @@ protected:
     }
     // The tour has begun once a key's name scrolls in the marquee (white on
     // black at 24, 480, 169 x 41); before it the marquee is empty.
+    // The panel must stand at rest at the top: while it slides in or
+    // bounces, its white key labels pass through the marquee's band too.
     bool TourStarted() const {
         const QImage screen = Screenshot();
         if (screen.isNull()) return false;
+        const QRgb power = screen.pixel(ScreenWidth - 220 + 40, 46);  // the red power key
+        const QRgb body = screen.pixel(ScreenWidth - 220 + 48, 26);   // the dark case above it
+        if (!(qRed(power) > 150 && qGreen(power) < 90 && qBlue(power) < 90)) return false;
+        if (!(qRed(body) > 30 && qRed(body) < 90 && qBlue(body) > 40 && qBlue(body) < 100)) return false;
         for (int y = 484; y < 517; ++y)
             for (int x = 28; x < 189; ++x) {
                 const QRgb p = screen.pixel(ScreenWidth - 220 + x, y);
