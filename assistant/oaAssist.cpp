@@ -91,7 +91,8 @@ TAssistant::TAssistant(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {
     Stage->OnDragStop = [this](vcl::TObject* S) { DragStopRelay(S); };
     Stage->Bulb->OnClick = [this](vcl::TObject* S) { BulbClickRelay(S); };
 
-    BalloonForm = new TAssistantBalloon();
+    BalloonForm = new TAssistantBalloon(nullptr);
+    BalloonForm->AfterConstruction();
     BalloonForm->SetStage(Stage);
     BalloonForm->OnBalloonShow = [this](vcl::TObject* S) { BalloonShowRelay(S); };
     BalloonForm->OnBalloonHide = [this](vcl::TObject* S) { BalloonHideRelay(S); };
@@ -118,7 +119,7 @@ TAssistant::~TAssistant() {
     }
     Director->Shutdown();
     Director->vcl::TThread::WaitFor();
-    delete BalloonForm;
+    vcl::TObject::Free(BalloonForm);
     BalloonForm = AttachedBalloon = nullptr;
     vcl::TObject::Free(Stage);
     Stage = nullptr;

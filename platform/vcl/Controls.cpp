@@ -427,6 +427,15 @@ TControl* TWinControl::ControlAtPos(const TPoint& Pos) const {
     return nullptr;
 }
 
+void TWinControl::FlipChildren(bool AllLevels) {
+    const int width = ClientWidth();
+    for (TControl* control : std::vector<TControl*>(FControls)) {
+        control->SetLeft(width - control->Left() - control->Width());
+        if (AllLevels)
+            if (auto* child = dynamic_cast<TWinControl*>(control)) child->FlipChildren(true);
+    }
+}
+
 void TWinControl::InsertControl(TControl* AControl) { FControls.push_back(AControl); }
 
 void TWinControl::RemoveControl(TControl* AControl) {

@@ -25,6 +25,11 @@ enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+// Mouse pointers of a control.
+using TCursor = int;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crHandPoint = -21;
+
 enum class TControlStyleItem { csOpaque, csClickEvents, csCaptureMouse };
 using TControlStyle = TSet<TControlStyleItem>;
 inline constexpr TControlStyleItem csOpaque = TControlStyleItem::csOpaque;
@@ -83,6 +88,10 @@ public:
     void ParentFontChanged();
 
     TControlStyle ControlStyle;
+    // The pointer shown over the control.
+    TCursor Cursor = crDefault;
+    // The help topic of the control; 0: none.
+    int HelpContext = 0;
 
     virtual void Invalidate();
     void Repaint();
@@ -172,6 +181,9 @@ public:
     TControl* Controls(int Index) const { return FControls.at(static_cast<size_t>(Index)); }
     // The topmost visible child control at a client point (nullptr: none).
     TControl* ControlAtPos(const TPoint& Pos) const;
+    // Mirrors the children left to right inside the client area (AllLevels:
+    // in the windowed children too).
+    void FlipChildren(bool AllLevels);
     void InsertControl(TControl* AControl);
     void RemoveControl(TControl* AControl);
     // Lays out the aligned child controls in the client area; AControl, the

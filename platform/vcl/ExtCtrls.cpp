@@ -45,6 +45,32 @@ void TImage::Paint() {
     graphic->Draw(TGraphicControl::Canvas(), dest);
 }
 
+// ---- TShape ------------------------------------------------------------------------
+
+TShape::TShape(TComponent* AOwner)
+    : TGraphicControl(AOwner), FBrush(std::make_unique<TBrush>()), FPen(std::make_unique<TPen>()) {
+    SetBounds(0, 0, 65, 65);
+    FBrush->OnChange = [this](TObject*) { Invalidate(); };
+    FPen->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+TShape::~TShape() = default;
+
+void TShape::Paint() {
+    TCanvas* canvas = TGraphicControl::Canvas();
+    if (FWidth <= 0 || FHeight <= 0) return;
+    if (FBrush->Style() == TBrushStyle::bsSolid) {
+        canvas->Brush()->SetColor(FBrush->Color());
+        canvas->FillRect(Rect(0, 0, FWidth, FHeight));
+    }
+    // The outline: four 1-pixel bands in the pen's colour.
+    canvas->Brush()->SetColor(FPen->Color());
+    canvas->FillRect(Rect(0, 0, FWidth, 1));
+    canvas->FillRect(Rect(0, FHeight - 1, FWidth, FHeight));
+    canvas->FillRect(Rect(0, 0, 1, FHeight));
+    canvas->FillRect(Rect(FWidth - 1, 0, FWidth, FHeight));
+}
+
 // ---- TTimer ------------------------------------------------------------------------
 
 namespace {

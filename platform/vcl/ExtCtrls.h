@@ -1,4 +1,5 @@
-// TImage (a picture on its parent) and TTimer (OnTimer on the GUI thread).
+// TImage (a picture on its parent), TShape (a filled rectangle with an
+// outline) and TTimer (OnTimer on the GUI thread).
 #pragma once
 
 #include "vcl/Controls.h"
@@ -28,6 +29,36 @@ protected:
 private:
     std::unique_ptr<TPicture> FPicture;
     bool FAutoSize = false;
+};
+
+// The pen of a shape's outline.
+class TPen : public TPersistent {
+public:
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value) {
+        FColor = Value;
+        if (OnChange) OnChange(this);
+    }
+    TNotifyEvent OnChange;
+
+private:
+    TColor FColor = clBlack;
+};
+
+// A rectangle filled with Brush and outlined 1 pixel wide with Pen.
+class TShape : public TGraphicControl {
+public:
+    explicit TShape(TComponent* AOwner);
+    ~TShape() override;
+    TBrush* Brush() const { return FBrush.get(); }
+    TPen* Pen() const { return FPen.get(); }
+
+protected:
+    void Paint() override;
+
+private:
+    std::unique_ptr<TBrush> FBrush;
+    std::unique_ptr<TPen> FPen;
 };
 
 class TTimer : public TComponent {

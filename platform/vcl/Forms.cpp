@@ -197,6 +197,8 @@ void TCustomForm::BringToFront() {
     if (FHandle) SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
+void TCustomForm::SetActiveControl(TWinControl* Control) { FActiveControl = Control; }
+
 void TCustomForm::SetFocus() {
     if (FHandle) SetActiveWindow(FHandle);
 }
@@ -209,8 +211,24 @@ void TCustomForm::SetVisible(bool Value) {
 }
 
 void TCustomForm::VisibleChanged() {
-    if (FVisible && OnShow) OnShow(this);
-    if (!FVisible && OnHide) OnHide(this);
+    if (FVisible) DoShow();
+    else DoHide();
+}
+
+void TCustomForm::DoShow() {
+    if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+    if (OnHide) OnHide(this);
+}
+
+void TCustomForm::Activate() {
+    if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+    if (OnDeactivate) OnDeactivate(this);
 }
 
 void TCustomForm::Dispatch(TMessage& Message) {
@@ -234,11 +252,8 @@ void TCustomForm::Dispatch(TMessage& Message) {
         }
         break;
     case WM_ACTIVATE:
-        if (LOWORD(Message.WParam) == WA_INACTIVE) {
-            if (OnDeactivate) OnDeactivate(this);
-        } else if (OnActivate) {
-            OnActivate(this);
-        }
+        if (LOWORD(Message.WParam) == WA_INACTIVE) Deactivate();
+        else Activate();
         break;
     case CM_RELEASE:
         TObject::Free(this);

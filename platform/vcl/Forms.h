@@ -52,6 +52,10 @@ public:
     void SetModalResult(TModalResult Value);
     bool Modal() const { return FModal; }
 
+    // The control that has (or gets, once the form is active) the keyboard focus.
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl* Control);
+
     void Close();
     void Release();
     virtual bool CloseQuery();
@@ -75,12 +79,19 @@ protected:
     void CreateParams(TCreateParams& Params) override;
     void VisibleChanged() override;
     virtual void DoClose(TCloseAction& Action);
+    // OnShow and OnHide, as the form's Visible changes.
+    virtual void DoShow();
+    virtual void DoHide();
+    // OnActivate and OnDeactivate, as the form's window gains or loses activation.
+    virtual void Activate();
+    virtual void Deactivate();
 
 private:
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TFormStyle FFormStyle = TFormStyle::fsNormal;
     TModalResult FModalResult = mrNone;
     bool FModal = false;
+    TWinControl* FActiveControl = nullptr;
     std::unique_ptr<TCanvas> FCanvas;
     HDC FCanvasDC = nullptr;
 };

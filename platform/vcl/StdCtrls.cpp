@@ -17,6 +17,20 @@ void TLabel::SetTransparent(bool Value) {
     Invalidate();
 }
 
+void TLabel::SetWordWrap(bool Value) {
+    if (FWordWrap == Value) return;
+    FWordWrap = Value;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::SetShowAccelChar(bool Value) {
+    if (FShowAccelChar == Value) return;
+    FShowAccelChar = Value;
+    AdjustBounds();
+    Invalidate();
+}
+
 void TLabel::SetAlignment(TAlignment Value) {
     FAlignment = Value;
     Invalidate();

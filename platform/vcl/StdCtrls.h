@@ -20,6 +20,12 @@ public:
     void SetTransparent(bool Value);
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment Value);
+    // Lines break at spaces to fit the width.
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
+    // An ampersand marks the next character as the access key (underlined).
+    bool ShowAccelChar() const { return FShowAccelChar; }
+    void SetShowAccelChar(bool Value);
     void Loaded() override;
 
 protected:
@@ -32,6 +38,8 @@ private:
     bool FAutoSize = true;
     bool FTransparent = false;
     TAlignment FAlignment = TAlignment::taLeftJustify;
+    bool FWordWrap = false;
+    bool FShowAccelChar = true;
 };
 
 }  // namespace vcl

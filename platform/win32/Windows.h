@@ -482,6 +482,22 @@ HFONT CreateFontIndirectA(const LOGFONTA* font);
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size);
+// Text in a rectangle with the DT_ formatting flags; DT_CALCRECT only
+// measures (the rectangle's Right and Bottom grow or shrink to the text).
+// Returns the height of the text.
+inline constexpr UINT DT_LEFT = 0x0;
+inline constexpr UINT DT_CENTER = 0x1;
+inline constexpr UINT DT_RIGHT = 0x2;
+inline constexpr UINT DT_VCENTER = 0x4;
+inline constexpr UINT DT_BOTTOM = 0x8;
+inline constexpr UINT DT_WORDBREAK = 0x10;
+inline constexpr UINT DT_SINGLELINE = 0x20;
+inline constexpr UINT DT_EXPANDTABS = 0x40;
+inline constexpr UINT DT_NOCLIP = 0x100;
+inline constexpr UINT DT_CALCRECT = 0x400;
+inline constexpr UINT DT_NOPREFIX = 0x800;
+inline constexpr UINT DT_RTLREADING = 0x20000;
+int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format);
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 int SetBkMode(HDC hdc, int mode);

@@ -152,6 +152,19 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size) {
     return TRUE;
 }
 
+// Placeholder until the text layout lands: one line, measured only.
+int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
+    auto dc = LookupDC(hdc);
+    if (!dc || !text || !rect) return 0;
+    const std::string s = length < 0 ? std::string(text) : std::string(text, length);
+    const SIZE size = raster::textExtent(dc->fontSpec, s.empty() ? std::string("H") : s);
+    if (format & DT_CALCRECT) {
+        if (!s.empty()) rect->right = rect->left + size.cx;
+        rect->bottom = rect->top + size.cy;
+    }
+    return size.cy;
+}
+
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
     auto dc = LookupDC(hdc);
     if (!dc) return CLR_INVALID;

@@ -411,7 +411,7 @@ TEST_F(AssistantTest, BulbRule) {
     for (BYTE Kind : {bkTips, bkHint, bkMessage}) {
         A->BalloonForm->Show(Kind, false);
         EXPECT_EQ(Bulb->Shown(), Kind == bkMessage) << int(Kind);
-        A->BalloonForm->Close();
+        A->BalloonForm->SetShown(false);
         EXPECT_TRUE(Bulb->Shown()) << int(Kind);
     }
     A->SetVisible(false);
