@@ -46,7 +46,18 @@ protected:
         FLog = FRoot / "boxes.log";
         FCalls = FRoot / "calls";
     }
-    void TearDown() override { fs::remove_all(FRoot); }
+    // wexmore does not wait for the registrations it starts, so a script
+    // may still be appending to its call list here: try again until the
+    // folder is gone.
+    void TearDown() override {
+        std::error_code error;
+        for (int i = 0; i < 1000; ++i) {
+            fs::remove_all(FRoot, error);
+            if (!error) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        fs::remove_all(FRoot);
+    }
 
     void install(Regsvr32 kind) {
         const fs::path exe = FBin / "regsvr32";
