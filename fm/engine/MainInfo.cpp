@@ -123,12 +123,14 @@ bool TMainInfo::SaveSettings() {
     vcl::TRegistry Reg;
     Reg.RootKey = HKEY_CURRENT_USER;
     if (!Reg.OpenKey(kSettingsKey, true)) return true;
+    Reg.BeginUpdate();  // twelve values, one write of the file at exit
     for (int i = 0; i < 10; ++i) Reg.WriteInteger("M" + std::to_string(i), FMemo[i]);
     // Only a card with a tuner holds a frequency; without one the stored
     // last channel stays.
     if (FMCaptureInfo && FMCaptureInfo->FTunerProps) FLastChannel = static_cast<int32_t>(FMCaptureInfo->FFrequency);
     Reg.WriteInteger("LastChannel", FLastChannel);
     Reg.WriteString("AudioPath", FAudioPath);
+    Reg.EndUpdate();
     return true;
 }
 
