@@ -9,6 +9,7 @@
 #include "fm/window/About.h"
 #include "fm/window/Setup.h"
 #include "tests/support/TestWorld.h"
+#include "RadioWorld.h"
 #include "win32/driver/Driver.h"
 
 #include <QApplication>
@@ -125,35 +126,13 @@ void Save(const QImage& picture, const std::string& name) {
     if (const char* folder = std::getenv("PELLUMO_SHOTS")) picture.save(QString::fromStdString(std::string(folder) + "/" + name));
 }
 
-class DialogLook : public ::testing::Test {
+class DialogLook : public RadioWorld {
 protected:
-    void SetUp() override {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = Root + "/" + name;
-        fs::create_directories(Dir + "/records");
-        setenv("PELLUMO_REGISTRY", (Dir + "/registry.reg").c_str(), 1);
-        setenv("PELLUMO_MESSAGEBOX_LOG", (Dir + "/boxes.log").c_str(), 1);
-        std::ofstream(Dir + "/card.txt") << StandardCardLines;
-        setenv("PELLUMO_CARD", (Dir + "/card.txt").c_str(), 1);
-        pellumo::dshow::ReloadCard();
-        Owner = new TComponent(nullptr);
-        TheMainInfo = new TMainInfo(Owner);
-        TheMainInfo->FAudioPath = Dir + "/records/";
-        FMCaptureInfo = new TFMCaptureInfo(Owner);
-        FMCaptureInfo->SetFileName("");
-        ASSERT_TRUE(FMCaptureInfo->FindDevices());
-        ASSERT_TRUE(FMCaptureInfo->StartFM());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartRadio(Root)); }
     void TearDown() override {
         TObject::Free(Form);
         Pump();
-        FMCaptureInfo->Stop();
-        if (FMCaptureInfo->FGraph->Active()) FMCaptureInfo->FGraph->SetActive(false);
-        delete FMCaptureInfo;
-        FMCaptureInfo = nullptr;
-        delete TheMainInfo;
-        TheMainInfo = nullptr;
-        delete Owner;
+        StopRadio();
     }
     template <class T>
     T* Open() {
@@ -164,8 +143,6 @@ protected:
         return form;
     }
 
-    std::string Dir;
-    TComponent* Owner = nullptr;
     TForm* Form = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "vcl/Registry.h"
 #include "win32/window.h"
 #include "tests/support/TestWorld.h"
+#include "RadioWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -73,36 +74,14 @@ std::vector<std::string> Captions(TListView* list) {
     return names;
 }
 
-class SetupDlgTest : public ::testing::Test {
+class SetupDlgTest : public RadioWorld {
 protected:
-    void SetUp() override {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        Dir = Root + "/" + name;
-        fs::create_directories(Dir + "/records");
-        setenv("PELLUMO_REGISTRY", (Dir + "/registry.reg").c_str(), 1);
-        setenv("PELLUMO_MESSAGEBOX_LOG", (Dir + "/boxes.log").c_str(), 1);
-        std::ofstream(Dir + "/card.txt") << StandardCardLines;
-        setenv("PELLUMO_CARD", (Dir + "/card.txt").c_str(), 1);
-        pellumo::dshow::ReloadCard();
-        Owner = new TComponent(nullptr);
-        TheMainInfo = new TMainInfo(Owner);
-        TheMainInfo->FAudioPath = Dir + "/records/";
-        FMCaptureInfo = new TFMCaptureInfo(Owner);
-        FMCaptureInfo->SetFileName("");
-        ASSERT_TRUE(FMCaptureInfo->FindDevices());
-        ASSERT_TRUE(FMCaptureInfo->StartFM());
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartRadio(Root)); }
 
     void TearDown() override {
         CloseDialog();
         SetSelectDirectoryHook(nullptr);
-        FMCaptureInfo->Stop();
-        if (FMCaptureInfo->FGraph->Active()) FMCaptureInfo->FGraph->SetActive(false);
-        delete FMCaptureInfo;
-        FMCaptureInfo = nullptr;
-        delete TheMainInfo;
-        TheMainInfo = nullptr;
-        delete Owner;
+        StopRadio();
     }
 
     TSetupDlg* OpenDialog() {
@@ -122,8 +101,6 @@ protected:
         for (int i = 0; i < 20; ++i) Application->ProcessMessages();
     }
 
-    std::string Dir;
-    TComponent* Owner = nullptr;
     TSetupDlg* Dlg = nullptr;
 };
 
