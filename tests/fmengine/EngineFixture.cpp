@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "vcl/Forms.h"
+#include "tests/support/Pump.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -105,12 +106,4 @@ std::vector<std::string> EngineTest::TakeBoxTexts() {
     return texts;
 }
 
-bool EngineTest::PumpUntil(const std::function<bool()>& done, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        vcl::Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+bool EngineTest::PumpUntil(const std::function<bool()>& done, int seconds) { return pellumo::testing::PumpUntil(done, seconds); }

@@ -6,6 +6,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Pump.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -93,15 +94,7 @@ std::vector<std::string> FormTest::TakeBoxes() {
     return lines;
 }
 
-bool FormTest::PumpUntil(const std::function<bool()>& done, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+bool FormTest::PumpUntil(const std::function<bool()>& done, int seconds) { return pellumo::testing::PumpUntil(done, seconds); }
 
 void FormTest::Soon(std::function<void()> Action) {
     auto* timer = new TTimer(nullptr);

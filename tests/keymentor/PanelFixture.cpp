@@ -5,6 +5,7 @@
 #include "keymentor/ShowHintForm.h"
 #include "tests/support/TestWorld.h"
 #include "vcl/Forms.h"
+#include "tests/support/Pump.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -133,15 +134,7 @@ std::vector<std::string> PanelTest::TakeSpeech() { return TakeLines(Folder + "/s
 
 std::vector<std::string> PanelTest::TakeBoxes() { return TakeLines(Folder + "/boxes.log"); }
 
-bool PanelTest::PumpUntil(const std::function<bool()>& Done, int Seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+bool PanelTest::PumpUntil(const std::function<bool()>& Done, int Seconds) { return pellumo::testing::PumpUntil(Done, Seconds); }
 
 void PanelTest::Send(UINT Msg, WPARAM WParam, LPARAM LParam) { SendMessageA(Panel->Handle(), Msg, WParam, LParam); }
 
