@@ -33,7 +33,7 @@ struct Office97Face {
     bool office2000Look = false;
     Office97Glyph glyph = Office97Glyph::None;
     bool wordWrap = false;
-    bool centred = false;
+    bool command = false;  // a command button: caption centred, raised in the classic look
     bool handCursor = false;
     bool tabStop = true;
 };
