@@ -1,5 +1,6 @@
 // DrawText on captions of 1 KB to 100 KB, one long word and ordinary words,
-// measured with word breaks: the time grows with the text, not its square.
+// measured with word breaks, and a line full of access-key marks drawn: the
+// time grows with the text, not its square.
 //   cmake --build build --target bench && build/bin/pellumo-drawtext-bench
 #include "win32/Windows.h"
 
@@ -36,11 +37,29 @@ void Measure(benchmark::State& state, bool words) {
     DeleteObject(font);
 }
 
+// A line of "&a&a...", drawn on a bitmap.
+void BM_DrawMarks(benchmark::State& state) {
+    std::string text;
+    while (static_cast<int64_t>(text.size()) < state.range(0)) text += "&a";
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 400, 40);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (auto _ : state) {
+        RECT r{0, 0, 400, 40};
+        benchmark::DoNotOptimize(DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE));
+    }
+    state.SetComplexityN(state.range(0));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 void BM_OneLongWord(benchmark::State& state) { Measure(state, false); }
 void BM_Words(benchmark::State& state) { Measure(state, true); }
 
 BENCHMARK(BM_OneLongWord)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 BENCHMARK(BM_Words)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_DrawMarks)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -22,8 +22,9 @@ struct TextLine {
     int width = 0;
 };
 
-// The text without its prefix marks: "&x" shows x underlined, "&&" one
-// "&"; a lone "&" at the end shows nothing. marks gets the positions of the
+// The text without its prefix marks: "&x" shows x (underlined when it is
+// the last mark of its line), "&&" one "&"; a lone "&" at the end shows
+// nothing. marks gets the positions of the
 // underlined characters in the result.
 QString StripPrefix(const QString& text, std::vector<int>& marks) {
     QString plain;
@@ -169,9 +170,12 @@ int LayOutText(QPainter* painter, const QFont& font, const QString& text, RECT& 
         if (visible.isNull() || (y + lineHeight > visible.top() && y < visible.bottom() + 1)) {
             if (background) painter->fillRect(x, y, line.width, lineHeight, *background);
             painter->drawText(x, y + metrics.ascent(), plain.mid(line.start, line.end - line.start));
-            for (size_t m = mark; m < marks.size() && marks[m] < line.end; ++m) {
-                const int ux = x + layout.Advance(line.start, marks[m]);
-                const int uw = layout.Advance(marks[m], marks[m] + 1);
+            // One access key a line, the last marked, as GDI underlines it.
+            size_t last = mark;
+            while (last + 1 < marks.size() && marks[last + 1] < line.end) ++last;
+            if (last < marks.size() && marks[last] >= line.start && marks[last] < line.end) {
+                const int ux = x + layout.Advance(line.start, marks[last]);
+                const int uw = layout.Advance(marks[last], marks[last] + 1);
                 painter->fillRect(ux, y + metrics.ascent() + 1, std::max(1, uw), 1, painter->pen().color());
             }
         }
