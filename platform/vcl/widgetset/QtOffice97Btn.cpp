@@ -193,6 +193,12 @@ QtOffice97Button::QtOffice97Button(HWND host) : QtControl(host) {
     });
 }
 
+// The widget outlives this part of the object by a moment (the base deletes
+// it): it asks nothing of it any more.
+QtOffice97Button::~QtOffice97Button() {
+    if (auto* b = static_cast<Office97Widget*>(Widget())) b->owner = nullptr;
+}
+
 void QtOffice97Button::SetCaption(const std::string& caption) {
     if (auto* b = static_cast<QToolButton*>(Widget())) b->setText(QString::fromStdString(caption));
 }

@@ -41,6 +41,7 @@ struct Office97Face {
 class QtOffice97Button : public QtControl {
 public:
     explicit QtOffice97Button(HWND host);
+    ~QtOffice97Button() override;
     // Takes the caption's access key ("&Next": Alt+N).
     void SetCaption(const std::string& caption);
     // Shows the state Face gives now.
