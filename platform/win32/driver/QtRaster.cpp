@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -128,13 +129,15 @@ int LayOutText(QPainter* painter, const QFont& font, const QString& text, RECT& 
     const QString plain = (format & DT_NOPREFIX) ? text : StripPrefix(text, marks);
     Layout layout(font, plain);
     const int n = static_cast<int>(plain.size());
+    // A caller's rectangle may span more than an int can hold.
+    const int room = static_cast<int>(std::clamp<long long>(static_cast<long long>(rect.right) - rect.left, -1, INT_MAX));
     if (single) {
         layout.Whole(0, n);
     } else {
         int next = 0;
         for (int start = 0;;) {
             const int end = ParagraphEnd(plain, start, next);
-            if (format & DT_WORDBREAK) layout.Broken(start, end, rect.right - rect.left);
+            if (format & DT_WORDBREAK) layout.Broken(start, end, room);
             else layout.Whole(start, end);
             if (next >= n) break;
             start = next;
