@@ -349,6 +349,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_CHAR: {
         char key = static_cast<char>(Message.WParam);
         KeyPress(key);
+        if (key && DialogChar(this, key)) return;
         if (key) DefaultHandler(Message);
         return;
     }
