@@ -61,6 +61,9 @@ void TAssistantBalloon::OptionsChanged(TObject* Sender) {
         Relayout(false);
         return;
     }
+    // The guide's buttons depend on its own options too (which buttons, the
+    // request box): they follow a change at once.
+    if (Sender == FGuideDlg) BuildGuideButtons();
     const BYTE kind = FKind;
     if ((Sender == FMsgDlg && (kind == bkMessage || kind == bkText || kind == bkText2)) ||
         (Sender == FTipsDlg && kind == bkTips) || (Sender == FGuideDlg && kind == bkGuide) ||
@@ -112,8 +115,11 @@ void TAssistantBalloon::Relayout(bool Force) {
 }
 
 // DrawText on the form's canvas in the canvas font, mirrored for right to
-// left as the class library mirrors it; R grows or shrinks to the text.
+// left as the class library mirrors it; R grows or shrinks to the text. A
+// word wider than the screen (kilobytes without a space) does not make the
+// balloon wider than the screen: the block stops there and the word is cut.
 int TAssistantBalloon::MeasureText(const std::string& Text, RECT& R) {
+    const LONG widest = std::max<LONG>(R.right - R.left, Screen->Width() - 100);
     TCanvas* canvas = Canvas();
     const TFont* font = canvas->Font();
     LOGFONTA lf{};
@@ -133,6 +139,7 @@ int TAssistantBalloon::MeasureText(const std::string& Text, RECT& R) {
     const int height = DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &R, flags);
     if (old) SelectObject(dc, old);
     DeleteObject(measuring);
+    R.right = std::min(R.right, R.left + widest);
     return height;
 }
 
