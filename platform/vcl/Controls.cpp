@@ -337,6 +337,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_KEYDOWN: {
         WORD key = static_cast<WORD>(Message.WParam);
         KeyDown(key, KeyDataToShiftState(Message.LParam));
+        if (key && DialogKey(this, key)) return;
         if (key) DefaultHandler(Message);
         return;
     }
@@ -349,6 +350,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_CHAR: {
         char key = static_cast<char>(Message.WParam);
         KeyPress(key);
+        if (key && DialogChar(this, key)) return;
         if (key) DefaultHandler(Message);
         return;
     }
