@@ -250,6 +250,7 @@ void TWinControl::CreateHandle() {
     spec.exStyle = params.ExStyle;
     spec.rect = RECT{params.X, params.Y, params.X + params.Width, params.Y + params.Height};
     spec.parent = params.WndParent;
+    spec.classStyle = params.WindowClass.style;
     spec.proc = WindowProcedure;
     // The procedure finds this control from the first message on.
     static thread_local TWinControl* creating = nullptr;
@@ -349,7 +350,8 @@ void TWinControl::Dispatch(TMessage& Message) {
     }
     case WM_CHAR: {
         char key = static_cast<char>(Message.WParam);
-        KeyPress(key);
+        PreviewKeyPress(key);
+        if (key) KeyPress(key);
         if (key && DialogChar(this, key)) return;
         if (key) DefaultHandler(Message);
         return;
@@ -442,6 +444,7 @@ void TWinControl::InsertControl(TControl* AControl) { FControls.push_back(AContr
 
 void TWinControl::RemoveControl(TControl* AControl) {
     if (FMouseControl == AControl) FMouseControl = nullptr;
+    for (TWinControl* w = this; w; w = w->Parent()) w->ControlRemoved(AControl);
     FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
     if (AControl->Align() != TAlign::alNone) AlignControls();
 }
@@ -573,6 +576,14 @@ void TWinControl::FontChanged() {
 
 void TWinControl::TextChanged() {
     if (FHandle) SetWindowTextA(FHandle, FCaption.c_str());
+}
+
+// The top-level window sees a typed character first when it asks to;
+// Key 0 swallows it.
+void TWinControl::PreviewKeyPress(char& Key) {
+    TWinControl* root = this;
+    while (root->Parent()) root = root->Parent();
+    if (root != this && root->PreviewsKeys()) root->KeyPress(Key);
 }
 
 void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {

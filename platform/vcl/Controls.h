@@ -163,6 +163,9 @@ struct TCreateParams {
     int X = 0, Y = 0, Width = 0, Height = 0;
     HWND WndParent = nullptr;
     std::string WinClassName;
+    struct {
+        UINT style = 0;  // CS_* of the window's class
+    } WindowClass;
 };
 
 class TWinControl : public TControl {
@@ -219,6 +222,12 @@ protected:
     TPoint ClientOrigin() const override;
     // Hands the new font on to the children that take their parent's.
     void FontChanged() override;
+    // True: this window's KeyPress sees the characters typed into the
+    // windows inside it first (a form's KeyPreview).
+    virtual bool PreviewsKeys() const { return false; }
+    // A control left a window inside this one (or this one itself): what
+    // still points at it lets go.
+    virtual void ControlRemoved(TControl*) {}
     // Position changes the window reported (moved or sized by the display).
     void UpdateBoundsFromWindow();
 
@@ -227,6 +236,7 @@ protected:
 
 private:
     void MouseMessage(TMessage& Message);
+    void PreviewKeyPress(char& Key);
     void AlignControl(TControl* AControl, TRect& Remaining);
     static LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     TControl* FMouseControl = nullptr;  // the control that took the button press

@@ -74,8 +74,12 @@ public:
 
     void Dispatch(TMessage& Message) override;
     void SetVisible(bool Value) override;
+    bool PreviewsKeys() const override { return KeyPreview; }
 
 protected:
+    void ControlRemoved(TControl* AControl) override;
+    // The keyboard goes to ActiveControl's window while the form is shown.
+    void FocusActiveControl();
     void CreateParams(TCreateParams& Params) override;
     void VisibleChanged() override;
     virtual void DoClose(TCloseAction& Action);
