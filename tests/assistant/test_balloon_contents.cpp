@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -775,6 +776,87 @@ TEST_F(BalloonContents, AnotherLabelClassReplacesTitleAndText) {
     EXPECT_TRUE(label->WordWrap());
     EXPECT_FALSE(label->ShowAccelChar());
     EXPECT_FALSE(label->AutoSize());
+}
+
+// ---- modal use -----------------------------------------------------------------------
+
+// Runs Action once the balloon has opened (its opening effect ended); a
+// generous deadline hides the balloon instead, so a failure cannot hang.
+class ModalBalloon : public BalloonContents {
+protected:
+    TModalResult RunModal(std::function<void()> Action) {
+        B->OnBalloonShow = [this, Action](TObject*) {
+            B->OnBalloonShow = nullptr;
+            Action();
+        };
+        TTimer deadline(nullptr);
+        deadline.SetInterval(20000);
+        deadline.SetOnTimer([this](TObject*) {
+            TimedOut = true;
+            B->SetShown(false);
+        });
+        deadline.SetEnabled(true);
+        const TModalResult result = B->ShowModal();
+        deadline.SetEnabled(false);
+        return result;
+    }
+    bool TimedOut = false;
+};
+
+TEST_F(ModalBalloon, ATopicClickEndsShowModalWithTheTopicIdentifier) {
+    const struct {
+        bool Guide;
+        int Index, Expected;
+    } cases[] = {{false, 4, 4}, {false, 2, 300}, {true, 4, 4}, {true, 2, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Guide ? "guide " : "hint ") + std::to_string(c.Index));
+        TTopicsList* topics = c.Guide ? B->GuideDlg()->Topics() : B->HintDlg()->Topics();
+        topics->Clear();
+        AddTopics(topics, 6);
+        topics->Options(2)->TopicID = 300;
+        int kindEvents = 0;
+        B->HintDlg()->OnHintTopicClick = [&](TObject*, int) { ++kindEvents; };
+        B->GuideDlg()->OnGuideTopicClick = [&](TObject*, int) { ++kindEvents; };
+        B->SetKind(c.Guide ? bkGuide : bkHint);
+        B->Relayout(true);
+        const TModalResult result = RunModal([&] {
+            if (c.Guide) B->GuideButtonClick(B->GuideTopicBtn(c.Index));
+            else B->HintButtonClick(B->HintTopicBtn(c.Index));
+        });
+        EXPECT_FALSE(TimedOut);
+        EXPECT_EQ(result, c.Expected);
+        EXPECT_EQ(kindEvents, 0) << "a modal balloon answers the click itself";
+        EXPECT_FALSE(B->Shown());
+        EXPECT_FALSE(B->Modal());
+    }
+}
+
+TEST_F(ModalBalloon, ASearchOnAModalGuideEndsItsLoop) {
+    int searches = 0;
+    B->GuideDlg()->OnGuideSearchClick = [&](TObject*) { ++searches; };
+    B->SetKind(bkGuide);
+    B->Relayout(true);
+    const TModalResult result = RunModal([&] { B->GuideButtonClick(B->GuideBtn(gbSearch)); });
+    EXPECT_FALSE(TimedOut);
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(B->Shown()) << "the balloon the search reopened is closed";
+}
+
+TEST_F(ModalBalloon, InputAndMessageAnswerThroughShowModal) {
+    B->Msg->SetCaption("Your name?");
+    B->SetKind(bkInput);
+    B->Relayout(true);
+    EXPECT_EQ(RunModal([&] {
+                  char enter = '\r';
+                  B->InputBoxKeyPress(B->InputBox, enter);
+              }),
+              mrOk);
+    B->SetMsgButtons({mbYes, mbNo});
+    B->SetKind(bkMessage);
+    B->Relayout(true);
+    EXPECT_EQ(RunModal([&] { B->Close(); }), 7) << "closing answers the cancel button, No";
+    EXPECT_FALSE(TimedOut);
 }
 
 // ---- through the component -----------------------------------------------------------
