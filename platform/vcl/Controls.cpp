@@ -338,7 +338,6 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_KEYDOWN: {
         WORD key = static_cast<WORD>(Message.WParam);
         KeyDown(key, KeyDataToShiftState(Message.LParam));
-        if (key && DialogKey(this, key)) return;
         if (key) DefaultHandler(Message);
         return;
     }

@@ -317,27 +317,23 @@ char AccessKey(const std::string& Caption) {
 
 }  // namespace
 
-bool DialogKey(TWinControl* Control, WORD Key) {
-    if (Key != VK_ESCAPE) return false;
-    TCustomForm* form = FormOf(Control);
-    TOffice97Button* cancel = form ? FindButton(form, [](TOffice97Button* b) { return b->Cancel; }) : nullptr;
-    if (!cancel) return false;
-    cancel->Click();
-    return true;
-}
-
 bool DialogChar(TWinControl* Control, char Key) {
-    // Elsewhere (an edit) the character is text.
-    if (!dynamic_cast<TCustomForm*>(Control) && !dynamic_cast<TOffice97Button*>(Control)) return false;
-    const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
-    if (static_cast<unsigned char>(Key) <= ' ') return false;
     TCustomForm* form = FormOf(Control);
-    TOffice97Button* marked = form ? FindButton(form, [&](TOffice97Button* b) {
-        const char k = AccessKey(b->Caption());
-        return k && upper(k) == upper(Key);
-    }) : nullptr;
-    if (!marked) return false;
-    marked->Click();
+    if (!form) return false;
+    TOffice97Button* button = nullptr;
+    if (Key == 27) {
+        button = FindButton(form, [](TOffice97Button* b) { return b->Cancel; });
+    } else if (static_cast<unsigned char>(Key) > ' ' &&
+               (Control == form || dynamic_cast<TOffice97Button*>(Control))) {
+        // Elsewhere (an edit) the character is text.
+        const auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
+        button = FindButton(form, [&](TOffice97Button* b) {
+            const char k = AccessKey(b->Caption());
+            return k && upper(k) == upper(Key);
+        });
+    }
+    if (!button) return false;
+    button->Click();
     return true;
 }
 

@@ -149,7 +149,7 @@ widgetset::Office97Face TOffice97Button::Face() const {
         }
     }
     f.wordWrap = FWordWrap;
-    f.centred = FControlType == bsButton;
+    f.command = FControlType == bsButton;
     f.handCursor = Cursor == crHandPoint;
     f.tabStop = TabStop;
     return f;

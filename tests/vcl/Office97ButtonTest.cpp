@@ -89,8 +89,9 @@ TEST_F(Office97, FitHeightLeavesRoomForTheHoverFont) {
     EXPECT_GT(b->Height(), plain);
 }
 
-// Escape from any control of the form clicks its visible, enabled Cancel
-// button, also one on a panel; an access key typed on the form or on a
+// Escape (its character, which a form's preview sees first) from any
+// control of the form clicks its visible, enabled Cancel button, also one
+// on a panel; an access key typed on the form or on a
 // button clicks the button it marks, but in an edit it is only text; Enter
 // clicks the button it reaches.
 TEST_F(Office97, EscapeAndAccessKeysClickTheirButtonsInTheForm) {
@@ -112,9 +113,10 @@ TEST_F(Office97, EscapeAndAccessKeysClickTheirButtonsInTheForm) {
         WPARAM key;
         std::string expected;
     } steps[] = {
-        {"Escape in the edit", edit, WM_KEYDOWN, VK_ESCAPE, "cancel "},
-        {"Escape on the form", Form, WM_KEYDOWN, VK_ESCAPE, "cancel "},
-        {"Escape on the OK button", ok, WM_KEYDOWN, VK_ESCAPE, "cancel "},
+        {"Escape in the edit", edit, WM_CHAR, 27, "cancel "},
+        {"Escape on the form", Form, WM_CHAR, 27, "cancel "},
+        {"Escape on the OK button", ok, WM_CHAR, 27, "cancel "},
+        {"the Escape key itself, before its character", edit, WM_KEYDOWN, VK_ESCAPE, ""},
         {"o on the form", Form, WM_CHAR, 'o', "ok "},
         {"O on the cancel button", cancel, WM_CHAR, 'O', "ok "},
         {"o in the edit", edit, WM_CHAR, 'o', ""},
@@ -130,17 +132,17 @@ TEST_F(Office97, EscapeAndAccessKeysClickTheirButtonsInTheForm) {
     // A hidden or disabled button answers no key.
     clicked.clear();
     cancel->SetEnabled(false);
-    edit->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    edit->Perform(WM_CHAR, 27, 0);
     cancel->SetEnabled(true);
     cancel->Hide();
-    edit->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    edit->Perform(WM_CHAR, 27, 0);
     ok->SetEnabled(false);
     Form->Perform(WM_CHAR, 'o', 0);
     EXPECT_EQ(clicked, "");
     // A form without a Cancel button leaves Escape alone.
     TForm* other = new TForm(Application);
     Button(other, "Cancel")->OnClick = [&](TObject*) { clicked += "other "; };
-    other->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    other->Perform(WM_CHAR, 27, 0);
     EXPECT_EQ(clicked, "");
     TObject::Free(other);
 }

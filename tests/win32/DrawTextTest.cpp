@@ -103,7 +103,7 @@ TEST(DrawText, MeasuresTheLinesAndTheWidestLine) {
 }
 
 // Empty text takes no width; it has a line's height on a single line only,
-// and DrawText still answers the line's height.
+// and DrawText still answers the line's height. Odd arguments.
 TEST(DrawText, EmptyTextHasNoWidthAndALineOnlyOnASingleLine) {
     TextDC t(10, 10);
     const int lh = t.LineHeight();
@@ -119,6 +119,10 @@ TEST(DrawText, EmptyTextHasNoWidthAndALineOnlyOnASingleLine) {
     RECT part{0, 0, 0, 0};
     DrawTextA(t.dc, "abcdef", 3, &part, DT_CALCRECT);
     EXPECT_EQ(part.right, t.Width("abc"));
+    // A rectangle wider than an int spans still wraps nothing.
+    RECT wide{-2000000000, 0, 2000000000, 0};
+    EXPECT_EQ(DrawTextA(t.dc, "a b", -1, &wide, DT_CALCRECT | DT_WORDBREAK), lh);
+    EXPECT_EQ(wide.right, -2000000000 + t.Width("a b"));
     // Bad arguments draw nothing.
     EXPECT_EQ(DrawTextA(t.dc, nullptr, -1, &part, 0), 0);
     EXPECT_EQ(DrawTextA(t.dc, "x", -1, nullptr, 0), 0);

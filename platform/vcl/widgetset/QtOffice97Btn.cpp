@@ -146,7 +146,7 @@ protected:
                 p.setBrush(Qt::NoBrush);
                 p.drawRect(all.adjusted(0, 0, -1, -1));
             }
-        } else if (face.glyph == Office97Glyph::None || hot || down) {
+        } else if (face.command || hot || down) {
             // Classic: a command button stands raised; a topic or page
             // button rises under the mouse.
             Frame3D(p, all, down);
@@ -169,13 +169,13 @@ protected:
             DrawGlyph(p, face.glyph, office97::kMargin + shift, gy + shift, hot, enabled);
         }
         p.setPen(Colour(enabled ? (hot ? face.hoverFont.color : face.font.color) : face.inactiveColor));
-        LayOutText(&p, font, caption, text, flags | (face.centred ? DT_CENTER : 0));
+        LayOutText(&p, font, caption, text, flags | (face.command ? DT_CENTER : 0));
         if (hasFocus()) {
             QPen dots(QColor(0, 0, 0));
             dots.setStyle(Qt::DotLine);
             p.setPen(dots);
             p.setBrush(Qt::NoBrush);
-            p.drawRect(all.adjusted(3, 3, -4, -4));
+            p.drawRect(all.adjusted(2, 2, -3, -3));
         }
     }
 };
@@ -191,6 +191,12 @@ QtOffice97Button::QtOffice97Button(HWND host) : QtControl(host) {
     QObject::connect(button, &QAbstractButton::clicked, [this] {
         if (OnClick) Report([&] { OnClick(); });
     });
+}
+
+// The widget outlives this part of the object by a moment (the base deletes
+// it): it asks nothing of it any more.
+QtOffice97Button::~QtOffice97Button() {
+    if (auto* b = static_cast<Office97Widget*>(Widget())) b->owner = nullptr;
 }
 
 void QtOffice97Button::SetCaption(const std::string& caption) {

@@ -33,7 +33,7 @@ struct Office97Face {
     bool office2000Look = false;
     Office97Glyph glyph = Office97Glyph::None;
     bool wordWrap = false;
-    bool centred = false;
+    bool command = false;  // a command button: caption centred, raised in the classic look
     bool handCursor = false;
     bool tabStop = true;
 };
@@ -41,6 +41,7 @@ struct Office97Face {
 class QtOffice97Button : public QtControl {
 public:
     explicit QtOffice97Button(HWND host);
+    ~QtOffice97Button() override;
     // Takes the caption's access key ("&Next": Alt+N).
     void SetCaption(const std::string& caption);
     // Shows the state Face gives now.

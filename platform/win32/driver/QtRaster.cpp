@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -22,8 +23,9 @@ struct TextLine {
     int width = 0;
 };
 
-// The text without its prefix marks: "&x" shows x underlined, "&&" one
-// "&"; a lone "&" at the end shows nothing. marks gets the positions of the
+// The text without its prefix marks: "&x" shows x (underlined when it is
+// the last mark of its line), "&&" one "&"; a lone "&" at the end shows
+// nothing. marks gets the positions of the
 // underlined characters in the result.
 QString StripPrefix(const QString& text, std::vector<int>& marks) {
     QString plain;
@@ -127,13 +129,15 @@ int LayOutText(QPainter* painter, const QFont& font, const QString& text, RECT& 
     const QString plain = (format & DT_NOPREFIX) ? text : StripPrefix(text, marks);
     Layout layout(font, plain);
     const int n = static_cast<int>(plain.size());
+    // A caller's rectangle may span more than an int can hold.
+    const int room = static_cast<int>(std::clamp<long long>(static_cast<long long>(rect.right) - rect.left, -1, INT_MAX));
     if (single) {
         layout.Whole(0, n);
     } else {
         int next = 0;
         for (int start = 0;;) {
             const int end = ParagraphEnd(plain, start, next);
-            if (format & DT_WORDBREAK) layout.Broken(start, end, rect.right - rect.left);
+            if (format & DT_WORDBREAK) layout.Broken(start, end, room);
             else layout.Whole(start, end);
             if (next >= n) break;
             start = next;
@@ -169,9 +173,12 @@ int LayOutText(QPainter* painter, const QFont& font, const QString& text, RECT& 
         if (visible.isNull() || (y + lineHeight > visible.top() && y < visible.bottom() + 1)) {
             if (background) painter->fillRect(x, y, line.width, lineHeight, *background);
             painter->drawText(x, y + metrics.ascent(), plain.mid(line.start, line.end - line.start));
-            for (size_t m = mark; m < marks.size() && marks[m] < line.end; ++m) {
-                const int ux = x + layout.Advance(line.start, marks[m]);
-                const int uw = layout.Advance(marks[m], marks[m] + 1);
+            // One access key a line, the last marked, as GDI underlines it.
+            size_t last = mark;
+            while (last + 1 < marks.size() && marks[last + 1] < line.end) ++last;
+            if (last < marks.size() && marks[last] >= line.start && marks[last] < line.end) {
+                const int ux = x + layout.Advance(line.start, marks[last]);
+                const int uw = layout.Advance(marks[last], marks[last] + 1);
                 painter->fillRect(ux, y + metrics.ascent() + 1, std::max(1, uw), 1, painter->pen().color());
             }
         }
