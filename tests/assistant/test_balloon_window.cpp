@@ -339,6 +339,17 @@ TEST_F(BalloonWindow, SuspensionHidesAndBringsBackWithoutEvents) {
     EXPECT_EQ(Hides, 2);
 }
 
+// A modal dialog disables the program's windows: the shown balloon stays
+// enabled and on top, together with its stage.
+TEST_F(BalloonWindow, StaysEnabledAndOnTopWhenTheProgramIsDisabled) {
+    Place({800, 600, 900, 700});
+    Open();
+    EnableWindow(B->Handle(), FALSE);
+    EXPECT_TRUE(IsWindowEnabled(B->Handle()));
+    EXPECT_TRUE(GetWindowLongA(B->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(GetWindowLongA(A->Stage->StageWindow(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
 // ---- modal results and Escape --------------------------------------------------------
 
 // Runs Inside in the balloon's modal loop (after its opening effect when
