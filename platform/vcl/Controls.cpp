@@ -351,6 +351,7 @@ void TWinControl::Dispatch(TMessage& Message) {
         char key = static_cast<char>(Message.WParam);
         PreviewKeyPress(key);
         if (key) KeyPress(key);
+        if (key && DialogChar(this, key)) return;
         if (key) DefaultHandler(Message);
         return;
     }

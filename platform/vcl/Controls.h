@@ -247,6 +247,12 @@ private:
 // The control of this program that owns a window, or nullptr.
 inline TWinControl* FindControl(HWND Handle) { return TWinControl::FromHandle(Handle); }
 
+// The dialog keys of the form a control lies on (Forms.cpp), for typed
+// characters that the form's preview and the control left alone: Escape
+// clicks the form's Cancel button; an access key typed on the form itself
+// or on a button clicks the button it marks. True: the key was used.
+bool DialogChar(TWinControl* Control, char Key);
+
 // The mouse message's key flags, and Alt from the keyboard.
 TShiftState KeysToShiftState(WPARAM Keys);
 // The keys held with a key message (bit 29 of its data: Alt).

@@ -1,7 +1,10 @@
 #include "vcl/Forms.h"
 
+#include "vcl/Office97Btn.h"
+
 #include "win32/window.h"
 
+#include <cctype>
 #include <cstdlib>
 
 using namespace pellumo::win32;
@@ -277,6 +280,61 @@ void TCustomForm::Dispatch(TMessage& Message) {
         return;
     }
     TWinControl::Dispatch(Message);
+}
+
+// ---- dialog keys ----------------------------------------------------------------------
+
+namespace {
+
+TCustomForm* FormOf(TControl* Control) {
+    while (Control && !dynamic_cast<TCustomForm*>(Control)) Control = Control->Parent();
+    return static_cast<TCustomForm*>(Control);
+}
+
+// The first visible, enabled button on Parent (or deeper) that Wanted takes.
+TOffice97Button* FindButton(TWinControl* Parent, const std::function<bool(TOffice97Button*)>& Wanted) {
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        TControl* c = Parent->Controls(i);
+        if (!c->Visible() || !c->Enabled()) continue;
+        if (auto* button = dynamic_cast<TOffice97Button*>(c)) {
+            if (Wanted(button)) return button;
+        } else if (auto* inner = dynamic_cast<TWinControl*>(c)) {
+            if (TOffice97Button* found = FindButton(inner, Wanted)) return found;
+        }
+    }
+    return nullptr;
+}
+
+// The character after the caption's single "&" ("&&" is a plain "&"); 0: none.
+char AccessKey(const std::string& Caption) {
+    for (size_t i = 0; i + 1 < Caption.size(); ++i) {
+        if (Caption[i] != '&') continue;
+        if (Caption[i + 1] != '&') return Caption[i + 1];
+        ++i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool DialogChar(TWinControl* Control, char Key) {
+    TCustomForm* form = FormOf(Control);
+    if (!form) return false;
+    TOffice97Button* button = nullptr;
+    if (Key == 27) {
+        button = FindButton(form, [](TOffice97Button* b) { return b->Cancel; });
+    } else if (static_cast<unsigned char>(Key) > ' ' &&
+               (Control == form || dynamic_cast<TOffice97Button*>(Control))) {
+        // Elsewhere (an edit) the character is text.
+        const auto upper = [](char c) { return std::toupper(static_cast<unsigned char>(c)); };
+        button = FindButton(form, [&](TOffice97Button* b) {
+            const char k = AccessKey(b->Caption());
+            return k && upper(k) == upper(Key);
+        });
+    }
+    if (!button) return false;
+    button->Click();
+    return true;
 }
 
 // ---- TApplication -------------------------------------------------------------------

@@ -142,6 +142,17 @@ TCanvas::~TCanvas() = default;
 
 void TCanvas::SetHandle(HDC Value) { FHandle = Value; }
 
+HDC TCanvas::Handle() const {
+    if (!FHandle) return nullptr;
+    if (auto dc = LookupDC(FHandle)) {
+        dc->fontSpec = SpecOf(*FFont);
+        dc->textColor = ColorToRGB(FFont->Color());
+        dc->bkMode = FBrush->Style() == TBrushStyle::bsClear ? TRANSPARENT : OPAQUE;
+        dc->bkColor = ColorToRGB(FBrush->Color());
+    }
+    return FHandle;
+}
+
 std::shared_ptr<Surface> TCanvas::Target() const {
     auto dc = LookupDC(FHandle);
     return dc ? dc->target : nullptr;

@@ -114,7 +114,9 @@ public:
     TFont* Font() const { return FFont.get(); }
     TBrush* Brush() const { return FBrush.get(); }
 
-    HDC Handle() const { return FHandle; }
+    // The DC, with the canvas's font, text colour and brush made its own, so
+    // that GDI calls on it (DrawText) draw as the canvas would.
+    HDC Handle() const;
     void SetHandle(HDC Value);
 
     void FillRect(const TRect& Rect);

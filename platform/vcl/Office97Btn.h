@@ -10,6 +10,10 @@
 
 #include <memory>
 
+namespace vcl::widgetset {
+struct Office97Face;
+}
+
 namespace vcl {
 
 enum class TOffice97ButtonType { bsButton, bsRadioButton, bsUpButton, bsDownButton, bsHintButton };
@@ -50,9 +54,16 @@ protected:
     void InitWidget() override;
     void TextChanged() override;
     void FontChanged() override;
+    void KeyDown(WORD& Key, TShiftState Shift) override;
+
+public:
+    // Also repaints the widget (Color and Enabled change through here).
+    void Invalidate() override;
 
 private:
     void LookChanged();
+    bool HasGlyph() const;
+    widgetset::Office97Face Face() const;
     std::unique_ptr<TFont> FHoverFont;
     bool FOffice2000Look = false;
     bool FShowGlyph = true;

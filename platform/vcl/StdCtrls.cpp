@@ -46,12 +46,31 @@ void TLabel::FontChanged() {
     Invalidate();
 }
 
-// With AutoSize the label is exactly as large as its text.
+UINT TLabel::TextFlags() const {
+    UINT flags = DT_EXPANDTABS;
+    if (FWordWrap) flags |= DT_WORDBREAK;
+    if (!FShowAccelChar) flags |= DT_NOPREFIX;
+    if (FAlignment == TAlignment::taRightJustify) flags |= DT_RIGHT;
+    if (FAlignment == TAlignment::taCenter) flags |= DT_CENTER;
+    return flags;
+}
+
+// With AutoSize the label is as large as its text; a word-wrapped one keeps
+// its width and takes the height of its lines. An empty caption still has
+// a line's height.
 void TLabel::AdjustBounds() {
     if (!FAutoSize) return;
-    Canvas()->Font()->Assign(Font());
-    const SIZE extent = Canvas()->TextExtent(FCaption.empty() ? " " : FCaption);
-    SetBounds(FLeft, FTop, FCaption.empty() ? 0 : extent.cx, extent.cy);
+    TCanvas measure;
+    measure.Font()->Assign(Font());
+    HDC dc = CreateCompatibleDC(nullptr);
+    measure.SetHandle(dc);
+    const std::string text = FCaption.empty() ? std::string(" ") : FCaption;
+    RECT r{0, 0, FWidth, 0};
+    DrawTextA(measure.Handle(), text.c_str(), static_cast<int>(text.size()), &r, TextFlags() | DT_CALCRECT);
+    measure.SetHandle(nullptr);
+    DeleteDC(dc);
+    if (FWordWrap) SetBounds(FLeft, FTop, FWidth, r.bottom);
+    else SetBounds(FLeft, FTop, FCaption.empty() ? 0 : r.right, r.bottom);
 }
 
 void TLabel::Paint() {
@@ -62,11 +81,9 @@ void TLabel::Paint() {
         canvas->FillRect(ClientRect());
     }
     canvas->Brush()->SetStyle(TBrushStyle::bsClear);
-    const int width = canvas->TextWidth(FCaption);
-    int x = 0;
-    if (FAlignment == TAlignment::taRightJustify) x = FWidth - width;
-    if (FAlignment == TAlignment::taCenter) x = (FWidth - width) / 2;
-    canvas->TextOut(x, 0, FCaption);
+    // The canvas draws at the label's place on its parent's DC.
+    RECT r{FLeft, FTop, FLeft + FWidth, FTop + FHeight};
+    DrawTextA(canvas->Handle(), FCaption.c_str(), static_cast<int>(FCaption.size()), &r, TextFlags());
 }
 
 }  // namespace vcl
@@ -74,6 +91,7 @@ void TLabel::Paint() {
 // ---- native controls ---------------------------------------------------------------
 
 #include "vcl/widgetset/QtStdCtrls.h"
+#include "win32/driver/Driver.h"
 
 namespace vcl {
 
@@ -113,6 +131,9 @@ std::unique_ptr<widgetset::QtControl> TWidgetControl::CreateWidget() { return nu
 
 void TWidgetControl::CreateHandle() {
     TWinControl::CreateHandle();
+    // Without a display there is nothing to put a widget on (and no toolkit
+    // to make one with): the control keeps its state alone.
+    if (!FHandle || !pellumo::win32::Driver().nativeWidget(FHandle)) return;
     FNative = CreateWidget();
     if (FNative && !FNative->Native()) FNative.reset();
     if (FNative) {

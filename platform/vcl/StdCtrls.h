@@ -1,5 +1,6 @@
-// TLabel: a text drawn on its parent. It takes the clicks on it, so they do
-// not reach the form behind.
+// TLabel: a text drawn on its parent (through DrawText, so it wraps and
+// shows access keys as a label on Windows does). It takes the clicks on it,
+// so they do not reach the form behind.
 #pragma once
 
 #include "vcl/Controls.h"
@@ -35,6 +36,8 @@ protected:
 
 private:
     void AdjustBounds();
+    // The DrawText flags of the label's look.
+    UINT TextFlags() const;
     bool FAutoSize = true;
     bool FTransparent = false;
     TAlignment FAlignment = TAlignment::taLeftJustify;

@@ -152,17 +152,16 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size) {
     return TRUE;
 }
 
-// Placeholder until the text layout lands: one line, measured only.
 int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
     auto dc = LookupDC(hdc);
     if (!dc || !text || !rect) return 0;
-    const std::string s = length < 0 ? std::string(text) : std::string(text, length);
-    const SIZE size = raster::textExtent(dc->fontSpec, s.empty() ? std::string("H") : s);
-    if (format & DT_CALCRECT) {
-        if (!s.empty()) rect->right = rect->left + size.cx;
-        rect->bottom = rect->top + size.cy;
-    }
-    return size.cy;
+    const std::string s = length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
+    const bool draws = !(format & DT_CALCRECT);
+    const int height = raster::drawText(draws ? dc->target.get() : nullptr, s, dc->fontSpec, *rect, format,
+                                        dc->textColor, dc->bkMode == OPAQUE, dc->bkColor,
+                                        dc->hasClip ? &dc->clip : nullptr);
+    if (draws) MarkDrawn(*dc);
+    return height;
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {

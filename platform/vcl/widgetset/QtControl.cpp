@@ -74,6 +74,7 @@ void QtControl::SetFont(const NativeFont& font) {
     spec.height = font.height;
     spec.bold = font.bold;
     spec.italic = font.italic;
+    spec.underline = font.underline;
     w->setFont(WindowsFont(spec));
     QPalette p = w->palette();
     const QColor c(GetRValue(font.color), GetGValue(font.color), GetBValue(font.color));

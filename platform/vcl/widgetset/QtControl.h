@@ -22,6 +22,7 @@ struct NativeFont {
     bool bold = false;
     bool italic = false;
     COLORREF color = 0;
+    bool underline = false;
 };
 
 class QtControl {

@@ -1,9 +1,14 @@
 // Private to the Qt driver's files.
 #pragma once
 
+#include "win32/Windows.h"
+
 #include <string>
 
+class QColor;
 class QFont;
+class QPainter;
+class QString;
 
 namespace pellumo::win32 {
 struct FontSpec;
@@ -18,4 +23,11 @@ std::string InstalledFace(const std::string& windowsFace);
 QFont WindowsFont(const FontSpec& spec);
 // The cell height (ascent + descent) of a font, as GDI's text metrics give it.
 int CellHeight(const QFont& font);
+// Text laid out in rect as DrawText lays it out (the DT_ flags). With
+// DT_CALCRECT rect takes the bounds of the text and nothing is drawn;
+// otherwise painter (its pen set by the caller; null: measure only) draws
+// it, each line on background first when that is given. Returns the
+// height of the text.
+int LayOutText(QPainter* painter, const QFont& font, const QString& text, RECT& rect, UINT format,
+               const QColor* background = nullptr);
 }  // namespace pellumo::win32
