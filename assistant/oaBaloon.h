@@ -90,8 +90,8 @@ public:
     void OptionsChanged(vcl::TObject* Sender);
     void Relayout(bool Force);
     TMsgButtons MsgButtons() const { return FMsgButtons; }
-    // Takes effect when the button sets are next built.
-    void SetMsgButtons(TMsgButtons Value) { FMsgButtons = Value; }
+    // Rebuilds the message buttons at once.
+    void SetMsgButtons(TMsgButtons Value);
     void ShowTips();
 
     TBalloonOptions* BalloonOptions() const { return FBalloonOptions; }
@@ -205,6 +205,14 @@ private:
     void LayoutGuide();
     void BuildHintButtons();
     void LayoutHint();
+    int MeasureText(const std::string& Text, RECT& R);
+    vcl::TOffice97Button* NewButton(vcl::TWinControl* Parent, int Tag, void (TAssistantBalloon::*Click)(vcl::TObject*));
+    void FreeButton(vcl::TOffice97Button*& Button);
+    void SetUpPageButton(vcl::TOffice97Button* Button, const std::string& Caption);
+    void SetTopicLook(vcl::TOffice97Button* Button, bool Guide, int Index, int Width);
+    int LayoutTopicPage(bool Guide, int Y0, int Limit);
+    void NextTopicPage(bool Guide);
+    void PrevTopicPage(bool Guide);
 
     TBalloonOptions* FBalloonOptions = nullptr;
     TMsgDlgOptions* FMsgDlg = nullptr;

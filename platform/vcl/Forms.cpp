@@ -477,6 +477,12 @@ void TApplication::BringToFront() {
     if (w) SetForegroundWindow(w);
 }
 
+bool TApplication::HelpContext(int Context) {
+    bool callHelp = true;
+    if (!OnHelp) return false;
+    return OnHelp(1, Context, callHelp);
+}
+
 void TApplication::NormalizeAllTopMosts() {
     for (HWND w : pellumo::win32::LocalTopLevelWindows()) {
         if (w != FHandle && IsWindowVisible(w) && (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_TOPMOST))

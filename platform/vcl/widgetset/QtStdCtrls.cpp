@@ -95,6 +95,10 @@ void QtMemo::SetWantReturns(bool wantReturns) {
     if (auto* m = dynamic_cast<NativeMemo*>(Widget())) m->wantReturns = wantReturns;
 }
 
+void QtMemo::SelectAll() {
+    if (auto* m = static_cast<QPlainTextEdit*>(Widget())) m->selectAll();
+}
+
 void QtMemo::SetBorder(bool border) {
     if (auto* m = static_cast<QPlainTextEdit*>(Widget())) m->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
 }
