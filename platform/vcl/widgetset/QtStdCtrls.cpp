@@ -70,6 +70,9 @@ void QtEdit::SetReadOnly(bool readOnly) {
 
 QtMemo::QtMemo(HWND host) : QtControl(host) {
     auto* memo = new NativeMemo();
+    // As the class library's memo by default: no scroll bars.
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Attach(memo);
     if (!Native()) return;
     QObject::connect(memo, &QPlainTextEdit::textChanged, [this, memo] {
