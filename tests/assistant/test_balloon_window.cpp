@@ -396,6 +396,13 @@ TEST_F(BalloonWindow, ModalResults) {
               vcl::mrOk);
     EXPECT_TRUE(StillShown);
     EXPECT_FALSE(B->Shown());
+    // A message with Yes and No closed without an answer answers No, its
+    // cancel button; Escape is that button's too.
+    B->SetKind(bkMessage);
+    B->SetMsgButtons({mbYes, mbNo});
+    EXPECT_EQ(RunModal(B, [&] { B->Close(); }), 7);
+    EXPECT_EQ(RunModal(B, [&] { TypeEscape(B); }), 7);
+    B->SetKind(bkTips);
     // Suspended before it opened: it stays hidden when resumed, the loop
     // ends with 0 and nothing clears Modal.
     EXPECT_EQ(RunModal(B, [&] {
