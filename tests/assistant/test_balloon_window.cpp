@@ -231,6 +231,30 @@ TEST_F(BalloonWindow, TheShownBalloonFollowsTheStage) {
     EXPECT_EQ(B->TailPosition(), tpRightTop);
 }
 
+// A docked stage stands in its host's client area; a custom balloon shows
+// the caller's panel in place of the contents.
+TEST_F(BalloonWindow, DockedStageAndTheCallersPanel) {
+    vcl::TForm Host(nullptr);
+    Host.SetBorderStyle(vcl::TFormBorderStyle::bsNone);
+    Host.SetBounds(100, 200, 600, 400);
+    Host.Show();
+    A->SetDockSite(&Host);
+    A->SetStageLeft(50);
+    A->SetStageTop(60);
+    Place({50, 60, 150, 160});
+    EXPECT_TRUE(B->StageRect() == (RECT{150, 260, 250, 360})) << Text(B->StageRect());
+    A->SetDockSite(nullptr);
+
+    auto* Caller = new vcl::TPanel(B);
+    Caller->SetParent(B);
+    Caller->SetBounds(0, 0, 200, 80);
+    Place({800, 600, 900, 700}, 10, 10, bkCustom);
+    EXPECT_EQ(B->ClientPanel->Width(), 200);
+    EXPECT_EQ(B->ClientPanel->Height(), 80);
+    EXPECT_EQ(B->Width(), 207);
+    EXPECT_TRUE(Caller->BoundsRect() == B->ClientPanel->BoundsRect());
+}
+
 // ---- the thought shape ----------------------------------------------------------------
 
 TEST_F(BalloonWindow, ThoughtCirclesStepFromTheStageTowardTheContents) {
