@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -447,6 +449,38 @@ TEST_F(BalloonWindow, EscapeClosesANonModalBalloonOfAnyKind) {
         TypeEscape(B);
         EXPECT_FALSE(B->Shown()) << int(Kind);
     }
+}
+
+TEST_F(BalloonWindow, ActivationRules) {
+    Place({800, 600, 900, 700});
+    // Without activating, a click on a balloon without an active control closes it.
+    Open();
+    B->SetNoActivate(true);
+    B->SetActiveControl(nullptr);
+    EXPECT_EQ(B->Perform(WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
+    EXPECT_FALSE(B->Shown());
+    // A modal balloon stays on top when another window of the program is
+    // activated, and reports no deactivation to it (the character's stage
+    // may take the activation and hand it on).
+    std::vector<HWND> DeactivatedFor;
+    B->OnDeactivate = [&](vcl::TObject*) { DeactivatedFor.push_back(GetActiveWindow()); };
+    B->SetKind(bkTips);
+    bool StillShown = false;
+    HWND OtherWnd = nullptr;
+    RunModal(B, [&] {
+        vcl::TForm Other(nullptr);
+        Other.Show();
+        OtherWnd = Other.Handle();
+        StillShown = B->Shown() && IsWindowVisible(B->Handle());
+        B->SetModalResult(vcl::mrOk);
+    });
+    EXPECT_TRUE(StillShown);
+    EXPECT_EQ(std::count(DeactivatedFor.begin(), DeactivatedFor.end(), OtherWnd), 0);
+    // Not modal: the deactivation is reported.
+    Open();
+    vcl::TForm Other(nullptr);
+    Other.Show();
+    EXPECT_EQ(std::count(DeactivatedFor.begin(), DeactivatedFor.end(), Other.Handle()), 1);
 }
 
 // ---- window style -------------------------------------------------------------------------
