@@ -36,6 +36,7 @@ void TAssistantBalloon::InitComponents() {
     ClientPanel = new TPanel(this);
     ClientPanel->SetParent(this);
     ClientPanel->SetBevelOuter(bvNone);
+    ClientPanel->SetParentColor(true);
     ClientPanel->SetVisible(false);
 
     auto* msg = new TLabel(ClientPanel);
@@ -43,6 +44,7 @@ void TAssistantBalloon::InitComponents() {
     msg->SetAutoSize(false);
     msg->SetShowAccelChar(false);
     msg->SetWordWrap(true);
+    msg->SetParentColor(true);
     Msg = msg;
 
     Icon = new TImage(ClientPanel);
@@ -64,6 +66,7 @@ void TAssistantBalloon::InitComponents() {
     TopicsPanel = new TPanel(ClientPanel);
     TopicsPanel->SetParent(ClientPanel);
     TopicsPanel->SetBevelOuter(bvNone);
+    TopicsPanel->SetParentColor(true);
 
     InputBoxBorder = new TShape(ClientPanel);
     InputBoxBorder->SetParent(ClientPanel);
@@ -81,11 +84,13 @@ void TAssistantBalloon::InitComponents() {
     title->SetAutoSize(false);
     title->SetShowAccelChar(false);
     title->SetWordWrap(true);
+    title->SetParentColor(true);
     Title = title;
 
     CheckBox = new TCheckBox(ClientPanel);
     CheckBox->SetParent(ClientPanel);
     CheckBox->SetHeight(17);
+    CheckBox->SetParentColor(true);
     CheckBox->SetVisible(false);
     CheckBox->OnClick = [this](TObject* S) { CheckBoxClick(S); };
 }

@@ -65,6 +65,7 @@ void TControl::SetParent(TWinControl* AParent) {
     if (FParent) {
         FParent->InsertControl(this);
         ParentFontChanged();
+        ParentColorChanged();
         RequestAlign();
         Invalidate();
     }
@@ -113,7 +114,26 @@ void TControl::SetCaption(const std::string& Value) {
 
 void TControl::SetColor(TColor Value) {
     FColor = Value;
+    if (!FTakingParentColor) FParentColor = false;
     Invalidate();
+    ColorChanged();
+}
+
+void TControl::SetParentColor(bool Value) {
+    FParentColor = Value;
+    ParentColorChanged();
+}
+
+void TControl::ParentColorChanged() {
+    if (!FParentColor || !FParent) return;
+    FTakingParentColor = true;
+    try {
+        SetColor(FParent->Color());
+    } catch (...) {
+        FTakingParentColor = false;
+        throw;
+    }
+    FTakingParentColor = false;
 }
 
 void TControl::FontChanged() { Invalidate(); }
@@ -566,6 +586,10 @@ TPoint TWinControl::ClientOrigin() const {
     POINT p{0, 0};
     if (!::ClientToScreen(FHandle, &p)) return TControl::ClientOrigin();
     return TPoint{p.x, p.y};
+}
+
+void TWinControl::ColorChanged() {
+    for (TControl* c : std::vector<TControl*>(FControls)) c->ParentColorChanged();
 }
 
 void TWinControl::FontChanged() {

@@ -79,6 +79,11 @@ public:
     void SetCaption(const std::string& Value);
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // True: the control takes its parent's colour, and follows it when it
+    // changes; setting the control's own colour makes it false.
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool Value);
+    void ParentColorChanged();
     TFont* Font() const { return FFont.get(); }
     // True: the control draws in its parent's font, and follows it when it
     // changes; setting the control's own font makes it false.
@@ -122,6 +127,7 @@ protected:
     // Where the client area's top-left corner is on the screen.
     virtual TPoint ClientOrigin() const;
     virtual void FontChanged();
+    virtual void ColorChanged() {}
     virtual void TextChanged() {}
     virtual void VisibleChanged() {}
     void RequestAlign();
@@ -138,6 +144,8 @@ protected:
 private:
     bool FParentFont = true;
     bool FTakingParentFont = false;
+    bool FParentColor = false;
+    bool FTakingParentColor = false;
 };
 
 class TGraphicControl : public TControl {
@@ -222,6 +230,8 @@ protected:
     TPoint ClientOrigin() const override;
     // Hands the new font on to the children that take their parent's.
     void FontChanged() override;
+    // The same for the colour.
+    void ColorChanged() override;
     // True: this window's KeyPress sees the characters typed into the
     // windows inside it first (a form's KeyPreview).
     virtual bool PreviewsKeys() const { return false; }

@@ -388,7 +388,8 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 void PostQuitMessage(int exitCode);
-// Returns once a message is waiting in the queue (GUI thread).
+// Returns once a message is waiting in the queue, or once the display has
+// handled an event (a native control's input comes that way); GUI thread.
 BOOL WaitMessage();
 
 // winproc.cpp, window.cpp

@@ -439,10 +439,11 @@ BOOL WaitMessage() {
     if (GuiThreadId() == 0) InitGuiThread();
     if (!IsGuiThread()) return FALSE;
     MSG msg;
-    while (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        const int timer = MillisecondsToNextTimer();
-        Driver().processEvents(timer < 0 ? -1 : std::max(timer, 1));
-    }
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+    // Input to a native control reaches its handlers through the display,
+    // not the queue: one round of the display's events ends the wait too.
+    const int timer = MillisecondsToNextTimer();
+    Driver().processEvents(timer < 0 ? -1 : std::max(timer, 1));
     return TRUE;
 }
 

@@ -1,9 +1,10 @@
-// balloon_demo ACTOR LOG tips|hint|guide|input: the sample actor over a
-// green backdrop with one balloon kind open beside it (not modal). Writes to
-// LOG, one line each: "balloon L T W H" when the balloon has opened (its
-// window's screen bounds), "more X Y" (the screen point of "See more..."
-// when the page has one), "page FIRST" when a hint page turns, "topic ID",
-// "search REQUEST" and "hidden" when the balloon hides.
+// balloon_demo ACTOR LOG KIND: a small program that holds a TAssistant over
+// a green backdrop and opens one speech balloon beside the shown character;
+// KIND is tips, hint (more topics than fit a page), guide or input. It
+// writes to LOG, one line each: "shown X Y W H" for the character,
+// "balloon L T R B TAIL" when the balloon has opened (screen bounds and tail
+// position), "more L T R B" where the hint's "See more..." button is,
+// "page FIRST" when the hint shows another page, and "hidden".
 #include "oaAssist.h"
 
 #include "vcl/Forms.h"
@@ -20,10 +21,42 @@ std::ofstream Log;
 
 void Write(const std::string& Line) { Log << Line << std::endl; }
 
-void Topics(TTopicsList* List, int Count, const std::string& Prefix) {
-    List->BeginUpdate();
-    for (int i = 0; i < Count; ++i) List->Add(Prefix + " " + std::to_string(i + 1));
-    List->EndUpdate();
+std::string Rect(vcl::TControl* C) {
+    const vcl::TPoint P = C->ClientToScreen(vcl::TPoint{0, 0});
+    return std::to_string(P.X) + " " + std::to_string(P.Y) + " " + std::to_string(P.X + C->Width()) + " " +
+           std::to_string(P.Y + C->Height());
+}
+
+void SetText(vcl::TControl* Label, const std::string& Text) { Label->SetCaption(Text); }
+
+void Open(TAssistant* A, const std::string& Kind) {
+    TAssistantBalloon* B = A->BalloonForm;
+    if (Kind == "tips") {
+        for (const char* Tip : {"You can drag the character anywhere on the screen.",
+                                "Click the light bulb to see a hint.", "Press Escape to close a balloon."})
+            A->TipsDlg()->Tips()->Add(Tip);
+        A->TipsDlg()->SetTipIndex(0);
+        B->ShowTips();
+        return;
+    }
+    if (Kind == "hint") {
+        A->HintDlg()->SetTitle("Things to try");
+        A->HintDlg()->SetDescription("Pick a topic to learn more about it.");
+        for (int I = 1; I <= 40; ++I) A->HintDlg()->Topics()->Add("Topic number " + std::to_string(I));
+        B->SetKind(bkHint);
+    } else if (Kind == "guide") {
+        A->GuideDlg()->SetTitle("What would you like to do?");
+        for (const char* Topic : {"Record the radio", "Tune a station", "Store a preset", "Play a recording"})
+            A->GuideDlg()->Topics()->Add(Topic);
+        A->OnGuideSearchClick = [](vcl::TObject*) { Write("search"); };
+        B->SetKind(bkGuide);
+    } else {
+        SetText(B->Title, "Your name");
+        SetText(B->Msg, "Type the name the character should call you.");
+        B->SetKind(bkInput);
+    }
+    B->Relayout(true);
+    B->ShowBalloon();
 }
 
 }  // namespace
@@ -44,67 +77,34 @@ int main(int argc, char** argv) {
     vcl::TForm* Main = nullptr;
     vcl::Application->CreateForm(Main);
     Main->SetCaption("Balloon Demo");
-    Main->SetBounds(1000, 40, 240, 120);
+    Main->SetBounds(900, 560, 300, 200);
     Main->SetVisible(true);
 
     auto* A = new TAssistant(Main);
     A->SetActorLibrary(argv[1]);
     A->SetAutoIdle(false);
-    A->MoveTo(300, 420);
+    A->MoveTo(200, 150);
     A->SetVisible(true);
+    Write("shown " + std::to_string(A->StageLeft()) + " " + std::to_string(A->StageTop()) + " " +
+          std::to_string(A->GetStageWidth()) + " " + std::to_string(A->GetStageHeight()));
+
     TAssistantBalloon* B = A->BalloonForm;
+    // A name the tests find the balloon's window by; it has no title bar.
+    B->SetCaption("Assistant Balloon");
     A->OnBalloonShow = [B](vcl::TObject*) {
-        Write("balloon " + std::to_string(B->Left()) + " " + std::to_string(B->Top()) + " " + std::to_string(B->Width()) +
-              " " + std::to_string(B->Height()));
-        vcl::TOffice97Button* More = B->Kind() == bkHint ? B->HintBtn(2) : B->GuideBtn(gbNextPage);
-        if ((B->Kind() == bkHint || B->Kind() == bkGuide) && More && More->Visible()) {
-            const vcl::TPoint P = More->ClientToScreen(vcl::TPoint{More->Width() / 2, More->Height() / 2});
-            Write("more " + std::to_string(P.X) + " " + std::to_string(P.Y));
-        }
+        Write("balloon " + Rect(B) + " " + std::to_string(B->TailPosition()));
+        if (vcl::TControl* More = B->HintBtn(2); More && More->Visible()) Write("more " + Rect(More));
     };
     A->OnBalloonHide = [](vcl::TObject*) { Write("hidden"); };
-    A->OnHintTopicClick = [](vcl::TObject*, int ID) { Write("topic " + std::to_string(ID)); };
-    A->OnGuideTopicClick = [](vcl::TObject*, int ID) { Write("topic " + std::to_string(ID)); };
-    A->OnGuideSearchClick = [A](vcl::TObject*) { Write("search " + A->GuideDlg()->Request()); };
-
-    // Page turns show in the log as they happen.
+    // The page the hint shows, as it changes.
     auto* Pages = new vcl::TTimer(Main);
     Pages->SetInterval(50);
-    Pages->SetOnTimer([B](vcl::TObject*) {
-        static int Shown = 0;
-        if (B->HintFirstTopic() != Shown) Write("page " + std::to_string(Shown = B->HintFirstTopic()));
+    Pages->SetOnTimer([B, Last = -1](vcl::TObject*) mutable {
+        if (B->Kind() != bkHint || !B->Shown() || B->HintFirstTopic() == Last) return;
+        Last = B->HintFirstTopic();
+        Write("page " + std::to_string(Last));
     });
-    Pages->SetEnabled(true);
-
-    if (Kind == "tips") {
-        A->TipsDlg()->Tips()->Add("Double-click a preset to tune to it at once.");
-        A->TipsDlg()->Tips()->Add("Hold the record key to record the radio to a file.");
-        A->TipsDlg()->SetTipIndex(0);
-        B->ShowTips();
-    } else if (Kind == "hint") {
-        A->HintDlg()->SetTitle("Hints for the radio");
-        A->HintDlg()->SetDescription("Pick the topic you want to know more about.");
-        Topics(A->HintDlg()->Topics(), 60, "How to use the radio, part");
-        B->SetKind(bkHint);
-        B->Relayout(true);
-        B->ShowBalloon();
-    } else if (Kind == "guide") {
-        A->GuideDlg()->SetTitle("What would you like to do?");
-        A->GuideDlg()->SetDescription("Pick a topic, or type your question and click Search.");
-        A->GuideDlg()->SetRequest("record a station");
-        Topics(A->GuideDlg()->Topics(), 5, "Getting started, step");
-        A->GuideDlg()->Topics()->Options(0)->Flags = TTopicFlags{tfCaption};
-        B->SetKind(bkGuide);
-        B->Relayout(true);
-        B->ShowBalloon();
-    } else if (Kind == "input") {
-        B->Title->SetCaption("A new preset");
-        B->Msg->SetCaption("Type the name of the station:");
-        B->InputBox->SetText("Radio One");
-        B->SetKind(bkInput);
-        B->Relayout(true);
-        B->ShowBalloon();
-    }
+    Open(A, Kind);
     vcl::Application->Run();
     return 0;
 }
