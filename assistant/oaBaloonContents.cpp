@@ -45,12 +45,6 @@ void TAssistantBalloon::OptionsChanged(TObject* Sender) {
         if (!labelClass.IsInstance(Title)) ReplaceLabel(Title, labelClass);
         if (!labelClass.IsInstance(Msg)) ReplaceLabel(Msg, labelClass);
         SetColor(FBalloonOptions->Color());
-        // The panels take the form's colour (ParentColor in the form resource).
-        ClientPanel->SetColor(FBalloonOptions->Color());
-        TopicsPanel->SetColor(FBalloonOptions->Color());
-        Title->SetColor(FBalloonOptions->Color());
-        Msg->SetColor(FBalloonOptions->Color());
-        CheckBox->SetColor(FBalloonOptions->Color());
         Font()->Assign(FBalloonOptions->Font());
         // All measuring below is done on the form's canvas in the balloon font.
         Canvas()->Font()->Assign(FBalloonOptions->Font());
@@ -85,6 +79,7 @@ void TAssistantBalloon::ReplaceLabel(TControl*& ALabel, const TControlClass& Lab
         label->SetAutoSize(false);
         label->SetShowAccelChar(false);
         label->SetWordWrap(true);
+        label->SetParentColor(true);  // as the class library's labels do
     } else if (OnAdjustCustomLabel) {
         try {
             OnAdjustCustomLabel(this, created);
