@@ -149,6 +149,13 @@ TEST_F(BalloonContents, TextBlockStandsBelowIconAndTitle) {
     EXPECT_EQ(B->ClientPanel->Width(), 175) << "a short message";
     EXPECT_EQ(B->Msg->Width(), 161);
 
+    // Right to left the block is mirrored: the icon stands at the right.
+    B->SetBiDiMode(TBiDiMode::bdRightToLeft);
+    B->Relayout(true);
+    EXPECT_EQ(B->Icon->Left(), 175 - 7 - 32);
+    EXPECT_EQ(B->Title->Left() + B->Title->Width(), 175 - 46);
+    B->SetBiDiMode(TBiDiMode::bdLeftToRight);
+
     B->Title->SetCaption("");
     B->Relayout(true);
     EXPECT_FALSE(B->Title->Visible());
@@ -785,9 +792,13 @@ TEST_F(BalloonContents, AnotherLabelClassReplacesTitleAndText) {
 class ModalBalloon : public BalloonContents {
 protected:
     TModalResult RunModal(std::function<void()> Action) {
-        B->OnBalloonShow = [this, Action](TObject*) {
-            B->OnBalloonShow = nullptr;
-            Action();
+        // Once: the handler stays in place (it must not free itself while it runs).
+        Pending = std::move(Action);
+        B->OnBalloonShow = [this](TObject*) {
+            if (!Pending) return;
+            auto action = std::move(Pending);
+            Pending = nullptr;
+            action();
         };
         TTimer deadline(nullptr);
         deadline.SetInterval(20000);
@@ -801,6 +812,7 @@ protected:
         return result;
     }
     bool TimedOut = false;
+    std::function<void()> Pending;
 };
 
 TEST_F(ModalBalloon, ATopicClickEndsShowModalWithTheTopicIdentifier) {
