@@ -90,8 +90,8 @@ public:
     void OptionsChanged(vcl::TObject* Sender);
     void Relayout(bool Force);
     TMsgButtons MsgButtons() const { return FMsgButtons; }
-    // Takes effect when the button sets are next built.
-    void SetMsgButtons(TMsgButtons Value) { FMsgButtons = Value; }
+    // Rebuilds the message buttons at once.
+    void SetMsgButtons(TMsgButtons Value);
     void ShowTips();
 
     TBalloonOptions* BalloonOptions() const { return FBalloonOptions; }
@@ -162,14 +162,6 @@ public:
 
     void Dispatch(vcl::TMessage& Message) override;
 
-    // TEMPORARY scaffolding for the component's tests until the window lands.
-    void Show(BYTE AKind, bool AModal);
-    void Close() {
-        if (CloseQuery()) SetShown(false);
-    }
-    int LayoutCount = 0;
-    int BringToTopCount = 0;
-
     // Hooks the option objects and builds the contents once the form is made.
     void AfterConstruction() override;
 
@@ -184,9 +176,14 @@ protected:
     void WMEnable(vcl::TMessage& Message);
     void WMMouseActivate(vcl::TMessage& Message);
     void CMBiDiModeChanged();
+    void ControlRemoved(vcl::TControl* AControl) override;
 
 private:
     void InitComponents();
+    // ClientPanel's visibility, readable from the mover thread too.
+    void ShowContents(bool Value);
+    void SetShownElsewhere(bool Value);
+    vcl::TCustomPanel* CallerPanel() const;
     void StartOpening();
     void StartAutoHide();
     void ModalLoop();
@@ -208,6 +205,14 @@ private:
     void LayoutGuide();
     void BuildHintButtons();
     void LayoutHint();
+    int MeasureText(const std::string& Text, RECT& R);
+    vcl::TOffice97Button* NewButton(vcl::TWinControl* Parent, int Tag, void (TAssistantBalloon::*Click)(vcl::TObject*));
+    void FreeButton(vcl::TOffice97Button*& Button);
+    void SetUpPageButton(vcl::TOffice97Button* Button, const std::string& Caption);
+    void SetTopicLook(vcl::TOffice97Button* Button, bool Guide, int Index, int Width);
+    int LayoutTopicPage(bool Guide, int Y0, int Limit);
+    void NextTopicPage(bool Guide);
+    void PrevTopicPage(bool Guide);
 
     TBalloonOptions* FBalloonOptions = nullptr;
     TMsgDlgOptions* FMsgDlg = nullptr;
@@ -220,7 +225,7 @@ private:
     TTailPosition FTailPosition = tpNone;
     std::atomic<bool> FSuspended{false};
     std::atomic<bool> FModal{false};
-    bool FNoActivate = false;
+    std::atomic<bool> FNoActivate{false};
     std::atomic<bool> FShown{false};
     bool FThought = false;
     int FAutoHideTime = 0;
@@ -256,4 +261,6 @@ private:
     vcl::TOffice97Button* FInputBtns[2] = {};
     int FBiDiMode = 0;
     bool FDestroying = false;
+    std::atomic<bool> FContentsShown{false};
+    HDC FPaintDC = nullptr;  // while Paint runs for WM_PAINT
 };

@@ -65,6 +65,7 @@ void TControl::SetParent(TWinControl* AParent) {
     if (FParent) {
         FParent->InsertControl(this);
         ParentFontChanged();
+        ParentColorChanged();
         RequestAlign();
         Invalidate();
     }
@@ -113,7 +114,26 @@ void TControl::SetCaption(const std::string& Value) {
 
 void TControl::SetColor(TColor Value) {
     FColor = Value;
+    if (!FTakingParentColor) FParentColor = false;
     Invalidate();
+    ColorChanged();
+}
+
+void TControl::SetParentColor(bool Value) {
+    FParentColor = Value;
+    ParentColorChanged();
+}
+
+void TControl::ParentColorChanged() {
+    if (!FParentColor || !FParent) return;
+    FTakingParentColor = true;
+    try {
+        SetColor(FParent->Color());
+    } catch (...) {
+        FTakingParentColor = false;
+        throw;
+    }
+    FTakingParentColor = false;
 }
 
 void TControl::FontChanged() { Invalidate(); }
@@ -250,6 +270,7 @@ void TWinControl::CreateHandle() {
     spec.exStyle = params.ExStyle;
     spec.rect = RECT{params.X, params.Y, params.X + params.Width, params.Y + params.Height};
     spec.parent = params.WndParent;
+    spec.classStyle = params.WindowClass.style;
     spec.proc = WindowProcedure;
     // The procedure finds this control from the first message on.
     static thread_local TWinControl* creating = nullptr;
@@ -348,7 +369,8 @@ void TWinControl::Dispatch(TMessage& Message) {
     }
     case WM_CHAR: {
         char key = static_cast<char>(Message.WParam);
-        KeyPress(key);
+        PreviewKeyPress(key);
+        if (key) KeyPress(key);
         if (key && DialogChar(this, key)) return;
         if (key) DefaultHandler(Message);
         return;
@@ -441,6 +463,7 @@ void TWinControl::InsertControl(TControl* AControl) { FControls.push_back(AContr
 
 void TWinControl::RemoveControl(TControl* AControl) {
     if (FMouseControl == AControl) FMouseControl = nullptr;
+    for (TWinControl* w = this; w; w = w->Parent()) w->ControlRemoved(AControl);
     FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
     if (AControl->Align() != TAlign::alNone) AlignControls();
 }
@@ -565,6 +588,10 @@ TPoint TWinControl::ClientOrigin() const {
     return TPoint{p.x, p.y};
 }
 
+void TWinControl::ColorChanged() {
+    for (TControl* c : std::vector<TControl*>(FControls)) c->ParentColorChanged();
+}
+
 void TWinControl::FontChanged() {
     TControl::FontChanged();
     for (TControl* c : std::vector<TControl*>(FControls)) c->ParentFontChanged();
@@ -572,6 +599,14 @@ void TWinControl::FontChanged() {
 
 void TWinControl::TextChanged() {
     if (FHandle) SetWindowTextA(FHandle, FCaption.c_str());
+}
+
+// The top-level window sees a typed character first when it asks to;
+// Key 0 swallows it.
+void TWinControl::PreviewKeyPress(char& Key) {
+    TWinControl* root = this;
+    while (root->Parent()) root = root->Parent();
+    if (root != this && root->PreviewsKeys()) root->KeyPress(Key);
 }
 
 void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {

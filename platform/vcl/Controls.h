@@ -79,6 +79,11 @@ public:
     void SetCaption(const std::string& Value);
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // True: the control takes its parent's colour, and follows it when it
+    // changes; setting the control's own colour makes it false.
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool Value);
+    void ParentColorChanged();
     TFont* Font() const { return FFont.get(); }
     // True: the control draws in its parent's font, and follows it when it
     // changes; setting the control's own font makes it false.
@@ -122,6 +127,7 @@ protected:
     // Where the client area's top-left corner is on the screen.
     virtual TPoint ClientOrigin() const;
     virtual void FontChanged();
+    virtual void ColorChanged() {}
     virtual void TextChanged() {}
     virtual void VisibleChanged() {}
     void RequestAlign();
@@ -138,6 +144,8 @@ protected:
 private:
     bool FParentFont = true;
     bool FTakingParentFont = false;
+    bool FParentColor = false;
+    bool FTakingParentColor = false;
 };
 
 class TGraphicControl : public TControl {
@@ -163,6 +171,9 @@ struct TCreateParams {
     int X = 0, Y = 0, Width = 0, Height = 0;
     HWND WndParent = nullptr;
     std::string WinClassName;
+    struct {
+        UINT style = 0;  // CS_* of the window's class
+    } WindowClass;
 };
 
 class TWinControl : public TControl {
@@ -219,6 +230,14 @@ protected:
     TPoint ClientOrigin() const override;
     // Hands the new font on to the children that take their parent's.
     void FontChanged() override;
+    // The same for the colour.
+    void ColorChanged() override;
+    // True: this window's KeyPress sees the characters typed into the
+    // windows inside it first (a form's KeyPreview).
+    virtual bool PreviewsKeys() const { return false; }
+    // A control left a window inside this one (or this one itself): what
+    // still points at it lets go.
+    virtual void ControlRemoved(TControl*) {}
     // Position changes the window reported (moved or sized by the display).
     void UpdateBoundsFromWindow();
 
@@ -227,6 +246,7 @@ protected:
 
 private:
     void MouseMessage(TMessage& Message);
+    void PreviewKeyPress(char& Key);
     void AlignControl(TControl* AControl, TRect& Remaining);
     static LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     TControl* FMouseControl = nullptr;  // the control that took the button press

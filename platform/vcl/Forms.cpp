@@ -200,7 +200,19 @@ void TCustomForm::BringToFront() {
     if (FHandle) SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-void TCustomForm::SetActiveControl(TWinControl* Control) { FActiveControl = Control; }
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+    FActiveControl = Control;
+    FocusActiveControl();
+}
+
+void TCustomForm::FocusActiveControl() {
+    if (!FActiveControl || !FHandle || !IsWindowVisible(FHandle) || !FActiveControl->Visible()) return;
+    ::SetFocus(FActiveControl->Handle());
+}
+
+void TCustomForm::ControlRemoved(TControl* AControl) {
+    if (AControl == FActiveControl) FActiveControl = nullptr;
+}
 
 void TCustomForm::SetFocus() {
     if (FHandle) SetActiveWindow(FHandle);
@@ -210,6 +222,7 @@ void TCustomForm::SetVisible(bool Value) {
     TWinControl::SetVisible(Value);
     if (!Value) return;
     BringToFront();
+    FocusActiveControl();
     if (Application && Application->MainForm() == this) Application->MainFormShown();
 }
 
@@ -255,8 +268,12 @@ void TCustomForm::Dispatch(TMessage& Message) {
         }
         break;
     case WM_ACTIVATE:
-        if (LOWORD(Message.WParam) == WA_INACTIVE) Deactivate();
-        else Activate();
+        if (LOWORD(Message.WParam) == WA_INACTIVE) {
+            Deactivate();
+        } else {
+            FocusActiveControl();
+            Activate();
+        }
         break;
     case CM_RELEASE:
         TObject::Free(this);
@@ -458,6 +475,12 @@ void TApplication::BringToFront() {
     HWND w = GetActiveWindow();
     if (!w && FMainForm && FMainForm->HandleAllocated()) w = FMainForm->Handle();
     if (w) SetForegroundWindow(w);
+}
+
+bool TApplication::HelpContext(int Context) {
+    bool callHelp = true;
+    if (!OnHelp) return false;
+    return OnHelp(1, Context, callHelp);
 }
 
 void TApplication::NormalizeAllTopMosts() {

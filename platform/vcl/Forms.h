@@ -74,8 +74,12 @@ public:
 
     void Dispatch(TMessage& Message) override;
     void SetVisible(bool Value) override;
+    bool PreviewsKeys() const override { return KeyPreview; }
 
 protected:
+    void ControlRemoved(TControl* AControl) override;
+    // The keyboard goes to ActiveControl's window while the form is shown.
+    void FocusActiveControl();
     void CreateParams(TCreateParams& Params) override;
     void VisibleChanged() override;
     virtual void DoClose(TCloseAction& Action);
@@ -102,6 +106,8 @@ public:
 };
 
 using TExceptionEvent = std::function<void(TObject* Sender, std::exception_ptr E)>;
+// Command HELP_CONTEXT (1) with the context in Data.
+using THelpEvent = std::function<bool(WORD Command, int Data, bool& CallHelp)>;
 
 // The application object: its hidden window carries the title and the
 // minimized state of the whole program (IsIconic on Handle). It never
@@ -141,6 +147,10 @@ public:
     void Minimize();
     void Restore();
     void BringToFront();
+    // Help for a help context: OnHelp shows it (there is no help viewer of
+    // the system's own); false when nothing showed it.
+    bool HelpContext(int Context);
+    THelpEvent OnHelp;
     // The program's shown topmost windows stop being topmost (a modal
     // dialog is to come in front of them).
     void NormalizeAllTopMosts();

@@ -1,4 +1,5 @@
 #include "vcl/Graphics.h"
+#include "vcl/Icons.h"
 
 #include "vcl/Streams.h"
 #include "win32/gdi.h"
@@ -337,7 +338,13 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
+TGraphic* TPicture::Graphic() const {
+    if (FIcon) return FIcon.get();
+    return FBitmap.get();
+}
+
 TBitmap* TPicture::Bitmap() {
+    FIcon.reset();
     if (!FBitmap) {
         FBitmap = std::make_unique<TBitmap>();
         FBitmap->OnChange = [this](TObject*) { Changed(); };
@@ -351,8 +358,20 @@ void TPicture::Changed() {
 
 void TPicture::Assign(TPersistent* Source) {
     if (auto* p = dynamic_cast<TPicture*>(Source)) {
+        if (p->FIcon) {
+            Assign(p->FIcon.get());
+            return;
+        }
         if (p->FBitmap) Bitmap()->Assign(p->FBitmap.get());
         else if (FBitmap) FBitmap->Dormant();
+        return;
+    }
+    if (auto* icon = dynamic_cast<TIcon*>(Source)) {
+        auto copy = std::make_unique<TIcon>();
+        copy->Assign(icon);
+        FBitmap.reset();
+        FIcon = std::move(copy);
+        Changed();
         return;
     }
     if (auto* b = dynamic_cast<TBitmap*>(Source)) {
@@ -360,6 +379,10 @@ void TPicture::Assign(TPersistent* Source) {
         return;
     }
     if (!Source) {
+        if (FIcon) {
+            FIcon.reset();
+            Changed();
+        }
         if (FBitmap) FBitmap->Dormant();
         return;
     }

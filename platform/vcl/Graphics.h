@@ -211,17 +211,19 @@ public:
     ~TPicture() override;
     void Assign(TPersistent* Source) override;
 
-    // The bitmap, created empty on first use.
+    // The bitmap, created empty on first use (it replaces an icon).
     TBitmap* Bitmap();
-    TGraphic* Graphic() const { return FBitmap.get(); }
-    int Width() const { return FBitmap ? FBitmap->Width() : 0; }
-    int Height() const { return FBitmap ? FBitmap->Height() : 0; }
+    // The icon or the bitmap that the picture holds, or nullptr.
+    TGraphic* Graphic() const;
+    int Width() const { return Graphic() ? Graphic()->Width() : 0; }
+    int Height() const { return Graphic() ? Graphic()->Height() : 0; }
     void LoadFromFile(const std::string& FileName);
     TNotifyEvent OnChange;
 
 private:
     void Changed();
     std::unique_ptr<TBitmap> FBitmap;
+    std::unique_ptr<class TIcon> FIcon;  // a picture assigned from an icon keeps its transparency
 };
 
 }  // namespace vcl

@@ -230,6 +230,10 @@ void TMemo::TextChanged() {
     if (OnChange) OnChange(this);
 }
 
+void TMemo::SelectAll() {
+    if (auto* m = Native<widgetset::QtMemo>()) m->SelectAll();
+}
+
 void TMemo::UserEdited(const std::string& Text) {
     FCaption = Text;
     if (OnChange) OnChange(this);

@@ -127,6 +127,8 @@ public:
     void SetReadOnly(bool Value);
     TBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle Value);
+    // Selects the whole text, so that typing replaces it.
+    void SelectAll();
     TNotifyEvent OnChange;
 
 protected:

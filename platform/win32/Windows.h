@@ -270,6 +270,8 @@ inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 inline constexpr UINT CS_DBLCLKS = 0x0008;
 inline constexpr UINT CS_OWNDC = 0x0020;
 inline constexpr UINT CS_NOCLOSE = 0x0200;
+// The system draws a shadow under the window (XP and later).
+inline constexpr UINT CS_DROPSHADOW = 0x00020000;
 
 inline constexpr UINT GW_HWNDNEXT = 2;
 inline constexpr UINT GW_HWNDPREV = 3;
@@ -386,6 +388,9 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 void PostQuitMessage(int exitCode);
+// Returns once a message is waiting in the queue, or once the display has
+// handled an event (a native control's input comes that way); GUI thread.
+BOOL WaitMessage();
 
 // winproc.cpp, window.cpp
 LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR value);
@@ -422,6 +427,12 @@ HWND GetWindow(HWND hwnd, UINT cmd);
 HWND GetCapture();
 BOOL ScreenToClient(HWND hwnd, POINT* pt);
 BOOL ClientToScreen(HWND hwnd, POINT* pt);
+// Points of from's client area in to's (nullptr: the screen); the result
+// holds the horizontal offset in its low word, the vertical in its high.
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+// Gives the keyboard focus to a window of this program; returns the window
+// that had it (nullptr: unknown or none).
+HWND SetFocus(HWND hwnd);
 BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);

@@ -435,6 +435,18 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
+BOOL WaitMessage() {
+    if (GuiThreadId() == 0) InitGuiThread();
+    if (!IsGuiThread()) return FALSE;
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+    // Input to a native control reaches its handlers through the display,
+    // not the queue: one round of the display's events ends the wait too.
+    const int timer = MillisecondsToNextTimer();
+    Driver().processEvents(timer < 0 ? -1 : std::max(timer, 1));
+    return TRUE;
+}
+
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || msg->message != WM_KEYDOWN) return FALSE;
     uint32_t ch = CharOfKey(msg->wParam);

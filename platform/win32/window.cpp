@@ -470,6 +470,7 @@ HWND CreateWindowFromSpec(const WindowSpec& spec) {
     }
     const HWND hwnd = H(w->value);
     NativeWindowSpec native{hwnd, spec.parent, spec.text, spec.rect, w->style, w->exStyle, spec.displayed};
+    native.classStyle = spec.classStyle;
     Driver().createWindow(native);
     if (DeliverMessage(hwnd, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(hwnd);
@@ -849,6 +850,43 @@ BOOL ClientToScreen(HWND hwnd, POINT* pt) {
     return TRUE;
 }
 
+namespace {
+
+// Where a window's client area starts on the screen: a child's rectangle is
+// kept in its parent's client coordinates, so the parents' offsets add up.
+bool ScreenOrigin(HWND hwnd, POINT* origin) {
+    *origin = POINT{0, 0};
+    if (!hwnd) return true;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    auto& windows = Table().windows;
+    auto it = windows.find(HandleValue(hwnd));
+    if (it == windows.end()) return false;
+    // A cycle cannot arise, but a bound keeps a damaged table from hanging.
+    for (int depth = 0; it != windows.end() && depth < 256; ++depth) {
+        origin->x += it->second->rect.left;
+        origin->y += it->second->rect.top;
+        if (!it->second->parent) break;
+        it = windows.find(HandleValue(it->second->parent));
+    }
+    return true;
+}
+
+}  // namespace
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+    POINT a, b;
+    if (!ScreenOrigin(from, &a) || !ScreenOrigin(to, &b)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const int dx = a.x - b.x, dy = a.y - b.y;
+    for (UINT i = 0; points && i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return static_cast<int>((static_cast<uint32_t>(static_cast<WORD>(dy)) << 16) | static_cast<WORD>(dx));
+}
+
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
     auto w = LookupWindow(hwnd);
     if (!w) return FALSE;
@@ -925,6 +963,12 @@ HWND SetActiveWindow(HWND hwnd) {
     const HWND old = GetActiveWindow();
     if (IsGuiThread()) ActivateWindow(hwnd, false);
     return old;
+}
+
+HWND SetFocus(HWND hwnd) {
+    if (!LookupWindow(hwnd)) return nullptr;
+    if (IsGuiThread()) Driver().focus(hwnd);
+    return nullptr;
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {

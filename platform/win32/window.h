@@ -23,6 +23,7 @@ struct WindowSpec {
     WNDPROC proc = nullptr;     // nullptr: DefWindowProcA
     LONG_PTR userData = 0;      // GWL_USERDATA, set before WM_CREATE
     bool displayed = true;      // false: never shown on the display
+    UINT classStyle = 0;        // CS_* of the window's class
 };
 
 // Creates a window owned by the calling thread; sends WM_CREATE, WM_SIZE and

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +53,35 @@ void Settle() {
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// Opens the balloon as the application would and lets its opening effect
+// run to the end (the timer's ticks, driven here).
+void OpenBalloon(TAssistantBalloon* B, TBalloonKind Kind) {
+    B->SetKind(Kind);
+    B->ClientPanel->SetBounds(0, 0, 175, 60);
+    B->ShowBalloon();
+    while (B->Zooming()) B->OpeningTimer(B->Timer);
+}
+
+// Shows the balloon modally; Inside runs in its modal loop once it has
+// opened, and ends the loop if it leaves the balloon open.
+vcl::TModalResult InsideModal(TAssistantBalloon* B, TBalloonKind Kind, const std::function<void()>& Inside) {
+    B->SetKind(Kind);
+    B->ClientPanel->SetBounds(0, 0, 175, 60);
+    vcl::TTimer Step(nullptr);
+    Step.SetInterval(1);
+    Step.SetOnTimer([&](vcl::TObject*) {
+        if (B->Zooming()) return;
+        Step.SetEnabled(false);
+        Inside();
+        if (B->Shown() && B->ModalResult() == vcl::mrNone) B->SetModalResult(vcl::mrOk);
+    });
+    return B->ShowModal();
+}
+
+bool Logged(const std::vector<std::string>& Log, const std::string& Line) {
+    return std::find(Log.begin(), Log.end(), Line) != Log.end();
 }
 
 POINT WindowPos(HWND Wnd) {
@@ -409,7 +439,7 @@ TEST_F(AssistantTest, BulbRule) {
     A->StopMove();
     EXPECT_TRUE(Bulb->Shown());
     for (BYTE Kind : {bkTips, bkHint, bkMessage}) {
-        A->BalloonForm->Show(Kind, false);
+        OpenBalloon(A->BalloonForm, static_cast<TBalloonKind>(Kind));
         EXPECT_EQ(Bulb->Shown(), Kind == bkMessage) << int(Kind);
         A->BalloonForm->SetShown(false);
         EXPECT_TRUE(Bulb->Shown()) << int(Kind);
@@ -422,28 +452,34 @@ TEST_F(AssistantTest, BalloonRelays) {
     ShowWith(StageActor);
     TAssistantBalloon* B = A->BalloonForm;
     THintBulb* Bulb = A->Stage->Bulb;
-    // A click with a modal balloon open resets the idle level but raises no OnClick.
-    B->Show(bkMessage, true);
-    EXPECT_FALSE(Bulb->Enabled()) << "disabled while a modal balloon is open";
-    A->Director->SetIdleLevel(35);
-    A->Stage->OnClick(A->Stage);
-    EXPECT_EQ(A->Director->IdleLevel(), 33);
-    EXPECT_EQ(Log.Count("click"), 0);
-    recorder->takeLog();
-    A->Stage->OnDeactivate(A->Stage);
-    EXPECT_EQ(B->BringToTopCount, 1);
-    const auto Driver = recorder->takeLog();
-    EXPECT_NE(std::find(Driver.begin(), Driver.end(), "beep"), Driver.end());
-    // Hiding re-lays a modal balloon out and closes any other.
-    const int Layouts = B->LayoutCount;
-    A->SetVisible(false);
-    EXPECT_TRUE(B->Shown());
-    EXPECT_EQ(B->LayoutCount, Layouts + 1);
-    B->Close();
+    InsideModal(B, bkMessage, [&] {
+        // A click with a modal balloon open resets the idle level but raises no OnClick.
+        EXPECT_FALSE(Bulb->Enabled()) << "disabled while a modal balloon is open";
+        A->Director->SetIdleLevel(35);
+        A->Stage->OnClick(A->Stage);
+        EXPECT_EQ(A->Director->IdleLevel(), 33);
+        EXPECT_EQ(Log.Count("click"), 0);
+        // The stage losing activation brings the modal balloon back on top,
+        // with a beep, while the balloon is not the active window.
+        vcl::TForm Other(nullptr);
+        Other.Show();
+        ASSERT_EQ(GetActiveWindow(), Other.Handle());
+        recorder->takeLog();
+        A->Stage->OnDeactivate(A->Stage);
+        const auto Driver = recorder->takeLog();
+        EXPECT_TRUE(Logged(Driver, "zorder " + HwndText(B->Handle()) + " topmost"));
+        EXPECT_TRUE(Logged(Driver, "beep"));
+        // Hiding re-lays a modal balloon out (no tail beside a hidden stage) and closes any other.
+        EXPECT_NE(B->TailPosition(), tpNone);
+        A->SetVisible(false);
+        EXPECT_TRUE(B->Shown());
+        EXPECT_EQ(B->TailPosition(), tpNone);
+    });
+    EXPECT_FALSE(B->Shown());
     EXPECT_FALSE(Bulb->Enabled()) << "enabled after a balloon only with OnHintBulbClick";
     A->OnHintBulbClick = [](vcl::TObject*) {};
     ShowWith(StageActor);
-    B->Show(bkGuide, false);
+    OpenBalloon(B, bkGuide);
     A->SetVisible(false);
     EXPECT_FALSE(B->Shown());
     EXPECT_TRUE(Bulb->Enabled());
@@ -461,9 +497,34 @@ TEST_F(AssistantTest, BalloonRelays) {
         EXPECT_EQ(OptionsBtn, S.Options);
         EXPECT_EQ(SearchBtn, S.Search);
     }
-    B->Show(bkGuide, false);
+    OpenBalloon(B, bkGuide);
     Guide->OnGuideOptionsClick(B);
     EXPECT_EQ(Log.Count("options"), 1) << "the balloon is closed before the handler runs";
+}
+
+// The mover thread suspends the balloon at the start of a move and resumes
+// it at the end: it comes back at once beside the stage's new place, with
+// neither hide nor show reported.
+TEST_F(AssistantTest, BalloonComesBackBesideTheMovedStage) {
+    ShowWith(StageActor);
+    TAssistantBalloon* B = A->BalloonForm;
+    A->OnBalloonShow = [this](vcl::TObject*) { Log.Add("balloon show"); };
+    A->OnBalloonHide = [this](vcl::TObject*) { Log.Add("balloon hide"); };
+    OpenBalloon(B, bkTips);
+    ASSERT_EQ(Log.Count("balloon show"), 1);
+    A->SetMoveStep(8);
+    A->MoveTo(300, 200);
+    ASSERT_TRUE(PumpUntil([&] {
+        return !A->IsMoving() && B->Shown() && IsWindowVisible(B->Handle()) && B->StageRect().left == 300 &&
+               B->StageRect().top == 200;
+    }));
+    EXPECT_FALSE(B->Suspended());
+    EXPECT_FALSE(B->Zooming()) << "a resumed balloon never zooms";
+    EXPECT_EQ(Log.Count("balloon show"), 1);
+    EXPECT_EQ(Log.Count("balloon hide"), 0);
+    HRGN Shape = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(B->Handle(), Shape), COMPLEXREGION) << "the whole shape, not an outline";
+    DeleteObject(Shape);
 }
 
 TEST_F(AssistantTest, DockSiteFreedFirst) {

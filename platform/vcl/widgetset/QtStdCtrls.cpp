@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -70,6 +71,11 @@ void QtEdit::SetReadOnly(bool readOnly) {
 
 QtMemo::QtMemo(HWND host) : QtControl(host) {
     auto* memo = new NativeMemo();
+    // A memo has no scroll bars (the class library's default), and its text
+    // starts at its edge, so a memo one line high shows that line.
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->document()->setDocumentMargin(0);
     Attach(memo);
     if (!Native()) return;
     QObject::connect(memo, &QPlainTextEdit::textChanged, [this, memo] {
@@ -93,6 +99,10 @@ void QtMemo::SetReadOnly(bool readOnly) {
 
 void QtMemo::SetWantReturns(bool wantReturns) {
     if (auto* m = dynamic_cast<NativeMemo*>(Widget())) m->wantReturns = wantReturns;
+}
+
+void QtMemo::SelectAll() {
+    if (auto* m = static_cast<QPlainTextEdit*>(Widget())) m->selectAll();
 }
 
 void QtMemo::SetBorder(bool border) {

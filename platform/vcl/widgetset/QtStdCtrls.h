@@ -26,6 +26,7 @@ public:
     void SetReadOnly(bool readOnly);
     void SetBorder(bool border);
     void SetWantReturns(bool wantReturns);
+    void SelectAll();
     std::function<void(const std::string&)> OnUserEdit;
 };
 

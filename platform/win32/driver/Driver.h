@@ -24,6 +24,7 @@ struct NativeWindowSpec {
     DWORD style = 0;
     DWORD exStyle = 0;
     bool displayed = true;  // false: a window that never appears (the application's own)
+    UINT classStyle = 0;    // CS_DROPSHADOW: a shadow under the window where the display can give one
 };
 
 enum class ShowState { Hidden, Normal, Minimized };
@@ -46,6 +47,8 @@ public:
     virtual void setCapture(HWND hwnd) = 0;  // nullptr releases
     virtual void enable(HWND hwnd, bool enabled) = 0;
     virtual void activate(HWND hwnd) = 0;
+    // The keyboard goes to this window (a control's) once its top-level window is active.
+    virtual void focus(HWND) {}
     // The system's short warning sound (MessageBeep).
     virtual void beep() {}
 

@@ -290,6 +290,9 @@ public:
             if (!(spec.style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
             if (spec.exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
             if (spec.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+            // As on Windows, a shadow only where the window class asks for one;
+            // on X11 shadows are the compositing manager's, where one runs.
+            if (!(spec.classStyle & CS_DROPSHADOW)) flags |= Qt::NoDropShadowWindowHint;
             if (spec.exStyle & WS_EX_NOACTIVATE) {
                 flags |= Qt::WindowDoesNotAcceptFocus;
                 w->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -402,6 +405,10 @@ public:
         w->raise();
         w->activateWindow();
         w->applying--;
+    }
+
+    void focus(HWND hwnd) override {
+        if (auto* w = Find(hwnd)) w->setFocus(Qt::OtherFocusReason);  // its focus proxy: the native control
     }
 
     void beep() override { QApplication::beep(); }

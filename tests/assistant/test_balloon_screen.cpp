@@ -1,0 +1,184 @@
+// The speech balloon on a real X server beside our sample actor: each kind
+// opens beside the character with its tail pointing at it and the backdrop
+// showing around its rounded corners; a real click on "See more..." shows
+// the hint's next page; Escape closes a tips balloon that is not modal.
+// The screenshots are kept as build/balloon-KIND.png.
+#include "ProgramHarness.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace pellumo::programs;
+
+namespace {
+
+const QRgb Desk = qRgb(0, 160, 80);
+constexpr int TailRoom = 17;
+
+struct Box {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Contains(int X, int Y) const { return X >= Left && X < Right && Y >= Top && Y < Bottom; }
+};
+
+// The last line of the log that starts with Word, split after it.
+bool Find(const std::string& File, const std::string& Word, std::vector<int>* Numbers) {
+    std::ifstream In(File);
+    bool Found = false;
+    for (std::string L; std::getline(In, L);) {
+        std::istringstream Words(L);
+        std::string First;
+        Words >> First;
+        if (First != Word) continue;
+        Numbers->clear();
+        for (int N; Words >> N;) Numbers->push_back(N);
+        Found = true;
+    }
+    return Found;
+}
+
+QImage Shot(const std::string& File) {
+    if (RunCommand({PELLUMO_SHOT, File}) != 0) return QImage();
+    return QImage(QString::fromStdString(File));
+}
+
+void X(const std::vector<std::string>& Args) {
+    std::vector<std::string> Argv{"xdotool"};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    RunCommand(Argv);
+}
+
+class BalloonOnScreen : public ::testing::Test {
+protected:
+    // Starts the demo with Kind and waits for the balloon to have opened.
+    void Open(const std::string& Kind) {
+        Log = World.Folder() + "/" + Kind + ".log";
+        Demo = std::make_unique<Program>(BALLOON_DEMO, std::vector<std::string>{SAMPLE_ACTOR, Log, Kind});
+        std::vector<int> N;
+        ASSERT_TRUE(WaitUntil([&] { return Find(Log, "balloon", &N) && N.size() == 5; }, 30000)) << Kind;
+        Window = Box{N[0], N[1], N[2], N[3]};
+        Tail = N[4];
+        ASSERT_TRUE(Find(Log, "shown", &N) && N.size() == 4);
+        Stage = Box{N[0], N[1], N[0] + N[2], N[1] + N[3]};
+        Body = Window;
+        switch (Tail) {
+        case 1: case 2: Body.Bottom -= TailRoom; break;
+        case 3: case 4: Body.Left += TailRoom; break;
+        case 5: case 6: Body.Top += TailRoom; break;
+        case 7: case 8: Body.Right -= TailRoom; break;
+        default: FAIL() << "a balloon beside the character has a tail";
+        }
+        // The screen once the balloon shows its body.
+        const std::string File = World.Folder() + "/" + Kind + ".png";
+        ASSERT_TRUE(WaitUntil([&] {
+            Screen = Shot(File);
+            return !Screen.isNull() && Screen.pixel(Body.Left + 8, (Body.Top + Body.Bottom) / 2) != Desk;
+        }, 20000));
+        Screen.save(QString::fromStdString(std::string(BUILD_DIR) + "/balloon-" + Kind + ".png"));
+    }
+
+    // The tail: a small triangle in the tail room between the body and the
+    // character, reaching the window's edge on the character's side, level
+    // with the character.
+    void ExpectTailTowardTheCharacter() {
+        Box Room = Window;
+        switch (Tail) {
+        case 1: case 2: Room.Top = Body.Bottom; break;
+        case 3: case 4: Room.Right = Body.Left; break;
+        case 5: case 6: Room.Bottom = Body.Top; break;
+        default: Room.Left = Body.Right;
+        }
+        int Count = 0;
+        Box Seen{Room.Right, Room.Bottom, Room.Left, Room.Top};
+        for (int y = Room.Top; y < Room.Bottom; ++y)
+            for (int x = Room.Left; x < Room.Right; ++x) {
+                if (Stage.Contains(x, y) || Screen.pixel(x, y) == Desk) continue;
+                ++Count;
+                Seen = Box{std::min(Seen.Left, x), std::min(Seen.Top, y), std::max(Seen.Right, x + 1), std::max(Seen.Bottom, y + 1)};
+            }
+        EXPECT_GT(Count, 20) << "a tail";
+        EXPECT_LT(Count, 200) << "a triangle, not the whole room";
+        if (Tail <= 2 || Tail == 5 || Tail == 6) {
+            EXPECT_TRUE(Seen.Right > Stage.Left && Seen.Left < Stage.Right) << "level with the character";
+            EXPECT_TRUE(Tail <= 2 ? Window.Bottom > Stage.Top : Window.Top < Stage.Bottom) << "on its side";
+        } else {
+            EXPECT_TRUE(Seen.Bottom > Stage.Top && Seen.Top < Stage.Bottom) << "level with the character";
+            EXPECT_TRUE(Tail <= 4 ? Window.Left < Stage.Right : Window.Right > Stage.Left) << "on its side";
+        }
+    }
+
+    // The backdrop just outside each rounded corner of the body, the
+    // balloon just inside.
+    void ExpectRoundedCorners() {
+        const struct {
+            int X, Y, DX, DY;  // the corner pixel and the way into the body
+        } Corners[] = {{Body.Left, Body.Top, 1, 1},
+                       {Body.Right - 1, Body.Top, -1, 1},
+                       {Body.Left, Body.Bottom - 1, 1, -1},
+                       {Body.Right - 1, Body.Bottom - 1, -1, -1}};
+        for (const auto& C : Corners) {
+            if (Stage.Contains(C.X, C.Y)) continue;  // the character may stand there
+            EXPECT_EQ(Screen.pixel(C.X, C.Y), Desk) << C.X << "," << C.Y;
+            EXPECT_NE(Screen.pixel(C.X + 6 * C.DX, C.Y + 6 * C.DY), Desk) << C.X << "," << C.Y;
+        }
+    }
+
+    PrivateWorld World;
+    XvfbScreen Xvfb;
+    std::unique_ptr<Program> Demo;
+    std::string Log;
+    Box Window, Body, Stage;
+    int Tail = 0;
+    QImage Screen;
+};
+
+TEST_F(BalloonOnScreen, TipsBesideTheCharacterCloseWithEscape) {
+    ASSERT_TRUE(Xvfb.Ready());
+    Open("tips");
+    ExpectTailTowardTheCharacter();
+    ExpectRoundedCorners();
+    // The focus as a window manager gives it, then Escape alone.
+    std::string Xid;
+    int x, y, w, h;
+    ASSERT_TRUE(WaitUntil([&] { return XWindowGeometry("Assistant Balloon", &x, &y, &w, &h, &Xid); }));
+    X({"windowfocus", "--sync", Xid});
+    X({"key", "Escape"});
+    std::vector<int> N;
+    EXPECT_TRUE(WaitUntil([&] { return Find(Log, "hidden", &N); }));
+}
+
+TEST_F(BalloonOnScreen, HintPagesOnARealClick) {
+    ASSERT_TRUE(Xvfb.Ready());
+    Open("hint");
+    ExpectTailTowardTheCharacter();
+    ExpectRoundedCorners();
+    std::vector<int> More, Page;
+    ASSERT_TRUE(Find(Log, "more", &More) && More.size() == 4) << "more topics than fit a page";
+    ASSERT_TRUE(WaitUntil([&] { return Find(Log, "page", &Page) && Page == std::vector<int>{0}; }));
+    X({"mousemove", std::to_string((More[0] + More[2]) / 2), std::to_string((More[1] + More[3]) / 2)});
+    X({"click", "1"});
+    ASSERT_TRUE(WaitUntil([&] { return Find(Log, "page", &Page) && !Page.empty() && Page[0] > 0; }));
+    const std::string File = World.Folder() + "/next.png";
+    Shot(File);
+    QImage(QString::fromStdString(File)).save(QString::fromStdString(std::string(BUILD_DIR) + "/balloon-hint-next.png"));
+}
+
+TEST_F(BalloonOnScreen, GuideBesideTheCharacter) {
+    ASSERT_TRUE(Xvfb.Ready());
+    Open("guide");
+    ExpectTailTowardTheCharacter();
+    ExpectRoundedCorners();
+}
+
+TEST_F(BalloonOnScreen, InputBesideTheCharacter) {
+    ASSERT_TRUE(Xvfb.Ready());
+    Open("input");
+    ExpectTailTowardTheCharacter();
+    ExpectRoundedCorners();
+}
+
+}  // namespace
