@@ -87,7 +87,13 @@ QFont WindowsFont(const FontSpec& spec) {
     }
     // Windows' standard font smoothing leaves small text unsmoothed: whole
     // pixels, as its faces' tables ask for up to 16 pixels an em.
-    if (font.pixelSize() <= 16) font.setStyleStrategy(QFont::NoAntialias);
+    // Such text is placed on whole pixels, so its advances must be whole
+    // pixels too (hinted, as GDI's are): design advances rounded glyph by
+    // glyph left uneven gaps inside words.
+    if (font.pixelSize() <= 16) {
+        font.setStyleStrategy(QFont::NoAntialias);
+        font.setHintingPreference(QFont::PreferFullHinting);
+    }
     return font;
 }
 
