@@ -260,14 +260,25 @@ void TAssistantBalloon::DoHide() {
         FFocusControl = ActiveControl();
     } else {
         FModal = false;
-        if (OnBalloonHide) OnBalloonHide(this);
-        FAutoHideTime = 0;
-        FBodyLeft = 0;
-        FBodyTop = 0;
-        FFocusControl = nullptr;
-        ShowContents(false);
+        // The window is hidden already: a handler that raises must not
+        // leave the contents up, or the next show would skip its opening.
+        try {
+            if (OnBalloonHide) OnBalloonHide(this);
+        } catch (...) {
+            ForgetContents();
+            throw;
+        }
+        ForgetContents();
     }
     TForm::DoHide();
+}
+
+void TAssistantBalloon::ForgetContents() {
+    FAutoHideTime = 0;
+    FBodyLeft = 0;
+    FBodyTop = 0;
+    FFocusControl = nullptr;
+    ShowContents(false);
 }
 
 void TAssistantBalloon::ControlRemoved(TControl* AControl) {

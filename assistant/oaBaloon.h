@@ -182,6 +182,7 @@ private:
     void InitComponents();
     // ClientPanel's visibility, readable from the mover thread too.
     void ShowContents(bool Value);
+    void ForgetContents();
     void SetShownElsewhere(bool Value);
     vcl::TCustomPanel* CallerPanel() const;
     void StartOpening();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,21 @@ TEST_F(BalloonWindow, SuspensionHidesAndBringsBackWithoutEvents) {
     EXPECT_FALSE(B->Shown());
     EXPECT_FALSE(IsWindowVisible(B->Handle()));
     EXPECT_EQ(Hides, 2);
+}
+
+// A hide handler that raises still leaves the balloon hidden and reset: the
+// next show opens it with its opening effect and its show event.
+TEST_F(BalloonWindow, AHideHandlerThatRaisesStillResetsTheBalloon) {
+    Place({800, 600, 900, 700});
+    Open();
+    B->OnBalloonHide = [](vcl::TObject*) { throw std::runtime_error("hide handler"); };
+    EXPECT_THROW(B->Close(), std::runtime_error);
+    EXPECT_FALSE(B->Shown());
+    EXPECT_FALSE(B->ClientPanel->Visible());
+    B->OnBalloonHide = nullptr;
+    Open();
+    EXPECT_EQ(Shows, 2);
+    EXPECT_FALSE(B->Zooming());
 }
 
 // A modal dialog disables the program's windows: the shown balloon stays
