@@ -621,8 +621,8 @@ void TAssistantBalloon::SetTopicLook(TOffice97Button* Button, bool Guide, int In
 // first free y below it. Only the topics of the page are measured.
 int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0, int Limit) {
     TTopicsList* topics = Guide ? FGuideDlg->Topics() : FHintDlg->Topics();
-    uint16_t& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
-    uint16_t& count = Guide ? FGuideTopicCount : FHintTopicCount;
+    int& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
+    int& count = Guide ? FGuideTopicCount : FHintTopicCount;
     TList* buttons = Guide ? FGuideTopicBtns.get() : FHintTopicBtns.get();
     TOffice97Button* prev = Guide ? FGuideBtns[gbBackPage] : FHintBtns[1];
     TOffice97Button* next = Guide ? FGuideBtns[gbNextPage] : FHintBtns[2];
@@ -665,7 +665,7 @@ int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0, int Limit) {
         if (count > 0 && button->Top() + button->Height() >= Limit - FButtonHeight) break;
         ty += button->Height() + 7;
         button->SetVisible(true);
-        if (++count == UINT16_MAX) break;
+        ++count;
     }
 
     const int previousHeight = TopicsPanel->Height();
@@ -809,10 +809,10 @@ void TAssistantBalloon::LayoutHint() {
 
 void TAssistantBalloon::NextTopicPage(bool Guide) {
     const int total = (Guide ? FGuideDlg->Topics() : FHintDlg->Topics())->Count();
-    uint16_t& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
-    const uint16_t& count = Guide ? FGuideTopicCount : FHintTopicCount;
-    if (total <= first + count || first + count > UINT16_MAX) return;
-    first = static_cast<uint16_t>(first + count);
+    int& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
+    const int& count = Guide ? FGuideTopicCount : FHintTopicCount;
+    if (total <= first + count) return;
+    first += count;
     const int height = TopicsPanel->Height();
     if (Guide) LayoutGuide();
     else LayoutHint();
@@ -822,8 +822,8 @@ void TAssistantBalloon::NextTopicPage(bool Guide) {
 
 void TAssistantBalloon::PrevTopicPage(bool Guide) {
     TTopicsList* topics = Guide ? FGuideDlg->Topics() : FHintDlg->Topics();
-    uint16_t& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
-    const uint16_t count = Guide ? FGuideTopicCount : FHintTopicCount;
+    int& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
+    const int count = Guide ? FGuideTopicCount : FHintTopicCount;
     TList* buttons = Guide ? FGuideTopicBtns.get() : FHintTopicBtns.get();
     TOffice97Button* next = Guide ? FGuideBtns[gbNextPage] : FHintBtns[2];
     if (first == 0) return;
@@ -846,7 +846,7 @@ void TAssistantBalloon::PrevTopicPage(bool Guide) {
         // or a page of one tall topic could never be left upwards.
         if (f > 0 && next->Height() + 7 > room) f = std::min(f + 1, first - 1);
     }
-    first = static_cast<uint16_t>(f);
+    first = f;
     const int height = TopicsPanel->Height();
     if (Guide) LayoutGuide();
     else LayoutHint();
