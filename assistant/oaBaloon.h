@@ -262,6 +262,9 @@ private:
     vcl::TOffice97Button* FInputBtns[2] = {};
     int FBiDiMode = 0;
     bool FDestroying = false;
+    // A handler run by a layout pass that changes the options asks for
+    // another pass instead of nesting one.
+    bool FInLayout = false, FLayoutAgain = false;
     std::atomic<bool> FContentsShown{false};
     HDC FPaintDC = nullptr;  // while Paint runs for WM_PAINT
 };
