@@ -1,13 +1,16 @@
 // The balloon under input a careless or hostile program gives it: huge and
-// damaged topic lists and captions, handlers that change or end things
-// while the balloon runs them, and fonts no one should use.
+// damaged topic lists and captions, handlers that change things while the
+// balloon runs them, and suspend storms from another thread.
 #include "oaBaloon.h"
 #include "oaConst.h"
+#include "vcl/ExtCtrls.h"
 #include "win32/driver/Driver.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <stdexcept>
 #include <string>
 
@@ -189,6 +192,43 @@ TEST_F(HostileBalloon, OptionsChangedFromTheirOwnHandlers) {
     EXPECT_EQ(B->Title->Caption(), "Changed in the handler");
     EXPECT_EQ(B->GuideBtn(gbSearch), nullptr);
 }
+// The mover thread suspends and resumes a modal balloon thousands of times:
+// the loop goes on until the balloon is answered.
+TEST_F(HostileBalloon, SuspendStormFromAnotherThreadWhileModal) {
+    B->TipsDlg()->Tips()->Add("A tip");
+    B->SetKind(bkTips);
+    B->Relayout(true);
+    std::atomic<bool> done{false};
+    std::thread mover;
+    TTimer Step(nullptr);
+    Step.SetInterval(5);
+    Step.SetOnTimer([&](TObject*) {
+        if (B->Zooming()) return;
+        if (!mover.joinable()) {
+            mover = std::thread([&] {
+                for (int i = 0; i < 2000; ++i) {
+                    B->SetSuspended(true);
+                    B->SetSuspended(false);
+                }
+                done = true;
+            });
+            return;
+        }
+        if (!done) return;
+        Step.SetEnabled(false);
+        B->SetModalResult(42);
+    });
+    TTimer Guard(nullptr);
+    Guard.SetInterval(30000);
+    Guard.SetOnTimer([&](TObject*) {
+        ADD_FAILURE() << "the modal loop did not end";
+        B->SetModalResult(99);
+    });
+    EXPECT_EQ(B->ShowModal(), 42);
+    mover.join();
+    EXPECT_FALSE(B->Suspended());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
