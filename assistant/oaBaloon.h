@@ -248,20 +248,24 @@ private:
     std::string FTipIndent;
     int FTipsBtnCount = 0, FTipsBtnWidth = 0;
     vcl::TOffice97Button* FTipsBtns[3] = {};
-    uint16_t FGuideFirstTopic = 0;
+    // Whole ints: a list longer than 65,535 topics pages to its end.
+    int FGuideFirstTopic = 0;
     std::unique_ptr<vcl::TList> FGuideTopicBtns;
-    uint16_t FGuideTopicCount = 0;
+    int FGuideTopicCount = 0;
     int FGuideBtnCount = 0, FGuideBtnWidth = 0;
     vcl::TOffice97Button* FGuideBtns[6] = {};
-    uint16_t FHintFirstTopic = 0;
+    int FHintFirstTopic = 0;
     std::unique_ptr<vcl::TList> FHintTopicBtns;
-    uint16_t FHintTopicCount = 0;
+    int FHintTopicCount = 0;
     int FHintBtnWidth = 0;
     vcl::TOffice97Button* FHintBtns[3] = {};
     int FInputBtnWidth = 0;
     vcl::TOffice97Button* FInputBtns[2] = {};
     int FBiDiMode = 0;
     bool FDestroying = false;
+    // A handler run by a layout pass that changes the options asks for
+    // another pass instead of nesting one.
+    bool FInLayout = false, FLayoutAgain = false;
     std::atomic<bool> FContentsShown{false};
     HDC FPaintDC = nullptr;  // while Paint runs for WM_PAINT
 };

@@ -100,18 +100,37 @@ void TAssistantBalloon::SetKind(TBalloonKind Value) {
     Relayout(false);
 }
 
+// Handlers run inside a pass (a tip changing, the guide's button states) may
+// change the options again: that is laid out in a further pass, a few at
+// most, so a handler that changes something every time cannot recurse
+// without end, and one that runs before the balloon shows is not lost.
 void TAssistantBalloon::Relayout(bool Force) {
-    if (!Force && !FShown) return;
-    switch (FKind.load()) {
-        case bkMessage:
-        case bkText:
-        case bkText2: LayoutMessage(); break;
-        case bkTips: LayoutTips(); break;
-        case bkHint: LayoutHint(); break;
-        case bkGuide: LayoutGuide(); break;
-        case bkInput: LayoutInput(); break;
-        default: break;
+    if (FInLayout) {
+        FLayoutAgain = true;
+        return;
     }
+    if (!Force && !FShown) return;
+    FInLayout = true;
+    try {
+        for (int pass = 0; pass < 4; ++pass) {
+            FLayoutAgain = false;
+            switch (FKind.load()) {
+                case bkMessage:
+                case bkText:
+                case bkText2: LayoutMessage(); break;
+                case bkTips: LayoutTips(); break;
+                case bkHint: LayoutHint(); break;
+                case bkGuide: LayoutGuide(); break;
+                case bkInput: LayoutInput(); break;
+                default: break;
+            }
+            if (!FLayoutAgain) break;
+        }
+    } catch (...) {
+        FInLayout = false;
+        throw;
+    }
+    FInLayout = false;
     if (FShown) UpdateLayout();
 }
 
@@ -119,6 +138,7 @@ void TAssistantBalloon::Relayout(bool Force) {
 // left as the class library mirrors it; R grows or shrinks to the text. A
 // word wider than the screen (kilobytes without a space) does not make the
 // balloon wider than the screen: the block stops there and the word is cut.
+// Nor do thousands of lines make it taller than the screen.
 int TAssistantBalloon::MeasureText(const std::string& Text, RECT& R) {
     const LONG widest = std::max<LONG>(R.right - R.left, Screen->Width() - 100);
     TCanvas* canvas = Canvas();
@@ -141,6 +161,7 @@ int TAssistantBalloon::MeasureText(const std::string& Text, RECT& R) {
     if (old) SelectObject(dc, old);
     DeleteObject(measuring);
     R.right = std::min(R.right, R.left + widest);
+    R.bottom = std::min<LONG>(R.bottom, R.top + Screen->Height());
     return height;
 }
 
@@ -621,8 +642,8 @@ void TAssistantBalloon::SetTopicLook(TOffice97Button* Button, bool Guide, int In
 // first free y below it. Only the topics of the page are measured.
 int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0, int Limit) {
     TTopicsList* topics = Guide ? FGuideDlg->Topics() : FHintDlg->Topics();
-    uint16_t& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
-    uint16_t& count = Guide ? FGuideTopicCount : FHintTopicCount;
+    int& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
+    int& count = Guide ? FGuideTopicCount : FHintTopicCount;
     TList* buttons = Guide ? FGuideTopicBtns.get() : FHintTopicBtns.get();
     TOffice97Button* prev = Guide ? FGuideBtns[gbBackPage] : FHintBtns[1];
     TOffice97Button* next = Guide ? FGuideBtns[gbNextPage] : FHintBtns[2];
@@ -665,7 +686,7 @@ int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0, int Limit) {
         if (count > 0 && button->Top() + button->Height() >= Limit - FButtonHeight) break;
         ty += button->Height() + 7;
         button->SetVisible(true);
-        if (++count == UINT16_MAX) break;
+        ++count;
     }
 
     const int previousHeight = TopicsPanel->Height();
@@ -778,7 +799,8 @@ void TAssistantBalloon::LayoutGuide() {
     if (FGuideDlg->OnGuideGetBtnStates) FGuideDlg->OnGuideGetBtnStates(this, optionsBtn, searchBtn);
     if (TOffice97Button* options = FGuideBtns[gbOptions]) options->SetEnabled(optionsBtn);
     if (TOffice97Button* tips = FGuideBtns[gbTips]) tips->SetEnabled(FTipsDlg->Tips()->Count() > 0);
-    if (search) search->SetEnabled(searchBtn);
+    // The handler may have taken the Search button away.
+    if (TOffice97Button* searchNow = FGuideBtns[gbSearch]) searchNow->SetEnabled(searchBtn);
 
     if (InputBox->Visible()) {
         InputBox->SelectAll();
@@ -809,10 +831,10 @@ void TAssistantBalloon::LayoutHint() {
 
 void TAssistantBalloon::NextTopicPage(bool Guide) {
     const int total = (Guide ? FGuideDlg->Topics() : FHintDlg->Topics())->Count();
-    uint16_t& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
-    const uint16_t& count = Guide ? FGuideTopicCount : FHintTopicCount;
-    if (total <= first + count || first + count > UINT16_MAX) return;
-    first = static_cast<uint16_t>(first + count);
+    int& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
+    const int& count = Guide ? FGuideTopicCount : FHintTopicCount;
+    if (total <= first + count) return;
+    first += count;
     const int height = TopicsPanel->Height();
     if (Guide) LayoutGuide();
     else LayoutHint();
@@ -822,8 +844,8 @@ void TAssistantBalloon::NextTopicPage(bool Guide) {
 
 void TAssistantBalloon::PrevTopicPage(bool Guide) {
     TTopicsList* topics = Guide ? FGuideDlg->Topics() : FHintDlg->Topics();
-    uint16_t& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
-    const uint16_t count = Guide ? FGuideTopicCount : FHintTopicCount;
+    int& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
+    const int count = Guide ? FGuideTopicCount : FHintTopicCount;
     TList* buttons = Guide ? FGuideTopicBtns.get() : FHintTopicBtns.get();
     TOffice97Button* next = Guide ? FGuideBtns[gbNextPage] : FHintBtns[2];
     if (first == 0) return;
@@ -846,7 +868,7 @@ void TAssistantBalloon::PrevTopicPage(bool Guide) {
         // or a page of one tall topic could never be left upwards.
         if (f > 0 && next->Height() + 7 > room) f = std::min(f + 1, first - 1);
     }
-    first = static_cast<uint16_t>(f);
+    first = f;
     const int height = TopicsPanel->Height();
     if (Guide) LayoutGuide();
     else LayoutHint();
@@ -867,10 +889,11 @@ void TAssistantBalloon::GuideSearch() {
     FGuideFirstTopic = 0;
     FGuideDlg->Locked = true;
     FGuideDlg->Topics()->BeginUpdate();
+    // A handler that opened another kind keeps that one.
     auto finish = [this] {
         FGuideDlg->Topics()->EndUpdate();
         FGuideDlg->Locked = false;
-        LayoutGuide();
+        if (FKind == bkGuide) LayoutGuide();
     };
     try {
         FGuideDlg->OnGuideSearchClick(this);
@@ -879,7 +902,7 @@ void TAssistantBalloon::GuideSearch() {
         throw;
     }
     finish();
-    SetShown(true);
+    if (FKind == bkGuide) SetShown(true);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "win32/window.h"
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace pellumo::win32;
@@ -99,10 +100,11 @@ int main(int argc, char** argv) {
     // The page the hint shows, as it changes.
     auto* Pages = new vcl::TTimer(Main);
     Pages->SetInterval(50);
-    Pages->SetOnTimer([B, Last = -1](vcl::TObject*) mutable {
-        if (B->Kind() != bkHint || !B->Shown() || B->HintFirstTopic() == Last) return;
-        Last = B->HintFirstTopic();
-        Write("page " + std::to_string(Last));
+    // The timer runs a copy of its handler, so the last page is kept apart.
+    Pages->SetOnTimer([B, Last = std::make_shared<int>(-1)](vcl::TObject*) {
+        if (B->Kind() != bkHint || !B->Shown() || B->HintFirstTopic() == *Last) return;
+        *Last = B->HintFirstTopic();
+        Write("page " + std::to_string(*Last));
     });
     Open(A, Kind);
     vcl::Application->Run();
