@@ -111,7 +111,7 @@ widgetset::NativeFont NativeFontOf(const TFont* font) {
 
 // ---- TWidgetControl ------------------------------------------------------------------
 
-TWidgetControl::TWidgetControl(TComponent* AOwner) : TWinControl(AOwner) {}
+TWidgetControl::TWidgetControl(TComponent* AOwner) : TWinControl(AOwner) { TabStop = true; }
 
 TWidgetControl::~TWidgetControl() { DestroyWidget(); }
 
