@@ -313,6 +313,7 @@ void TCheckBox::UserToggled() {
 // ---- TGroupBox --------------------------------------------------------------------------
 
 TGroupBox::TGroupBox(TComponent* AOwner) : TWidgetControl(AOwner) {
+    TabStop = false;  // Tab goes to the controls in it
     FWidth = 185;
     FHeight = 105;
 }

@@ -348,15 +348,15 @@ bool HasFocus(TWinControl* control) {
 }
 
 // Tab and Shift+Tab typed into whatever has the focus walk the form's
-// controls by TabOrder within each parent, a panel's controls at the panel's
-// place, past hidden, disabled and TabStop=False ones (and those on a hidden
+// controls by TabOrder within each parent, a group's controls at the group's
+// place (the group no stop itself), past hidden, disabled and TabStop=False ones (and those on a hidden
 // panel), around the end; from a memo too, which types no tab.
 TEST_F(Widgets, TabAndShiftTabWalkTheControlsInTabOrder) {
     auto* last = Put<TButton>(Form, 10, 250, 75, 25);
     last->TabOrder = 4;
     auto* memo = Put<TMemo>(Form, 100, 10, 150, 40);
     memo->TabOrder = 2;
-    auto* panel = Put<TPanel>(Form, 10, 60, 300, 120);
+    auto* panel = Put<TGroupBox>(Form, 10, 60, 300, 120);
     panel->TabOrder = 1;
     auto* hidden = Put<TButton>(panel, 10, 70, 75, 25);
     hidden->SetVisible(false);
@@ -393,7 +393,9 @@ TEST_F(Widgets, TabAndShiftTabWalkTheControlsInTabOrder) {
         QWidget* from = QApplication::focusWidget();
         ASSERT_NE(from, nullptr);
         QTest::keyClick(from, step.back ? Qt::Key_Backtab : Qt::Key_Tab, step.back ? Qt::ShiftModifier : Qt::NoModifier);
-        ASSERT_TRUE(PumpUntil([&] { return HasFocus(step.to); }));
+        ASSERT_TRUE(PumpUntil([&] { return HasFocus(step.to); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+            << (Form->ActiveControl() == step.to) << " from " << from->metaObject()->className();
         EXPECT_EQ(Form->ActiveControl(), step.to);
     }
     EXPECT_EQ(memo->Text(), "") << "Tab in the memo types nothing";

@@ -143,7 +143,9 @@ protected:
     bool focusNextPrevChild(bool next) override {
         if (!isWindow()) return QWidget::focusNextPrevChild(next);
         HWND from = FHwnd;
-        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        // The window's own focus child: the application's may be gone for
+        // a moment while the display passes activation around.
+        for (QWidget* w = focusWidget(); w; w = w->parentWidget()) {
             if (auto* n = dynamic_cast<NativeWindow*>(w)) {
                 from = n->FHwnd;
                 break;
