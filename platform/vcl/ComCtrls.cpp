@@ -232,7 +232,8 @@ void TListView::EditCommitted(int Index, std::string& S) {
 
 // ---- TTabSheet ----------------------------------------------------------------------
 
-TTabSheet::TTabSheet(TComponent* AOwner) : TWidgetControl(AOwner) {}
+// A page is no stop of its own: Tab goes to its controls.
+TTabSheet::TTabSheet(TComponent* AOwner) : TWidgetControl(AOwner) { TabStop = false; }
 
 TTabSheet::~TTabSheet() {
     DestroyWidget();

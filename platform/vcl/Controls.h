@@ -209,6 +209,12 @@ public:
     void Dispatch(TMessage& Message) override;
     void DefaultHandler(TMessage& Message) override;
 
+    // Tab and Shift+Tab in a form visit the windowed controls with TabStop:
+    // within each parent by TabOrder (ties in the order they were put
+    // there), each container's controls at the container's place.
+    bool TabStop = false;
+    int TabOrder = 0;
+
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;

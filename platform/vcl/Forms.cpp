@@ -4,6 +4,7 @@
 
 #include "win32/window.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -205,6 +206,47 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
     FocusActiveControl();
 }
 
+namespace {
+
+// The windowed controls inside Parent in tab order, depth first.
+void AddTabOrder(TWinControl* Parent, std::vector<TWinControl*>& List) {
+    std::vector<TWinControl*> children;
+    for (int i = 0; i < Parent->ControlCount(); ++i)
+        if (auto* c = dynamic_cast<TWinControl*>(Parent->Controls(i))) children.push_back(c);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (TWinControl* c : children) {
+        List.push_back(c);
+        AddTabOrder(c, List);
+    }
+}
+
+// Shown and enabled, with every container up to the form.
+bool CanFocusIn(TWinControl* Control, TCustomForm* Form) {
+    for (TControl* c = Control; c && c != Form; c = c->Parent())
+        if (!c->Visible() || !c->Enabled()) return false;
+    return true;
+}
+
+}  // namespace
+
+void TCustomForm::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
+    std::vector<TWinControl*> list;
+    AddTabOrder(this, list);
+    const int n = static_cast<int>(list.size());
+    if (n == 0) return;
+    const auto at = std::find(list.begin(), list.end(), CurControl);
+    const int step = GoForward ? 1 : -1;
+    const int start = at != list.end() ? static_cast<int>(at - list.begin()) : GoForward ? -1 : n;
+    for (int k = 1; k <= n; ++k) {
+        TWinControl* c = list[static_cast<size_t>(((start + k * step) % n + n) % n)];
+        if ((!CheckTabStop || c->TabStop) && CanFocusIn(c, this)) {
+            SetActiveControl(c);
+            return;
+        }
+    }
+}
+
 void TCustomForm::FocusActiveControl() {
     if (!FActiveControl || !FHandle || !IsWindowVisible(FHandle) || !FActiveControl->Visible()) return;
     ::SetFocus(FActiveControl->Handle());
@@ -277,6 +319,10 @@ void TCustomForm::Dispatch(TMessage& Message) {
         break;
     case CM_RELEASE:
         TObject::Free(this);
+        return;
+    case CM_SELECTNEXT:
+        SelectNext(FindControl(reinterpret_cast<HWND>(Message.LParam)), Message.WParam != 0, true);
+        Message.Result = 0;
         return;
     }
     TWinControl::Dispatch(Message);

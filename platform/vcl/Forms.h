@@ -55,6 +55,12 @@ public:
     // The control that has (or gets, once the form is active) the keyboard focus.
     TWinControl* ActiveControl() const { return FActiveControl; }
     void SetActiveControl(TWinControl* Control);
+    // Gives the focus to the control after (GoForward) or before CurControl
+    // in the tab order, wrapping around; hidden and disabled controls (or
+    // those in a hidden or disabled container) are left out, and those
+    // without TabStop when CheckTabStop. CurControl outside the order starts
+    // it from its first (last) control.
+    void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
 
     void Close();
     void Release();

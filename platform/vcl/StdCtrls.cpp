@@ -111,7 +111,7 @@ widgetset::NativeFont NativeFontOf(const TFont* font) {
 
 // ---- TWidgetControl ------------------------------------------------------------------
 
-TWidgetControl::TWidgetControl(TComponent* AOwner) : TWinControl(AOwner) {}
+TWidgetControl::TWidgetControl(TComponent* AOwner) : TWinControl(AOwner) { TabStop = true; }
 
 TWidgetControl::~TWidgetControl() { DestroyWidget(); }
 
@@ -313,6 +313,7 @@ void TCheckBox::UserToggled() {
 // ---- TGroupBox --------------------------------------------------------------------------
 
 TGroupBox::TGroupBox(TComponent* AOwner) : TWidgetControl(AOwner) {
+    TabStop = false;  // Tab goes to the controls in it
     FWidth = 185;
     FHeight = 105;
 }

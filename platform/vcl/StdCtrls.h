@@ -70,8 +70,6 @@ public:
     std::string Hint() const { return FHint; }
     void SetHint(const std::string& Value);
     bool ShowHint = false;
-    bool TabStop = true;
-    int TabOrder = 0;
 
 protected:
     void CreateHandle() override;

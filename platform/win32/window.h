@@ -99,5 +99,9 @@ inline constexpr UINT WM_PELLUMO_FIRST = WM_APP + 0x3F00;
 // Posted by TCustomForm::Release: the form is freed once the messages
 // before it have been handled.
 inline constexpr UINT CM_RELEASE = WM_PELLUMO_FIRST + 1;
+// Posted by the display to a top-level window for Tab (wParam TRUE) or
+// Shift+Tab (FALSE) typed in it; lParam is the window with the keyboard
+// focus. The form moves the focus on in its own tab order.
+inline constexpr UINT CM_SELECTNEXT = WM_PELLUMO_FIRST + 0x10;
 
 }  // namespace pellumo::win32

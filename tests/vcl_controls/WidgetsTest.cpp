@@ -25,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,16 @@ void Pump() {
         QApplication::processEvents();
         Application->ProcessMessages();
     }
+}
+
+// Pumps until done() holds or a generous deadline passes.
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Pump();
+    }
+    return true;
 }
 
 // The window of the core that shows a control.
@@ -324,6 +336,75 @@ TEST_F(Widgets, AButtonClickRunsOnClickOnlyWhileTheButtonIsEnabled) {
         EXPECT_EQ(clicks, c.clicks);
         TObject::Free(button);
     }
+}
+
+// ---- tab order ---------------------------------------------------------------------
+
+// Whether Qt's keyboard focus is in the control's window.
+bool HasFocus(TWinControl* control) {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w == HostOf(control)) return true;
+    return false;
+}
+
+// Tab and Shift+Tab typed into whatever has the focus walk the form's
+// controls by TabOrder within each parent, a group's controls at the group's
+// place (the group no stop itself), past hidden, disabled and TabStop=False ones (and those on a hidden
+// panel), around the end; from a memo too, which types no tab.
+TEST_F(Widgets, TabAndShiftTabWalkTheControlsInTabOrder) {
+    auto* last = Put<TButton>(Form, 10, 250, 75, 25);
+    last->TabOrder = 4;
+    auto* memo = Put<TMemo>(Form, 100, 10, 150, 40);
+    memo->TabOrder = 2;
+    auto* panel = Put<TGroupBox>(Form, 10, 60, 300, 120);
+    panel->TabOrder = 1;
+    auto* hidden = Put<TButton>(panel, 10, 70, 75, 25);
+    hidden->SetVisible(false);
+    auto* second = Put<TButton>(panel, 10, 10, 75, 25);
+    second->TabOrder = 1;
+    auto* first = Put<TButton>(panel, 100, 10, 75, 25);
+    auto* disabled = Put<TButton>(panel, 190, 10, 75, 25);
+    disabled->TabOrder = 1;
+    disabled->SetEnabled(false);
+    auto* hiddenPanel = Put<TPanel>(panel, 10, 40, 200, 30);
+    hiddenPanel->TabOrder = 1;
+    auto* onHiddenPanel = Put<TButton>(hiddenPanel, 0, 0, 75, 25);
+    hiddenPanel->SetVisible(false);
+    auto* noStop = Put<TButton>(Form, 100, 250, 75, 25);
+    noStop->TabOrder = 3;
+    noStop->TabStop = false;
+    auto* edit = Put<TEdit>(Form, 10, 10, 80, 21);
+    (void)onHiddenPanel;
+    ShowForm();
+    QWidget* window = HostOf(Form);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(PumpUntil([&] { return window->isActiveWindow(); }));
+
+    // From the form itself (nothing focused yet) Tab starts at the first.
+    window->setFocus();
+    const struct {
+        bool back;
+        TWinControl* to;
+    } steps[] = {{false, edit}, {false, first}, {false, second}, {false, memo}, {false, last}, {false, edit},
+                 {true, last},  {true, memo},   {true, second},  {true, first}, {true, edit}};
+    int i = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(i++);
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QTest::keyClick(from, step.back ? Qt::Key_Backtab : Qt::Key_Tab, step.back ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_TRUE(PumpUntil([&] { return HasFocus(step.to); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+            << (Form->ActiveControl() == step.to) << " from " << from->metaObject()->className();
+        EXPECT_EQ(Form->ActiveControl(), step.to);
+    }
+    EXPECT_EQ(memo->Text(), "") << "Tab in the memo types nothing";
+
+    // What comes back is visited again; a TabOrder changed on screen counts.
+    hidden->SetVisible(true);
+    hidden->TabOrder = -1;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(PumpUntil([&] { return HasFocus(hidden); }));
 }
 
 // ---- fonts -------------------------------------------------------------------------

@@ -76,6 +76,8 @@ QtMemo::QtMemo(HWND host) : QtControl(host) {
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->document()->setDocumentMargin(0);
+    // No memo of the system wants tabs: Tab moves on in the form.
+    memo->setTabChangesFocus(true);
     Attach(memo);
     if (!Native()) return;
     QObject::connect(memo, &QPlainTextEdit::textChanged, [this, memo] {

@@ -137,6 +137,23 @@ protected:
         const uint32_t ch = text.size() == 1 && text[0].unicode() >= 8 ? text[0].unicode() : 0;
         if (vk || ch) DisplayKeyDown(FHwnd, vk, KeyData(e, false), ch);
     }
+    // Tab and Shift+Tab typed anywhere in the window (a control that takes
+    // Tab itself keeps it) reach the top-level window here: the form, not
+    // Qt's creation-order chain, picks the next control.
+    bool focusNextPrevChild(bool next) override {
+        if (!isWindow()) return QWidget::focusNextPrevChild(next);
+        HWND from = FHwnd;
+        // The window's own focus child: the application's may be gone for
+        // a moment while the display passes activation around.
+        for (QWidget* w = focusWidget(); w; w = w->parentWidget()) {
+            if (auto* n = dynamic_cast<NativeWindow*>(w)) {
+                from = n->FHwnd;
+                break;
+            }
+        }
+        DisplayInput(FHwnd, CM_SELECTNEXT, next ? TRUE : FALSE, reinterpret_cast<LPARAM>(from));
+        return true;
+    }
     void keyReleaseEvent(QKeyEvent* e) override {
         if (const WPARAM vk = VirtualKey(e->key())) DisplayInput(FHwnd, WM_KEYUP, vk, KeyData(e, true));
     }
