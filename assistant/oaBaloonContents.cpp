@@ -677,12 +677,12 @@ int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0, int Limit) {
             created->SetLeft(0);
             created->SetVisible(false);
             buttons->Add(created);
-            prev->TabOrder = count + 1;
         }
         auto* button = static_cast<TOffice97Button*>(buttons->Get(count));
         SetTopicLook(button, Guide, i, width);
         button->SetTop(ty);
-        if (Guide) button->TabOrder = count + 1;
+        // Tab walks "See previous...", the topics, then "See more...".
+        button->TabOrder = count + 1;
         if (count > 0 && button->Top() + button->Height() >= Limit - FButtonHeight) break;
         ty += button->Height() + 7;
         button->SetVisible(true);

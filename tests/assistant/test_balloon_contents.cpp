@@ -524,6 +524,36 @@ TEST_F(BalloonContents, TopicsBeyondThePageAreShownPageByPage) {
     }
 }
 
+// Tab walks "See previous...", the page's topics in order, then "See
+// more...", also on a page that needs more topic buttons than any before it.
+TEST_F(BalloonContents, TabWalksSeePreviousTheTopicsThenSeeMore) {
+    for (bool guide : {true, false}) {
+        SCOPED_TRACE(guide ? "guide" : "hint");
+        TTopicsList* topics = guide ? B->GuideDlg()->Topics() : B->HintDlg()->Topics();
+        topics->BeginUpdate();
+        for (int i = 0; i < 30; ++i) topics->Add(std::string(300, 'w').insert(150, " ") + " long " + std::to_string(i));
+        topics->EndUpdate();
+        AddTopics(topics, 200, "Short ");
+        Open(guide ? bkGuide : bkHint);
+        TOffice97Button* prev = guide ? B->GuideBtn(gbBackPage) : B->HintBtn(1);
+        TOffice97Button* next = guide ? B->GuideBtn(gbNextPage) : B->HintBtn(2);
+        const size_t firstPage = ShownTopicButtons(guide).size();
+        bool grew = false;
+        for (int page = 0; page < 100 && next->Visible(); ++page) {
+            guide ? B->GuideNextPage() : B->HintNextPage();
+            const auto shown = ShownTopicButtons(guide);
+            ASSERT_FALSE(shown.empty());
+            grew = grew || shown.size() > firstPage;
+            EXPECT_LT(prev->TabOrder, shown.front()->TabOrder);
+            for (size_t k = 1; k < shown.size(); ++k) EXPECT_LT(shown[k - 1]->TabOrder, shown[k]->TabOrder);
+            if (next->Visible()) EXPECT_LT(shown.back()->TabOrder, next->TabOrder);
+        }
+        EXPECT_TRUE(grew) << "a later page needed new topic buttons";
+        B->SetShown(false);
+        topics->Clear();
+    }
+}
+
 TEST_F(BalloonContents, ATopicTallerThanThePageStandsAloneOnItsPage) {
     // An icon taller than three fifths of the screen leaves no room for topics.
     auto* icon = new TIcon();
