@@ -204,6 +204,7 @@ private:
     void LayoutInput();
     void BuildGuideButtons();
     void LayoutGuide();
+    void TopicClick(TTopicsList* Topics, int Index, const TTopicClickEvent& KindEvent);
     void BuildHintButtons();
     void LayoutHint();
     int MeasureText(const std::string& Text, RECT& R);

@@ -913,24 +913,30 @@ bool IsTopicButton(const TOffice97Button* Button) {
 
 }  // namespace
 
+// A topic's identifier ends a modal balloon, else goes to the topic's own
+// handler, else to the kind's. A click on a topic the list no longer holds
+// is ignored.
+void TAssistantBalloon::TopicClick(TTopicsList* Topics, int Index, const TTopicClickEvent& KindEvent) {
+    if (Index < 0 || Index >= Topics->Count()) return;
+    TTopicOptions* options = Topics->Options(Index);
+    const int id = options->TopicID >= 0 ? options->TopicID : Index;
+    if (FModal) {
+        SetModalResult(id);
+        FModal = false;
+        Close();
+    } else if (options->OnClick) {
+        options->OnClick(this, id);
+    } else if (KindEvent) {
+        KindEvent(this, id);
+    }
+}
+
 void TAssistantBalloon::GuideButtonClick(TObject* Sender) {
     auto* button = dynamic_cast<TOffice97Button*>(Sender);
     if (!button) return;
     const int tag = static_cast<int>(button->Tag);
     if (IsTopicButton(button)) {
-        TTopicsList* topics = FGuideDlg->Topics();
-        if (tag < 0 || tag >= topics->Count()) return;
-        TTopicOptions* options = topics->Options(tag);
-        const int id = options->TopicID >= 0 ? options->TopicID : tag;
-        if (FModal) {
-            SetModalResult(id);
-            FModal = false;
-            Close();
-        } else if (options->OnClick) {
-            options->OnClick(this, id);
-        } else if (FGuideDlg->OnGuideTopicClick) {
-            FGuideDlg->OnGuideTopicClick(this, id);
-        }
+        TopicClick(FGuideDlg->Topics(), tag, FGuideDlg->OnGuideTopicClick);
         return;
     }
     switch (tag) {
@@ -956,19 +962,7 @@ void TAssistantBalloon::HintButtonClick(TObject* Sender) {
     if (!button) return;
     const int tag = static_cast<int>(button->Tag);
     if (IsTopicButton(button)) {
-        TTopicsList* topics = FHintDlg->Topics();
-        if (tag < 0 || tag >= topics->Count()) return;
-        TTopicOptions* options = topics->Options(tag);
-        const int id = options->TopicID >= 0 ? options->TopicID : tag;
-        if (FModal) {
-            SetModalResult(id);
-            FModal = false;
-            Close();
-        } else if (options->OnClick) {
-            options->OnClick(this, id);
-        } else if (FHintDlg->OnHintTopicClick) {
-            FHintDlg->OnHintTopicClick(this, id);
-        }
+        TopicClick(FHintDlg->Topics(), tag, FHintDlg->OnHintTopicClick);
         return;
     }
     switch (tag) {

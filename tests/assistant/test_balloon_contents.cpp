@@ -4,6 +4,7 @@
 // request box, search and clicks. Handlers are driven as the buttons and
 // keys would drive them.
 #include "oaAssist.h"
+#include "BalloonFixture.h"
 #include "oaBaloon.h"
 #include "oaConst.h"
 #include "oaStage.h"
@@ -38,30 +39,11 @@ int TextWidthIn(TFont* Font, const std::string& Text) {
     return bitmap.Canvas()->TextWidth(Text);
 }
 
-class BalloonContents : public ::testing::Test {
+class BalloonContents : public BalloonTest {
 protected:
-    void SetUp() override {
-        B = new TAssistantBalloon(nullptr);
-        B->AfterConstruction();
-    }
-    void TearDown() override { TObject::Free(B); }
-
-    // How the component opens a kind: hide, set the kind, lay out, show.
-    void Open(TBalloonKind Kind) {
-        B->SetShown(false);
-        B->SetKind(Kind);
-        B->Relayout(true);
-        B->ShowBalloon();
-    }
     // Puts Msg somewhere no layout puts it: a layout pass moves it back.
     void MarkLayout() { B->Msg->SetLeft(-999); }
     bool LaidOutSinceMark() const { return B->Msg->Left() != -999; }
-
-    void AddTopics(TTopicsList* Topics, int Count, const std::string& Prefix = "Topic ") {
-        Topics->BeginUpdate();
-        for (int i = 0; i < Count; ++i) Topics->Add(Prefix + std::to_string(i));
-        Topics->EndUpdate();
-    }
 
     std::vector<TOffice97Button*> ShownTopicButtons(bool Guide) const {
         std::vector<TOffice97Button*> shown;
@@ -72,8 +54,6 @@ protected:
         }
         return shown;
     }
-
-    TAssistantBalloon* B = nullptr;
 };
 
 // ---- metrics -------------------------------------------------------------------------

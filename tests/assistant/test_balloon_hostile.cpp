@@ -1,6 +1,7 @@
 // The balloon under input a careless or hostile program gives it: huge and
 // damaged topic lists and captions, handlers that change things while the
 // balloon runs them, and suspend storms from another thread.
+#include "BalloonFixture.h"
 #include "oaBaloon.h"
 #include "oaConst.h"
 #include "vcl/ExtCtrls.h"
@@ -18,28 +19,7 @@ namespace {
 
 using namespace vcl;
 
-class HostileBalloon : public ::testing::Test {
-protected:
-    void SetUp() override {
-        B = new TAssistantBalloon(nullptr);
-        B->AfterConstruction();
-    }
-    void TearDown() override { TObject::Free(B); }
-
-    void Open(TBalloonKind Kind) {
-        B->SetShown(false);
-        B->SetKind(Kind);
-        B->Relayout(true);
-        B->ShowBalloon();
-    }
-    static void AddTopics(TTopicsList* Topics, int Count) {
-        Topics->BeginUpdate();
-        for (int i = 0; i < Count; ++i) Topics->Add("Topic " + std::to_string(i));
-        Topics->EndUpdate();
-    }
-
-    TAssistantBalloon* B = nullptr;
-};
+using HostileBalloon = BalloonTest;
 
 // Every topic of a list of any length is reached paging forward, in order,
 // and paging back ends at the first page; neither direction loops forever.
