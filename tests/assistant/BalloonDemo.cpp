@@ -5,6 +5,7 @@
 // "balloon L T R B TAIL" when the balloon has opened (screen bounds and tail
 // position), "more L T R B" where the hint's "See more..." button is,
 // "page FIRST" when the hint shows another page, and "hidden".
+#include "DemoDesk.h"
 #include "oaAssist.h"
 
 #include "vcl/Forms.h"
@@ -69,17 +70,7 @@ int main(int argc, char** argv) {
     InstallDriver(MakeQtDriver());
     vcl::Application->Initialize();
 
-    auto* Desk = new vcl::TForm(nullptr);
-    Desk->SetBorderStyle(vcl::TFormBorderStyle::bsNone);
-    Desk->SetBounds(0, 0, vcl::Screen->Width(), vcl::Screen->Height());
-    Desk->SetColor(RGB(0, 160, 80));
-    Desk->SetVisible(true);
-
-    vcl::TForm* Main = nullptr;
-    vcl::Application->CreateForm(Main);
-    Main->SetCaption("Balloon Demo");
-    Main->SetBounds(900, 560, 300, 200);
-    Main->SetVisible(true);
+    vcl::TForm* Main = MakeDemoDesk("Balloon Demo", 900, 560);
 
     auto* A = new TAssistant(Main);
     A->SetActorLibrary(argv[1]);

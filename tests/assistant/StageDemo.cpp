@@ -3,6 +3,7 @@
 // writes what the character does to LOG, one line each: "shown X Y",
 // "click", "bulb", "dragstop X Y". With "animate" the character greets
 // without a pause; with "idle" it stands and plays its idle animations.
+#include "DemoDesk.h"
 #include "oaAssist.h"
 
 #include "vcl/Forms.h"
@@ -30,17 +31,7 @@ int main(int argc, char** argv) {
     InstallDriver(MakeQtDriver());
     vcl::Application->Initialize();
 
-    auto* Desk = new vcl::TForm(nullptr);
-    Desk->SetBorderStyle(vcl::TFormBorderStyle::bsNone);
-    Desk->SetBounds(0, 0, vcl::Screen->Width(), vcl::Screen->Height());
-    Desk->SetColor(RGB(0, 160, 80));
-    Desk->SetVisible(true);
-
-    vcl::TForm* Main = nullptr;
-    vcl::Application->CreateForm(Main);
-    Main->SetCaption("Stage Demo");
-    Main->SetBounds(700, 100, 300, 200);
-    Main->SetVisible(true);
+    vcl::TForm* Main = MakeDemoDesk("Stage Demo", 700, 100);
 
     auto* A = new TAssistant(Main);
     A->SetActorLibrary(argv[1]);
