@@ -2,6 +2,7 @@
 // brings the character in beside the panel and takes it away again, a real
 // right-click on it opens its menu, and without "actor.aal" beside the
 // program help mode and the menus still work.
+#include "KeymentorSuite.h"
 #include "ProgramHarness.h"
 
 #include <QImage>
@@ -62,19 +63,8 @@ bool Character(XWin* found = nullptr) {
     return false;
 }
 
-class KeymentorAssistant : public ProgramSuite {
+class KeymentorAssistant : public KeymentorSuite {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(screen->Ready());
-        Folder = TestFolder();
-        RunCommand({"mkdir", "-p", Folder});
-        setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
-        setenv("PELLUMO_MIXER", "session", 1);
-        setenv("PELLUMO_SPEECH", ("log:" + Folder + "/speech.log").c_str(), 1);
-        setenv("PELLUMO_SPEECH_VOICES", "Alpha,Beta", 1);
-        setenv("HOME", Folder.c_str(), 1);
-    }
-
     // Starts the program and waits until the panel stands at the top right.
     std::unique_ptr<Program> StartPanel(const std::string& Path) {
         auto panel = std::make_unique<Program>(Path);
@@ -108,7 +98,6 @@ protected:
         }, 30000);
     }
 
-    std::string Folder;
 };
 
 

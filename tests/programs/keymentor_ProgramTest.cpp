@@ -1,6 +1,7 @@
 // Keymentor as a real program on a private X screen: the slide-in to the
 // top right, the single instance, key messages, and help mode with the
 // session mixer's master line, the tutorial bubbles and speech.
+#include "KeymentorSuite.h"
 #include "ProgramHarness.h"
 #include "tests/support/TestWorld.h"
 
@@ -20,20 +21,8 @@ namespace {
 // The screen of XvfbScreen's default geometry.
 constexpr int ScreenWidth = 1280;
 
-class KeymentorProgram : public ProgramSuite {
+class KeymentorProgram : public KeymentorSuite {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(screen->Ready());
-        Folder = TestFolder();
-        RunCommand({"mkdir", "-p", Folder});
-        setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
-        setenv("PELLUMO_MIXER", "session", 1);
-        setenv("PELLUMO_SPEECH", ("log:" + Folder + "/speech.log").c_str(), 1);
-        setenv("PELLUMO_SPEECH_VOICES", "Alpha,Beta", 1);
-        setenv("HOME", Folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
-    }
-
     static bool Window(const std::string& className, session::WindowInfo* info) {
         return FindSessionWindow(className, info);
     }
@@ -102,7 +91,6 @@ protected:
         return s.str();
     }
 
-    std::string Folder;
 };
 
 

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "QtPump.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,23 +25,6 @@
 using namespace vcl;
 
 namespace {
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        Application->ProcessMessages();
-    }
-}
-
-// Pumps until done() holds or a generous deadline passes.
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Pump();
-    }
-    return true;
-}
 
 template <class W>
 W* NativeOf(TWinControl* control) {

@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "QtPump.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,23 +36,6 @@
 using namespace vcl;
 
 namespace {
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        Application->ProcessMessages();
-    }
-}
-
-// Pumps until done() holds or a generous deadline passes.
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Pump();
-    }
-    return true;
-}
 
 // The window of the core that shows a control.
 QWidget* HostOf(TWinControl* control) {
