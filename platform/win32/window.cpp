@@ -414,10 +414,12 @@ void SetApplicationIcon(HICON icon) {
     else RunOnGuiThread([pixels] { Driver().setApplicationIcon(pixels); });
 }
 
+// A minimized window is painted too: a display without a window manager
+// leaves it on the screen, where it must show what is true.
 HWND WindowNeedingPaint(HWND filter) {
     std::lock_guard<std::mutex> guard(CoreLock());
     for (auto& [value, w] : Table().windows) {
-        if (w->needsPaint && w->visible && !w->iconic && !w->destroyed && MatchesWindowFilter(H(value), filter))
+        if (w->needsPaint && w->visible && !w->destroyed && MatchesWindowFilter(H(value), filter))
             return H(value);
     }
     return nullptr;
@@ -1056,7 +1058,7 @@ BOOL UpdateWindow(HWND hwnd) {
     bool paint;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
-        paint = w->needsPaint && w->visible && !w->iconic;
+        paint = w->needsPaint && w->visible;
     }
     if (paint && IsGuiThread()) {
         DeliverMessage(hwnd, WM_PAINT, 0, 0);

@@ -4,6 +4,7 @@
 #include "ProgramHarness.h"
 #include "tests/support/TestWorld.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -96,6 +97,27 @@ protected:
         return info;
     }
 
+    // The keyboard given to the radio's window as a window manager gives it,
+    // without a click.
+    static void FocusWithoutAClick() {
+        const std::string radio = MappedRadio();
+        ASSERT_FALSE(radio.empty());
+        ASSERT_TRUE(WaitUntil([&] {
+            RunCommand({"xdotool", "windowfocus", radio});
+            std::string focus;
+            RunCommand({"xdotool", "getwindowfocus"}, &focus);
+            return focus.substr(0, focus.find('\n')) == radio;
+        }, 5000));
+    }
+
+    // A part of the radio's skin as the X screen shows it (form coordinates).
+    QImage OnScreen(int left, int top, int right, int bottom) const {
+        const std::string path = Folder + "/screen.png";
+        RunCommand({PELLUMO_SHOT, path});
+        const QImage screen(QString::fromStdString(path));
+        return screen.isNull() ? QImage() : screen.copy(FormLeft + left, FormTop + top, right - left, bottom - top);
+    }
+
     // Real keys into the radio's window.
     static void Type(const std::string& text) {
         Focus();
@@ -164,6 +186,35 @@ TEST_F(FmProgram, NorvikFmBringsTheRadioBackFromTheTrayAndWhileOpenOnlyAnswers) 
     EXPECT_TRUE(fm->Running());
 }
 
+// Without a notification area the minimize is refused with a message, and
+// on a screen without a window manager the window stays where it was: what
+// the keys change there shows at once, as a full redraw would show it.
+TEST_F(FmProgram, AfterARefusedMinimizeTheWindowStillShowsWhatTheKeysChange) {
+    setenv("PELLUMO_TRAY", "no", 1);
+    auto fm = StartRadio();
+    ClickAt(FormLeft + 29, FormTop + 8);  // the minimize mark
+    ASSERT_TRUE(WaitUntil([this] { return Boxes().find("Cannot create shell notification icon") != std::string::npos; }))
+        << Boxes();
+    ASSERT_TRUE(Window().iconic);
+    struct Case {
+        const char* key;
+        int left, top, right, bottom;  // where the key's change shows on the skin
+    };
+    for (const Case& c : {Case{"u", 193, 55, 263, 83}, Case{"asterisk", 273, 66, 290, 81}}) {
+        const QImage before = OnScreen(c.left, c.top, c.right, c.bottom);
+        ASSERT_FALSE(before.isNull());
+        FocusWithoutAClick();
+        RunCommand({"xdotool", "key", c.key});
+        EXPECT_TRUE(WaitUntil([&] { return OnScreen(c.left, c.top, c.right, c.bottom) != before; })) << c.key;
+    }
+    EXPECT_EQ(Send({"WM_NULL"}), "0");
+    const QImage shown = OnScreen(0, 0, 400, 120);
+    EXPECT_EQ(Send({"--registered", "Norvik_FM"}), "0");  // restores and draws the whole window again
+    ASSERT_TRUE(WaitUntil([] { return !Window().iconic; }));
+    EXPECT_EQ(Send({"WM_NULL"}), "0");
+    EXPECT_TRUE(OnScreen(0, 0, 400, 120) == shown);
+}
+
 TEST_F(FmProgram, TypedFrequencyIsTunedAndWrittenAsLastChannelAtExit) {
     auto fm = StartRadio();
     Type("103.3");
@@ -178,14 +229,7 @@ TEST_F(FmProgram, TypedFrequencyIsTunedAndWrittenAsLastChannelAtExit) {
 // click on the skin: the typed frequency is tuned.
 TEST_F(FmProgram, KeysTypedAfterTheWindowGetsTheFocusWithoutAClickTuneTheRadio) {
     auto fm = StartRadio();
-    const std::string radio = MappedRadio();
-    ASSERT_FALSE(radio.empty());
-    ASSERT_TRUE(WaitUntil([&] {
-        RunCommand({"xdotool", "windowfocus", radio});
-        std::string focus;
-        RunCommand({"xdotool", "getwindowfocus"}, &focus);
-        return focus.substr(0, focus.find('\n')) == radio;
-    }, 5000));
+    FocusWithoutAClick();
     RunCommand({"xdotool", "type", "--delay", "50", "103.3"});
     RunCommand({"xdotool", "key", "Return"});
     EXPECT_EQ(Send({"WM_NULL"}), "0");
