@@ -240,6 +240,8 @@ public:
     // False when the file refused the bytes (a full disk); WriteError then says why.
     bool WriteAt(uint64_t offset, const void* data, size_t size);
     HRESULT WriteError() const { return FWriteError; }
+    // Removes the file this run created, while the path still names it.
+    void RemoveCreatedFile();
 
 protected:
     void* QueryOwn(REFIID riid) override;
@@ -248,6 +250,7 @@ private:
     std::string FPath;
     DWORD FMode = 0;
     int FFile = -1;
+    bool FCreated = false;  // the open file did not exist before this run
     HRESULT FWriteError = S_OK;
 };
 

@@ -72,10 +72,12 @@ void WavDest::EndAtWriteFailure(uint64_t Attempted) {
     const uint64_t size = FSink->Size();
     const uint64_t block = static_cast<uint64_t>(FFormat.channels) * 2;
     FDataBytes = size > 44 ? std::min(FDataBytes + Attempted, (size - 44) / block * block) : 0;
-    // The header is rewritten in place, over bytes the file already has.
+    // The header is rewritten in place, over bytes the file already has; a
+    // file without room for a whole header is no WAV file and goes.
     uint8_t header[44];
     MakeWavHeader(FFormat.rate, FFormat.channels, 16, static_cast<uint32_t>(FDataBytes), header);
     if (size >= sizeof header) FSink->WriteAt(0, header, sizeof header);
+    else FSink->RemoveCreatedFile();
     if (graph) graph->ErrorAbort(FSink->WriteError());
 }
 
@@ -143,10 +145,21 @@ HRESULT FileWriter::Prepare() {
     // the end of the program by SIGXFSZ.
     static std::once_flag sizeSignal;
     std::call_once(sizeSignal, [] { ::signal(SIGXFSZ, SIG_IGN); });
-    FFile = ::open(FPath.c_str(), flags, 0644);
+    FFile = ::open(FPath.c_str(), flags | O_EXCL, 0644);
+    FCreated = FFile >= 0;
+    if (FFile < 0 && errno == EEXIST) FFile = ::open(FPath.c_str(), flags, 0644);
     if (FFile < 0) return HResultFromErrno(errno);
     FWriteError = S_OK;
     return S_OK;
+}
+
+void FileWriter::RemoveCreatedFile() {
+    if (FFile < 0 || !FCreated) return;
+    struct stat open {}, named {};
+    if (::fstat(FFile, &open) == 0 && ::stat(FPath.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+        open.st_ino == named.st_ino)
+        ::unlink(FPath.c_str());
+    FCreated = false;
 }
 
 uint64_t FileWriter::Size() const {
@@ -157,6 +170,7 @@ uint64_t FileWriter::Size() const {
 void FileWriter::Unprepare() {
     if (FFile >= 0) ::close(FFile);
     FFile = -1;
+    FCreated = false;
 }
 
 bool FileWriter::WriteAt(uint64_t offset, const void* data, size_t size) {

@@ -6,14 +6,17 @@
 #include "fm/engine/PlaybackInfo.h"
 #include "vcl/Forms.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,6 +176,48 @@ TEST_F(RecordingTest, AWriteTheFileSystemRefusesEndsTheRecordingWithAMessageAndA
     EXPECT_NE(FMCaptureInfo->FFileName, first);
     EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0.1);
     EXPECT_TRUE(TakeBoxTexts().empty());
+}
+
+// A recording whose file cannot take even its header leaves no file that is
+// not a WAV file: on a full disk (a small file system filled by the first
+// recording) and where the first write stops inside the header (a size limit).
+TEST_F(RecordingTest, ARecordingThatCannotWriteItsHeaderLeavesNoFile) {
+    StartRadio();
+    fs::create_directories(FRecords);
+    // A disk of 128 KiB: the first recording fills it and ends by itself.
+    if (::mount("tmpfs", FRecords.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=128k") == 0) {
+        struct Unmount {
+            std::string at;
+            ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+        } unmount{FRecords};
+        ASSERT_TRUE(StartRecording());
+        ASSERT_TRUE(PumpUntil([] { return !FMCaptureInfo->FRecording; }));
+        const std::string first = FMCaptureInfo->FFileName;
+        EXPECT_GT(WavSeconds(first), 0.2);
+        TakeBoxTexts();
+        if (StartRecording()) EXPECT_TRUE(PumpUntil([] { return !FMCaptureInfo->FRecording; }));
+        EXPECT_NE(FMCaptureInfo->FFileName, first);
+        EXPECT_EQ(TakeBoxTexts().size(), 1u);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(FRecords)) left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{first});
+        EXPECT_GT(WavSeconds(first), 0.2);
+    } else {
+        std::printf("no file system of our own (%s): the full disk is left out\n", std::strerror(errno));
+    }
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 20;  // the header stops after 20 of its 44 bytes
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool started = StartRecording();
+    const bool ended = !started || PumpUntil([] { return !FMCaptureInfo->FRecording; });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(ended);
+    TakeBoxTexts();  // the limit cut the log's line short too
+    EXPECT_FALSE(fs::exists(FMCaptureInfo->FFileName)) << FMCaptureInfo->FFileName;
+    EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying);
 }
 
 TEST_F(RecordingTest, TheSecondRecordingOfARunWritesAFileOfItsOwn) {
