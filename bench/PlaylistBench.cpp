@@ -1,32 +1,36 @@
-// Opening the radio's playlist page: the listing of a record folder of 5,000
-// recordings against hide lists of none and of 5,000 names, and against one of
-// 5,000 names whose "Total" was damaged to 0x7fffffff. Each opening must stay
-// well under half a second. The hide list costs one registry read per name,
-// so its share follows the registry's cost per read.
+// Opening the radio's playlist page: the listing of a record folder of 1,000,
+// 5,000 and 20,000 recordings, each against a hide list of as many names, so
+// that the cost per recording ("us_per_rec") can be compared across sizes; 5,000
+// recordings without a hide list and with one whose "Total" was damaged to
+// 0x7fffffff. Beside them the floor: the same folder read with each file's
+// time and the same rows put into a bare QTreeWidget in one go.
+// The goal: 20,000 recordings with 20,000 hidden names under 300 ms, at the
+// same cost per recording as 1,000.
 #include "fm/engine/MainInfo.h"
 #include "fm/window/Setup.h"
 #include "tests/support/TestWorld.h"
 #include "vcl/Forms.h"
 
+#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Files = 5000;
-
-// The world of the page: a record folder and a registry with the hide list.
+// The world of the page: record folders of each size and a registry with the hide list.
 struct Playlist {
     pellumo::testing::TestWorld World{"playlist-bench"};
-    std::string Folder = World.Folder() + "/records/";
     vcl::TComponent* Owner = nullptr;
+    std::map<int, std::string> Folders;
 
     Playlist() {
         fs::create_directories(World.Folder() + "/desktop");
@@ -34,13 +38,20 @@ struct Playlist {
         setenv("PELLUMO_MIXER", "none", 1);
         setenv("HOME", World.Folder().c_str(), 1);
         setenv("XDG_CONFIG_HOME", World.Folder().c_str(), 1);
-        fs::create_directories(Folder);
-        for (int i = 0; i < Files; ++i) std::ofstream(Folder + "2004_03_05@14_07_09_" + std::to_string(i) + ".wav");
         if (!vcl::Application) vcl::Application = new vcl::TApplication(nullptr);
         vcl::Application->Initialize();
         Owner = new vcl::TComponent(nullptr);
         TheMainInfo = new TMainInfo(Owner);
-        TheMainInfo->FAudioPath = Folder;
+    }
+
+    // A folder of files recordings, made once.
+    const std::string& Folder(int files) {
+        std::string& folder = Folders[files];
+        if (!folder.empty()) return folder;
+        folder = World.Folder() + "/records-" + std::to_string(files) + "/";
+        fs::create_directories(folder);
+        for (int i = 0; i < files; ++i) std::ofstream(folder + "2004_03_05@14_07_09_" + std::to_string(i) + ".wav");
+        return folder;
     }
 
     // Hidden names of recordings that are gone, so that every file is listed.
@@ -61,8 +72,15 @@ Playlist& World() {
     return world;
 }
 
+void PerRecording(benchmark::State& state, int files) {
+    state.counters["us_per_rec"] = benchmark::Counter(static_cast<double>(state.iterations()) * files * 1e-6,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void OpenPlaylist(benchmark::State& state, unsigned total) {
-    const int names = static_cast<int>(state.range(0));
+    const int files = static_cast<int>(state.range(0));
+    const int names = static_cast<int>(state.range(1));
+    TheMainInfo->FAudioPath = World().Folder(files);
     World().WriteHideList(names, total ? total : static_cast<unsigned>(names));
     int rows = 0;
     for (auto _ : state) {
@@ -73,14 +91,45 @@ void OpenPlaylist(benchmark::State& state, unsigned total) {
         vcl::TObject::Free(dlg);
     }
     state.counters["rows"] = rows;
+    PerRecording(state, files);
 }
 
-// Argument: the number of hidden names.
+// Arguments: recordings, hidden names.
 void BM_OpenPlaylist(benchmark::State& state) { OpenPlaylist(state, 0); }
 void BM_OpenPlaylistDamagedTotal(benchmark::State& state) { OpenPlaylist(state, 0x7fffffff); }
 
-BENCHMARK(BM_OpenPlaylist)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OpenPlaylistDamagedTotal)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The floor: what any listing of the folder costs, read and shown.
+void BM_ListingFloor(benchmark::State& state) {
+    const int files = static_cast<int>(state.range(0));
+    const std::string& folder = World().Folder(files);
+    for (auto _ : state) {
+        QList<QTreeWidgetItem*> rows;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            struct stat info {};
+            ::stat(entry.path().c_str(), &info);
+            char date[32];
+            std::snprintf(date, sizeof date, "%ld", static_cast<long>(info.st_mtime));
+            rows.append(new QTreeWidgetItem(
+                QStringList{QString::fromStdString(entry.path().filename().string()), QString::fromLatin1(date)}));
+        }
+        QTreeWidget tree;
+        tree.setColumnCount(2);
+        tree.setUniformRowHeights(true);
+        tree.insertTopLevelItems(0, rows);
+        benchmark::DoNotOptimize(tree.topLevelItemCount());
+    }
+    PerRecording(state, files);
+}
+
+BENCHMARK(BM_OpenPlaylist)
+    ->Args({1000, 1000})
+    ->Args({5000, 5000})
+    ->Args({20000, 20000})
+    ->Args({5000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OpenPlaylistDamagedTotal)->Args({5000, 5000})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListingFloor)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

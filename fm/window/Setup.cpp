@@ -516,15 +516,24 @@ void TSetupDlg::LoadDirectory() {
         if (a.Key != b.Key) return a.Key > b.Key;
         return CaseInsensitiveLess(b.Name, a.Name);
     });
-    for (const FileEntry& f : files) {
-        TListItem* item = PlayListView->Items()->Add();
-        item->SetCaption(f.Name);
-        item->SubItems()->Add(DateText(f));
+    // The list shows all rows at once when they are in.
+    TListItems* items = PlayListView->Items();
+    items->BeginUpdate();
+    try {
+        for (const FileEntry& f : files) {
+            TListItem* item = items->Add();
+            item->SetCaption(f.Name);
+            item->SubItems()->Add(DateText(f));
+        }
+        if (items->Count() >= 2) {
+            items->Item(0)->SetSelected(true);
+            items->Item(0)->SetFocused(true);
+        }
+    } catch (...) {
+        items->EndUpdate();
+        throw;
     }
-    if (PlayListView->Items()->Count() >= 2) {
-        PlayListView->Items()->Item(0)->SetSelected(true);
-        PlayListView->Items()->Item(0)->SetFocused(true);
-    }
+    items->EndUpdate();
 }
 
 void TSetupDlg::Button1Click(TObject*) {

@@ -45,7 +45,7 @@ void TListItem::SetCaption(const std::string& Value) {
     FOwner->ItemChanged(this);
 }
 
-int TListItem::Index() const { return FOwner->Items()->IndexOf(this); }
+int TListItem::Index() const { return FIndex; }
 bool TListItem::Selected() const { return FOwner->Selected() == this; }
 bool TListItem::Focused() const { return FOwner->ItemFocused() == this; }
 
@@ -69,6 +69,7 @@ TListItems::~TListItems() {
 
 TListItem* TListItems::Add() {
     auto* item = new TListItem(FOwner);
+    item->FIndex = Count();
     FItems.push_back(item);
     FOwner->ItemAdded(item);
     return item;
@@ -83,6 +84,7 @@ void TListItems::Delete(int Index) {
     if (Index < 0 || Index >= Count()) return;
     TListItem* item = FItems[static_cast<size_t>(Index)];
     FItems.erase(FItems.begin() + Index);
+    for (size_t i = static_cast<size_t>(Index); i < FItems.size(); ++i) FItems[i]->FIndex = static_cast<int>(i);
     FOwner->ItemRemoved(Index);
     delete item;
 }
@@ -92,6 +94,11 @@ void TListItems::Clear() {
     items.swap(FItems);
     FOwner->ItemsCleared();
     for (TListItem* item : items) delete item;
+}
+
+void TListItems::EndUpdate() {
+    if (FUpdateCount == 0) return;
+    if (--FUpdateCount == 0) FOwner->ItemsUpdated();
 }
 
 // ---- TListView ----------------------------------------------------------------------
@@ -122,8 +129,19 @@ void TListView::InitWidget() {
     ColumnsChanged();
     list->SetLook(FGridLines, !FHideSelection);
     list->SetEditable(!FReadOnly);
+    ShowAllRows();
+}
+
+// The display takes every row in one step, then the selection and focus.
+void TListView::ShowAllRows() {
+    QtListView* list = Native<QtListView>();
+    FRowsStale = false;
+    if (!list) return;
+    std::vector<widgetset::ListRow> rows;
+    rows.reserve(static_cast<size_t>(FItems->Count()));
     for (int i = 0; i < FItems->Count(); ++i)
-        list->InsertRow(i, FItems->Item(i)->Caption(), FItems->Item(i)->SubItems()->All());
+        rows.push_back(widgetset::ListRow{FItems->Item(i)->Caption(), FItems->Item(i)->SubItems()->All()});
+    list->SetRows(rows);
     list->SetSelected(FSelectedIndex);
     list->SetFocused(FFocusedIndex);
 }
@@ -179,13 +197,19 @@ void TListView::SetItemFocused(TListItem* Item) {
 }
 
 void TListView::ItemAdded(TListItem* Item) {
-    if (auto* list = Native<QtListView>()) list->InsertRow(Item->Index(), Item->Caption(), Item->SubItems()->All());
+    if (FItems->Updating()) FRowsStale = true;
+    else if (auto* list = Native<QtListView>()) list->InsertRow(Item->Index(), Item->Caption(), Item->SubItems()->All());
 }
 
 void TListView::ItemChanged(TListItem* Item) {
     const int index = Item->Index();
     if (index < 0) return;
-    if (auto* list = Native<QtListView>()) list->UpdateRow(index, Item->Caption(), Item->SubItems()->All());
+    if (FItems->Updating()) FRowsStale = true;
+    else if (auto* list = Native<QtListView>()) list->UpdateRow(index, Item->Caption(), Item->SubItems()->All());
+}
+
+void TListView::ItemsUpdated() {
+    if (FRowsStale) ShowAllRows();
 }
 
 // Rows after the removed one move up; a removed selected or focused row
@@ -197,7 +221,9 @@ void TListView::ItemRemoved(int Index) {
     };
     shift(FSelectedIndex);
     shift(FFocusedIndex);
-    if (auto* list = Native<QtListView>()) {
+    if (FItems->Updating()) {
+        FRowsStale = true;
+    } else if (auto* list = Native<QtListView>()) {
         list->DeleteRow(Index);
         list->SetSelected(FSelectedIndex);
         list->SetFocused(FFocusedIndex);
@@ -207,7 +233,8 @@ void TListView::ItemRemoved(int Index) {
 void TListView::ItemsCleared() {
     FSelectedIndex = -1;
     FFocusedIndex = -1;
-    if (auto* list = Native<QtListView>()) list->Clear();
+    if (FItems->Updating()) FRowsStale = true;
+    else if (auto* list = Native<QtListView>()) list->Clear();
 }
 
 bool TListView::CanEdit(int Index) {

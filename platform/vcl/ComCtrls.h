@@ -76,9 +76,11 @@ public:
 
 private:
     friend class TSubItems;
+    friend class TListItems;
     TListView* FOwner;
     std::string FCaption;
     TSubItems FSubItems{this};
+    int FIndex = -1;  // kept by the list as rows come and go
 };
 
 class TListItems : public TPersistent {
@@ -88,15 +90,21 @@ public:
     TListItem* Add();
     int Count() const { return static_cast<int>(FItems.size()); }
     TListItem* Item(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
+    // -1 when Item is not (or no longer) a row of this list; Item is only
+    // compared, never read.
     int IndexOf(const TListItem* Item) const;
     void Delete(int Index);
     void Clear();
-    void BeginUpdate() {}
-    void EndUpdate() {}
+    // Between them the rows change without the display: it takes them all
+    // at the last EndUpdate.
+    void BeginUpdate() { ++FUpdateCount; }
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
 
 private:
     TListView* FOwner;
     std::vector<TListItem*> FItems;
+    int FUpdateCount = 0;
 };
 
 enum class TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
@@ -145,6 +153,7 @@ public:
     void ItemChanged(TListItem* Item);
     void ItemRemoved(int Index);
     void ItemsCleared();
+    void ItemsUpdated();
     void ColumnsChanged();
     bool EditItem(TListItem* Item);
 
@@ -158,6 +167,7 @@ protected:
     void InitWidget() override;
 
 private:
+    void ShowAllRows();
     std::unique_ptr<TListColumns> FColumns;
     std::unique_ptr<TListItems> FItems;
     int FSelectedIndex = -1;
@@ -167,6 +177,7 @@ private:
     bool FHideSelection = true;
     bool FReadOnly = false;
     bool FColumnClick = true;
+    bool FRowsStale = false;  // rows changed during an update, not yet shown
 };
 
 class TPageControl;

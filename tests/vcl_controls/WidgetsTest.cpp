@@ -206,6 +206,74 @@ TEST_F(Widgets, EnterAndDeleteOnTheListReachItsKeyHandlersThroughTheMessageQueue
     EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "92.4");
 }
 
+// Rows come and go at the start, in the middle and at the end, one by one
+// and in a bulk update: every row knows its index, the selection and focus
+// move with their rows, and the display shows the rows the list holds (during
+// an update it keeps showing the old ones).
+TEST_F(Widgets, RowIndicesSelectionAndShownRowsStayRightThroughAddsDeletesAndUpdates) {
+    TListView* list = PresetList(Form, Form);
+    list->Columns()->Add()->Caption = "Date";
+    list->Columns()->Update();
+    ShowForm();
+    auto* tree = NativeOf<QTreeWidget>(list);
+    ASSERT_NE(tree, nullptr);
+    TListItems* items = list->Items();
+    int added = 0;
+    auto add = [&] {
+        TListItem* item = items->Add();
+        item->SetCaption("r" + std::to_string(added));
+        item->SubItems()->Add("d" + std::to_string(added++));
+        return item;
+    };
+    auto expectShown = [&](const std::string& step) {
+        for (int i = 0; i < items->Count(); ++i) EXPECT_EQ(items->Item(i)->Index(), i) << step;
+        ASSERT_EQ(tree->topLevelItemCount(), items->Count()) << step;
+        for (int i = 0; i < items->Count(); ++i) {
+            EXPECT_EQ(tree->topLevelItem(i)->text(0).toStdString(), items->Item(i)->Caption()) << step << " row " << i;
+            EXPECT_EQ(tree->topLevelItem(i)->text(1).toStdString(), items->Item(i)->SubItems()->Strings(0)) << step;
+        }
+        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+        EXPECT_EQ(selected.isEmpty() ? -1 : tree->indexOfTopLevelItem(selected.first()), list->ItemIndex()) << step;
+        EXPECT_EQ(tree->currentIndex().isValid() ? tree->currentIndex().row() : -1,
+                  list->ItemFocused() ? list->ItemFocused()->Index() : -1)
+            << step;
+    };
+    items->Clear();
+    for (int i = 0; i < 8; ++i) add();
+    TListItem* chosen = items->Item(5);
+    chosen->SetSelected(true);
+    chosen->SetFocused(true);
+    expectShown("added");
+
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"first deleted", [&] { items->Delete(0); }},
+        {"middle deleted", [&] { items->Item(2)->Delete(); }},
+        {"last deleted", [&] { items->Delete(items->Count() - 1); }},
+        {"added after deletes", [&] { add()->SetCaption("late"); }},
+        {"row before the selection renamed", [&] { items->Item(1)->SetCaption("renamed"); }},
+        {"bulk: cleared, refilled, thinned, selected", [&] {
+             items->BeginUpdate();
+             items->Clear();
+             for (int i = 0; i < 50; ++i) add();
+             items->BeginUpdate();
+             for (int i = 0; i < 10; ++i) items->Delete(i * 3);
+             items->EndUpdate();
+             EXPECT_EQ(tree->topLevelItemCount(), 6) << "shown during the update";
+             items->Item(7)->SubItems()->SetStrings(0, "changed");
+             items->Item(20)->SetSelected(true);
+             items->Item(21)->SetFocused(true);
+             items->EndUpdate();
+         }},
+        {"selected row deleted after the update", [&] { list->Selected()->Delete(); }},
+    };
+    for (const auto& [step, act] : steps) {
+        act();
+        expectShown(step);
+    }
+    EXPECT_EQ(list->ItemIndex(), -1);
+    EXPECT_EQ(list->ItemFocused()->Index(), 20);
+}
+
 // ---- track bar ----------------------------------------------------------------------
 
 TEST_F(Widgets, ATrackBarMovedByTheUserReportsItsNewPosition) {

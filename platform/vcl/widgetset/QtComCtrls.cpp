@@ -195,25 +195,48 @@ void QtListView::SetEditable(bool editable) {
                                    : QAbstractItemView::NoEditTriggers);
 }
 
+namespace {
+
+QTreeWidgetItem* NewRow() {
+    auto* item = new QTreeWidgetItem();
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    return item;
+}
+
+void SetRowTexts(QTreeWidgetItem* item, const std::string& caption, const std::vector<std::string>& subItems) {
+    item->setText(0, Q(caption));
+    for (size_t i = 0; i < subItems.size(); ++i) item->setText(static_cast<int>(i) + 1, Q(subItems[i]));
+}
+
+}  // namespace
+
 void QtListView::InsertRow(int index, const std::string& caption, const std::vector<std::string>& subItems) {
     auto* tree = static_cast<QTreeWidget*>(Widget());
     if (!tree) return;
-    Applying([&] {
-        auto* item = new QTreeWidgetItem();
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-        tree->insertTopLevelItem(index, item);
-    });
+    Applying([&] { tree->insertTopLevelItem(index, NewRow()); });
     UpdateRow(index, caption, subItems);
+}
+
+void QtListView::SetRows(const std::vector<ListRow>& rows) {
+    auto* tree = static_cast<QTreeWidget*>(Widget());
+    if (!tree) return;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const ListRow& row : rows) {
+        items.append(NewRow());
+        SetRowTexts(items.back(), row.caption, row.subItems);
+    }
+    Applying([&] {
+        tree->clear();
+        tree->insertTopLevelItems(0, items);
+    });
 }
 
 void QtListView::UpdateRow(int index, const std::string& caption, const std::vector<std::string>& subItems) {
     auto* tree = static_cast<QTreeWidget*>(Widget());
     QTreeWidgetItem* item = tree ? tree->topLevelItem(index) : nullptr;
     if (!item) return;
-    Applying([&] {
-        item->setText(0, Q(caption));
-        for (size_t i = 0; i < subItems.size(); ++i) item->setText(static_cast<int>(i) + 1, Q(subItems[i]));
-    });
+    Applying([&] { SetRowTexts(item, caption, subItems); });
 }
 
 void QtListView::DeleteRow(int index) {

@@ -17,6 +17,11 @@ struct ListColumn {
     bool autoSize = false;
 };
 
+struct ListRow {
+    std::string caption;
+    std::vector<std::string> subItems;
+};
+
 class QtListView : public QtControl {
 public:
     explicit QtListView(HWND host);
@@ -27,6 +32,8 @@ public:
     void UpdateRow(int index, const std::string& caption, const std::vector<std::string>& subItems);
     void DeleteRow(int index);
     void Clear();
+    // Every row at once, in place of the ones shown.
+    void SetRows(const std::vector<ListRow>& rows);
     void SetSelected(int index);  // -1: none
     void SetFocused(int index);   // -1: none
     // Opens the editor on the row's caption; false when it could not open.
