@@ -6,9 +6,11 @@
 #include "vcl/FileCtrl.h"
 #include "vcl/Registry.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <locale>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <unordered_set>
@@ -90,10 +93,8 @@ struct FileEntry {
 
 // The last-write time as the local date and time, seconds rounded down to
 // an even number, as the file system keeps it.
-bool FileTime(const std::string& Path, FileEntry& Entry) {
-    struct stat st {};
-    if (stat(Path.c_str(), &st) != 0) return false;
-    time_t t = st.st_mtime;
+bool FileTime(const struct stat& Info, FileEntry& Entry) {
+    time_t t = Info.st_mtime;
     std::tm local{};
     if (!localtime_r(&t, &local)) return false;
     local.tm_sec -= local.tm_sec % 2;
@@ -115,20 +116,29 @@ const std::locale& UserLocale() {
     return locale;
 }
 
-// The user's short date, a blank and the time as hh:mm:ss; midnight shows the date alone.
-std::string DateText(const FileEntry& Entry) {
-    if (!Entry.HasTime) return std::string();
-    std::ostringstream out;
-    out.imbue(UserLocale());
-    out << std::put_time(&Entry.Time, "%x");
-    const std::tm& t = Entry.Time;
-    if (t.tm_hour != 0 || t.tm_min != 0 || t.tm_sec != 0) {
-        char time[16];
-        std::snprintf(time, sizeof time, " %02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-        out << time;
+// "File Date": the user's short date, a blank and the time of day, which is
+// left out at exactly midnight. One stream in the user's locale serves every
+// row of a listing.
+class DateWriter {
+public:
+    DateWriter() { FOut.imbue(UserLocale()); }
+    std::string Text(const FileEntry& Entry) {
+        if (!Entry.HasTime) return std::string();
+        FOut.str(std::string());
+        FOut.clear();
+        FOut << std::put_time(&Entry.Time, "%x");
+        const std::tm& t = Entry.Time;
+        if (t.tm_hour != 0 || t.tm_min != 0 || t.tm_sec != 0) {
+            char time[16];
+            std::snprintf(time, sizeof time, " %02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+            FOut << time;
+        }
+        return FOut.str();
     }
-    return out.str();
-}
+
+private:
+    std::ostringstream FOut;
+};
 
 // The names of the open hide list, "1" to "Total" in order. Entries are only
 // ever appended, and no file has an empty name: the first missing value
@@ -145,9 +155,21 @@ std::vector<std::string> ReadHideList(TRegistry& Reg) {
     return names;
 }
 
+// Each byte's lower case, looked up once: a listing sorts with it many
+// times per name.
+const std::array<unsigned char, 256>& LowerCase() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c) t[static_cast<size_t>(c)] = static_cast<unsigned char>(std::tolower(c));
+        return t;
+    }();
+    return table;
+}
+
 bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    const std::array<unsigned char, 256>& lower = LowerCase();
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&lower](char x, char y) {
+        return lower[static_cast<unsigned char>(x)] < lower[static_cast<unsigned char>(y)];
     });
 }
 
@@ -498,17 +520,21 @@ void TSetupDlg::LoadDirectory() {
         }
         return hidden->count(Name) != 0;
     };
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    // A folder that cannot be listed lists nothing.
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
+    while (const dirent* found = folder ? readdir(folder.get()) : nullptr) {
+        const std::string name = found->d_name;
         if (name.empty() || name[0] == '.' || name.size() < 4 || UpperCase(name.substr(name.size() - 4)) != ".WAV") continue;
-        std::error_code typeError;
-        if (it->is_directory(typeError)) continue;
+        // What a link names counts; a file that cannot be looked at is
+        // listed without a time.
+        struct stat info {};
+        const bool looked = fstatat(dirfd(folder.get()), found->d_name, &info, 0) == 0;
+        if (looked && S_ISDIR(info.st_mode)) continue;
         if (isHidden(name)) continue;
         FileEntry entry;
         entry.Name = name;
-        FileTime(dir + name, entry);
-        files.push_back(entry);
+        if (looked) FileTime(info, entry);
+        files.push_back(std::move(entry));
     }
     // Newest first, equal times by name descending; a file without a time last.
     std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) {
@@ -518,12 +544,13 @@ void TSetupDlg::LoadDirectory() {
     });
     // The list shows all rows at once when they are in.
     TListItems* items = PlayListView->Items();
+    DateWriter dates;
     items->BeginUpdate();
     try {
         for (const FileEntry& f : files) {
             TListItem* item = items->Add();
             item->SetCaption(f.Name);
-            item->SubItems()->Add(DateText(f));
+            item->SubItems()->Add(dates.Text(f));
         }
         if (items->Count() >= 2) {
             items->Item(0)->SetSelected(true);

@@ -140,7 +140,7 @@ void TListView::ShowAllRows() {
     std::vector<widgetset::ListRow> rows;
     rows.reserve(static_cast<size_t>(FItems->Count()));
     for (int i = 0; i < FItems->Count(); ++i)
-        rows.push_back(widgetset::ListRow{FItems->Item(i)->Caption(), FItems->Item(i)->SubItems()->All()});
+        rows.push_back(widgetset::ListRow{&FItems->Item(i)->Caption(), &FItems->Item(i)->SubItems()->All()});
     list->SetRows(rows);
     list->SetSelected(FSelectedIndex);
     list->SetFocused(FFocusedIndex);

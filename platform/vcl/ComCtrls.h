@@ -60,7 +60,7 @@ public:
     explicit TListItem(TListView* Owner);
     TListView* ListView() const { return FOwner; }
 
-    std::string Caption() const { return FCaption; }
+    const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& Value);
     TSubItems* SubItems() { return &FSubItems; }
     int Index() const;

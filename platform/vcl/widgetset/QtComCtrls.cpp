@@ -224,7 +224,7 @@ void QtListView::SetRows(const std::vector<ListRow>& rows) {
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const ListRow& row : rows) {
         items.append(NewRow());
-        SetRowTexts(items.back(), row.caption, row.subItems);
+        SetRowTexts(items.back(), *row.caption, *row.subItems);
     }
     Applying([&] {
         tree->clear();

@@ -17,9 +17,10 @@ struct ListColumn {
     bool autoSize = false;
 };
 
+// A row's texts as the list holds them, for the time of one call.
 struct ListRow {
-    std::string caption;
-    std::vector<std::string> subItems;
+    const std::string* caption;
+    const std::vector<std::string>* subItems;
 };
 
 class QtListView : public QtControl {
