@@ -200,7 +200,9 @@ TEST_F(FmProgram, AfterARefusedMinimizeTheWindowStillShowsWhatTheKeysChange) {
         const char* key;
         int left, top, right, bottom;  // where the key's change shows on the skin
     };
-    for (const Case& c : {Case{"u", 193, 55, 263, 83}, Case{"asterisk", 273, 66, 290, 81}}) {
+    const char* volumeKey = MixerVolume() > 0 ? "minus" : "plus";
+    for (const Case& c :
+         {Case{"u", 193, 55, 263, 83}, Case{"asterisk", 273, 66, 290, 81}, Case{volumeKey, 273, 22, 289, 64}}) {
         const QImage before = OnScreen(c.left, c.top, c.right, c.bottom);
         ASSERT_FALSE(before.isNull());
         FocusWithoutAClick();
@@ -213,6 +215,7 @@ TEST_F(FmProgram, AfterARefusedMinimizeTheWindowStillShowsWhatTheKeysChange) {
     ASSERT_TRUE(WaitUntil([] { return !Window().iconic; }));
     EXPECT_EQ(Send({"WM_NULL"}), "0");
     EXPECT_TRUE(OnScreen(0, 0, 400, 120) == shown);
+    RunCommand({PELLUMO_MIXER_TOOL, "set", "unmute"});  // the session's line, for the tests after this one
 }
 
 TEST_F(FmProgram, TypedFrequencyIsTunedAndWrittenAsLastChannelAtExit) {
