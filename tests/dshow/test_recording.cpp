@@ -2,9 +2,12 @@
 // right length, a header kept up while recording, and a file that survives a kill.
 #include "TestEnv.h"
 
+#include "dshow/Filters.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -172,4 +175,49 @@ TEST_F(DshowTest, KilledRecorderLeavesAPlayableFile) {
     const double seconds = std::atof(Capture("soxi -D '" + file + "' 2>&1").c_str());
     EXPECT_GE(seconds, 2.0) << Capture("soxi '" + file + "' 2>&1");
     EXPECT_EQ(PythonWave(file).substr(0, 9), "2 2 44100");
+}
+
+// The card's sound reaches the file sample for sample: between stations it
+// is the card's hiss from its first sample on, so the whole recording can be
+// compared with what the card makes. A recorder stopped for 300 ms (a busy
+// machine) catches up without a gap or a repeated piece.
+TEST_F(DshowTest, ARecordingHoldsEverySampleOnceAlsoAcrossAStall) {
+    Card(std::string(fmtest::kDevices) + "station 88.1 tone\n");  // the recorder's 99.9 MHz is hiss
+    const std::string file = Path("stalled.wav");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(ready[1], STDOUT_FILENO);
+        execl(DSHOW_RECORDER, DSHOW_RECORDER, file.c_str(), "2", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char said[16] = {};
+    const ssize_t got = read(ready[0], said, sizeof said - 1);
+    close(ready[0]);
+    ASSERT_GT(got, 0) << "the recorder did not start";
+    // Stall it once a quarter second is on disk.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    struct stat st {};
+    while ((stat(file.c_str(), &st) != 0 || st.st_size < 44 + 44100 * 4 / 4) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, SIGCONT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::vector<uint8_t> wav = ReadFile(file);
+    ASSERT_GT(wav.size(), 44u + 44100 * 4);  // beyond the stall
+    const size_t frames = (wav.size() - 44) / 4;
+    std::vector<int16_t> expected(frames * 2);
+    uint32_t seed = 0x1234567;  // the card's hiss starts from this seed
+    pellumo::dshow::SynthesizeRadio(*pellumo::dshow::CurrentCard()->model, 99900000, 0, expected.data(), frames,
+                                    seed);
+    size_t same = 0;
+    while (same < frames && std::memcmp(wav.data() + 44 + 4 * same, expected.data() + 2 * same, 4) == 0) ++same;
+    EXPECT_EQ(same, frames) << "the recording departs from the card's sound at frame " << same << " of " << frames;
 }
