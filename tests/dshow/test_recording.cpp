@@ -4,9 +4,12 @@
 
 #include "dshow/Filters.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -177,19 +180,25 @@ TEST_F(DshowTest, KilledRecorderLeavesAPlayableFile) {
     EXPECT_EQ(PythonWave(file).substr(0, 9), "2 2 44100");
 }
 
-// The card's sound reaches the file sample for sample: between stations it
-// is the card's hiss from its first sample on, so the whole recording can be
-// compared with what the card makes. A recorder stopped for 300 ms (a busy
-// machine) catches up without a gap or a repeated piece.
+// The card's sound reaches the file sample for sample: a station's programme
+// is a function of time, so once its first frames tell where it stood, the
+// whole recording can be compared with what the card makes. A recorder
+// stopped for 300 ms (a busy machine) catches up without a gap or a repeated
+// piece. ALSA's own file plugin stands in for the sound card and keeps what
+// was played: the same.
 TEST_F(DshowTest, ARecordingHoldsEverySampleOnceAlsoAcrossAStall) {
-    Card(std::string(fmtest::kDevices) + "station 88.1 tone\n");  // the recorder's 99.9 MHz is hiss
+    Card(std::string(fmtest::kDevices) + "station 99.9 sweep\n");  // a 2 s chirp: no shift looks alike
     const std::string file = Path("stalled.wav");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
+    const std::string played = Path("played.raw");
+    std::ofstream(Path("alsa.conf")) << "pcm.!default { type file slave.pcm \"nowhere\" file \"" << played
+                                     << "\" format \"raw\" }\npcm.nowhere { type null }\n";
     if (child == 0) {
         dup2(ready[1], STDOUT_FILENO);
+        setenv("ALSA_CONFIG_PATH", Path("alsa.conf").c_str(), 1);
         execl(DSHOW_RECORDER, DSHOW_RECORDER, file.c_str(), "2", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -213,11 +222,27 @@ TEST_F(DshowTest, ARecordingHoldsEverySampleOnceAlsoAcrossAStall) {
     const std::vector<uint8_t> wav = ReadFile(file);
     ASSERT_GT(wav.size(), 44u + 44100 * 4);  // beyond the stall
     const size_t frames = (wav.size() - 44) / 4;
+    std::vector<int16_t> recorded(frames * 2);
+    std::memcpy(recorded.data(), wav.data() + 44, frames * 4);
+    const auto& model = *pellumo::dshow::CurrentCard()->model;
+    uint32_t seed = 1;  // on the station: no hiss
+    uint64_t start = 0;
+    int16_t first[16];
+    for (; start < 60 * 44100; ++start) {
+        pellumo::dshow::SynthesizeRadio(model, 99900000, start, first, 8, seed);
+        if (std::memcmp(first, recorded.data(), sizeof first) == 0) break;
+    }
     std::vector<int16_t> expected(frames * 2);
-    uint32_t seed = 0x1234567;  // the card's hiss starts from this seed
-    pellumo::dshow::SynthesizeRadio(*pellumo::dshow::CurrentCard()->model, 99900000, 0, expected.data(), frames,
-                                    seed);
+    pellumo::dshow::SynthesizeRadio(model, 99900000, start, expected.data(), frames, seed);
+    // The programme's time may have been rounded one way or the other: a sample may be off by one.
     size_t same = 0;
-    while (same < frames && std::memcmp(wav.data() + 44 + 4 * same, expected.data() + 2 * same, 4) == 0) ++same;
-    EXPECT_EQ(same, frames) << "the recording departs from the card's sound at frame " << same << " of " << frames;
+    while (same < frames * 2 && std::abs(recorded[same] - expected[same]) <= 1) ++same;
+    EXPECT_EQ(same / 2, frames) << "the recording departs from the card's sound at frame " << same / 2 << " of "
+                                << frames;
+
+    // The stop throws away what the device still held: at most its three periods.
+    const std::vector<uint8_t> sound = ReadFile(played);
+    EXPECT_GE(sound.size() + 3 * 4410 * 4, wav.size() - 44);
+    EXPECT_LE(sound.size(), wav.size() - 44);
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), wav.begin() + 44)) << "the played sound is not the recording's";
 }
