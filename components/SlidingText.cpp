@@ -10,6 +10,8 @@ namespace components {
 namespace {
 
 constexpr int Step = 5;
+// A text wider than this is drawn step by step rather than held in a strip.
+constexpr int LongestStrip = 16384;
 
 void ShrinkRect(TRect& R, int By) { R = Rect(R.Left + By, R.Top + By, R.Right - By, R.Bottom - By); }
 
@@ -94,7 +96,7 @@ void TSlidingText::Tick(TObject* Sender) {
         // Width is the whole panel's: a pass starts beyond the inner area.
         DrawFrame(Width() - FPosition, r);
         FPosition += Step;
-        const bool passOver = FPosition >= Canvas()->TextWidth(FText) + Width();
+        const bool passOver = FPosition >= TextWidth() + Width();
         FreeCanvasHandle();
         if (passOver) {
             FPosition = 0;
@@ -107,7 +109,7 @@ void TSlidingText::Tick(TObject* Sender) {
         DrawFrame(FPosition + 3, r);
         FPosition += Step;
         if (FPosition >= r.Right) {
-            FPosition = r.Left - Canvas()->TextWidth(FText);
+            FPosition = r.Left - TextWidth();
             FreeCanvasHandle();
             if (OnShowingTextARoundIsOver) OnShowingTextARoundIsOver(Sender);
         }
@@ -127,8 +129,54 @@ void TSlidingText::DrawFrame(int X, const TRect& R) {
     const int width = FBuffer->Picture()->Width(), height = FBuffer->Picture()->Height();
     buffer->FillRect(Rect(0, 0, width, height));
     buffer->Font()->SetColor(FTextColor);
-    buffer->TextOut(X, 0, FText);
+    if (FText.empty()) {
+        // nothing to show
+    } else if (PrepareStrip(buffer, height)) {
+        BitBlt(buffer->Handle(), X - FStripMargin, 0, FStrip->Width(), height, FStrip->Canvas()->Handle(), 0, 0,
+               SRCCOPY);
+    } else {
+        buffer->TextOut(X, 0, FText);
+    }
     BitBlt(Canvas()->Handle(), R.Left, R.Top, width, height, buffer->Handle(), 0, 0, SRCCOPY);
+}
+
+// Laying out the text costs far more than copying its pixels: it is drawn
+// once per text, font, colours and height, on the buffer's background.
+bool TSlidingText::PrepareStrip(TCanvas* Buffer, int Height) {
+    TFont* font = Buffer->Font();
+    const TStripKey key{FText, font->Name(), font->Height(), Height, font->Style(), font->Color(),
+                        Buffer->Brush()->Color()};
+    if (FStripDrawn && key == FStripKey) return true;
+    FStripDrawn = false;
+    const SIZE extent = Buffer->TextExtent(FText);
+    // Italic and overhanging glyphs reach past the advance by less than a line's height.
+    const int margin = extent.cy;
+    if (extent.cx + 2 * margin > LongestStrip) return false;
+    if (!FStrip) FStrip = std::make_unique<TBitmap>();
+    FStrip->SetSize(extent.cx + 2 * margin, Height);
+    TCanvas* strip = FStrip->Canvas();
+    strip->Brush()->Assign(Buffer->Brush());
+    strip->Font()->Assign(font);
+    strip->FillRect(Rect(0, 0, FStrip->Width(), Height));
+    strip->TextOut(margin, 0, FText);
+    FStripKey = key;
+    FStripMargin = margin;
+    FStripDrawn = true;
+    return true;
+}
+
+// Measured once per text and font: a pass's end is checked every step.
+int TSlidingText::TextWidth() {
+    TFont* font = Canvas()->Font();
+    if (FText != FWidthText || font->Name() != FWidthFont || font->Height() != FWidthHeight ||
+        !(font->Style() == FWidthStyle)) {
+        FTextWidth = Canvas()->TextWidth(FText);
+        FWidthText = FText;
+        FWidthFont = font->Name();
+        FWidthHeight = font->Height();
+        FWidthStyle = font->Style();
+    }
+    return FTextWidth;
 }
 
 // The buffer's bitmap keeps the size it had when first drawn on: a new

@@ -1,12 +1,14 @@
 // A panel that scrolls one line of text through its inner area, a few
 // pixels per timer tick, and reports each finished pass. Every step is
-// composed off-screen and copied to the panel in one piece.
+// composed off-screen and copied to the panel in one piece; the text is
+// drawn once into a strip, and a step copies the strip's visible part.
 #pragma once
 
 #include "vcl/ExtCtrls.h"
 #include "vcl/Panels.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace components {
@@ -55,6 +57,19 @@ protected:
 
 private:
     void DrawFrame(int X, const vcl::TRect& R);
+    // Draws the text into the strip unless the strip already shows it as the
+    // buffer would; false when the text is too long for a strip.
+    bool PrepareStrip(vcl::TCanvas* Buffer, int Height);
+    int TextWidth();
+
+    // What the strip was drawn with.
+    struct TStripKey {
+        std::string Text, FontName;
+        int FontHeight = 0, Height = 0;
+        vcl::TFontStyles FontStyle;
+        vcl::TColor TextColor = vcl::clBlack, Background = vcl::clBlack;
+        bool operator==(const TStripKey&) const = default;
+    };
 
     bool FActive = false;
     std::string FText;
@@ -65,6 +80,15 @@ private:
     vcl::TColor FTextColor = vcl::clBlack;
     int FStartPosition = 1;
     int FPosition = 0;
+    std::unique_ptr<vcl::TBitmap> FStrip;
+    TStripKey FStripKey;
+    bool FStripDrawn = false;
+    int FStripMargin = 0;  // room left and right of the text for glyphs reaching past it
+    // The text's width in the panel's font, and what it was measured for.
+    int FTextWidth = 0;
+    std::string FWidthText, FWidthFont;
+    int FWidthHeight = 0;
+    vcl::TFontStyles FWidthStyle;
 };
 
 }  // namespace components

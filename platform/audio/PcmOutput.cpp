@@ -26,15 +26,15 @@ snd_pcm_t* OpenDefaultDevice(unsigned rate, unsigned channels) {
     // Non-blocking open: a device held by another program must not hang us.
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
     if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1,
-                           100000) < 0) {
+                           3 * PcmOutput::kPeriodMs * 1000) < 0) {
         snd_pcm_close(pcm);
         return nullptr;
     }
     return pcm;
 }
 
-// How far the clock lets a writer run ahead, like a device's buffer.
-constexpr auto kClockLead = std::chrono::milliseconds(60);
+// How far the clock lets a writer run ahead: as much as the device's buffer holds.
+constexpr auto kClockLead = std::chrono::milliseconds(3 * PcmOutput::kPeriodMs);
 
 }  // namespace
 

@@ -11,6 +11,11 @@ namespace pellumo::audio {
 
 class PcmOutput {
 public:
+    // Writers hand over this much sound at a time, and a stream that feeds
+    // an output wakes once per period; the device holds three periods, so a
+    // write may come a whole period late without a gap in the sound.
+    static constexpr unsigned kPeriodMs = 100;
+
     PcmOutput(unsigned rate, unsigned channels);
     ~PcmOutput();
     PcmOutput(const PcmOutput&) = delete;

@@ -28,7 +28,9 @@ void Link(SimPin* output, SimPin* input) {
     input->peer = output;
 }
 
-constexpr auto kStreamTick = std::chrono::milliseconds(10);
+// Sound goes out a device period at a time: a shorter tick would only wake
+// the process more often for the same sound.
+constexpr auto kStreamTick = std::chrono::milliseconds(audio::PcmOutput::kPeriodMs);
 
 }  // namespace
 
@@ -362,7 +364,7 @@ void FilterGraphManager::StreamLoop(std::vector<SimFilter*> sources) {
         const auto now = Clock::now();
         for (SimFilter* source : sources) source->Pump(now);
         // Behind by far (a stalled machine): carry on from now rather than rush.
-        if (now - next > std::chrono::milliseconds(200)) next = now;
+        if (now - next > 2 * kStreamTick) next = now;
         guard.lock();
     }
 }

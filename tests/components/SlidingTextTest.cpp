@@ -150,6 +150,57 @@ TEST_F(SlidingText, AResizeRestartsThePassAndTheNextStepFillsTheNewInnerArea) {
     EXPECT_EQ(Pixel(10, 37), RGB(0, 0, 0));
 }
 
+// Every step shows, pixel for pixel, the text drawn at that step's offset
+// on the panel colour: entering, crossing and leaving the inner area, in
+// fonts whose glyphs reach past their advances.
+TEST_F(SlidingText, EachStepShowsTheTextAsDrawnAtItsOffset) {
+    struct Case {
+        const char* font;
+        int height;
+        TFontStyles style;
+        const char* text;
+        TDirection direction;
+        int width, panelHeight, ticks;
+    };
+    const Case cases[] = {
+        {"Arial", -11, {}, "Sliding Text", tdLeft, 58, 22, 22},
+        {"MS Sans Serif", -19, {fsBold}, "Channel Up", tdLeft, 169, 41, 40},
+        {"Arial", -13, {fsItalic}, "fjord jiffy", tdRight, 80, 24, 14},
+    };
+    for (const Case& c : cases) {
+        Marquee->SetBounds(215, 37, c.width, c.panelHeight);
+        Application->ProcessMessages();
+        Marquee->Font()->SetName(c.font);
+        Marquee->Font()->SetHeight(c.height);
+        Marquee->Font()->SetStyle(c.style);
+        Marquee->SetDirection(c.direction);
+        Marquee->SetText(c.text);
+        Marquee->SetStartPosition(0);
+        const TRect r = Marquee->Inner();
+        TBitmap expected;
+        expected.SetSize(r.Right - r.Left, r.Bottom - r.Top);
+        TCanvas* canvas = expected.Canvas();
+        canvas->Brush()->SetColor(static_cast<TColor>(Blue));
+        canvas->Font()->Assign(Marquee->Font());
+        canvas->Font()->SetColor(clRed);
+        int differing = 0, inked = 0;
+        for (int step = 0; step < c.ticks; ++step) {
+            const int x = c.direction == tdLeft ? c.width - 5 * step : 5 * step + 3;
+            Tick(1);
+            canvas->FillRect(Rect(0, 0, expected.Width(), expected.Height()));
+            canvas->TextOut(x, 0, c.text);
+            for (int y = 0; y < expected.Height(); ++y)
+                for (int i = 0; i < expected.Width(); ++i) {
+                    const COLORREF want = ColorRefOf(expected.Surface()->row(y)[i]);
+                    if (want != Blue) ++inked;
+                    if (Pixel(r.Left + i, r.Top + y) != want) ++differing;
+                }
+        }
+        EXPECT_GT(inked, 0) << c.text;
+        EXPECT_EQ(differing, 0) << c.text;
+    }
+}
+
 TEST_F(SlidingText, ANewTextKeepsTheOffsetAndClearsTheInnerArea) {
     Tick(5);
     FillSurface(*WindowSurface(Marquee->Handle()), RECT{0, 0, 58, 22}, RGB(0, 0, 0));

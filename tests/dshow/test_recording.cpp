@@ -2,9 +2,15 @@
 // right length, a header kept up while recording, and a file that survives a kill.
 #include "TestEnv.h"
 
+#include "dshow/Filters.h"
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -172,4 +178,71 @@ TEST_F(DshowTest, KilledRecorderLeavesAPlayableFile) {
     const double seconds = std::atof(Capture("soxi -D '" + file + "' 2>&1").c_str());
     EXPECT_GE(seconds, 2.0) << Capture("soxi '" + file + "' 2>&1");
     EXPECT_EQ(PythonWave(file).substr(0, 9), "2 2 44100");
+}
+
+// The card's sound reaches the file sample for sample: a station's programme
+// is a function of time, so once its first frames tell where it stood, the
+// whole recording can be compared with what the card makes. A recorder
+// stopped for 300 ms (a busy machine) catches up without a gap or a repeated
+// piece. ALSA's own file plugin stands in for the sound card and keeps what
+// was played: the same.
+TEST_F(DshowTest, ARecordingHoldsEverySampleOnceAlsoAcrossAStall) {
+    Card(std::string(fmtest::kDevices) + "station 99.9 sweep\n");  // a 2 s chirp: no shift looks alike
+    const std::string file = Path("stalled.wav");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const std::string played = Path("played.raw");
+    std::ofstream(Path("alsa.conf")) << "pcm.!default { type file slave.pcm \"nowhere\" file \"" << played
+                                     << "\" format \"raw\" }\npcm.nowhere { type null }\n";
+    if (child == 0) {
+        dup2(ready[1], STDOUT_FILENO);
+        setenv("ALSA_CONFIG_PATH", Path("alsa.conf").c_str(), 1);
+        execl(DSHOW_RECORDER, DSHOW_RECORDER, file.c_str(), "2", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char said[16] = {};
+    const ssize_t got = read(ready[0], said, sizeof said - 1);
+    close(ready[0]);
+    ASSERT_GT(got, 0) << "the recorder did not start";
+    // Stall it once a quarter second is on disk.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    struct stat st {};
+    while ((stat(file.c_str(), &st) != 0 || st.st_size < 44 + 44100 * 4 / 4) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child, SIGCONT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::vector<uint8_t> wav = ReadFile(file);
+    ASSERT_GT(wav.size(), 44u + 44100 * 4);  // beyond the stall
+    const size_t frames = (wav.size() - 44) / 4;
+    std::vector<int16_t> recorded(frames * 2);
+    std::memcpy(recorded.data(), wav.data() + 44, frames * 4);
+    const auto& model = *pellumo::dshow::CurrentCard()->model;
+    uint32_t seed = 1;  // on the station: no hiss
+    uint64_t start = 0;
+    int16_t first[16];
+    for (; start < 60 * 44100; ++start) {
+        pellumo::dshow::SynthesizeRadio(model, 99900000, start, first, 8, seed);
+        if (std::memcmp(first, recorded.data(), sizeof first) == 0) break;
+    }
+    std::vector<int16_t> expected(frames * 2);
+    pellumo::dshow::SynthesizeRadio(model, 99900000, start, expected.data(), frames, seed);
+    // The programme's time may have been rounded one way or the other: a sample may be off by one.
+    size_t same = 0;
+    while (same < frames * 2 && std::abs(recorded[same] - expected[same]) <= 1) ++same;
+    EXPECT_EQ(same / 2, frames) << "the recording departs from the card's sound at frame " << same / 2 << " of "
+                                << frames;
+
+    // The stop throws away what the device still held: at most its three periods.
+    const std::vector<uint8_t> sound = ReadFile(played);
+    EXPECT_GE(sound.size() + 3 * 4410 * 4, wav.size() - 44);
+    EXPECT_LE(sound.size(), wav.size() - 44);
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), wav.begin() + 44)) << "the played sound is not the recording's";
 }
