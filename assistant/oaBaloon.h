@@ -192,6 +192,8 @@ private:
     // contents
     void ReplaceLabel(vcl::TControl*& ALabel, const TControlClass& LabelClass);
     int LayoutText(int MaxWidth, int MinWidth);
+    int ContentHeightLimit();
+    void FitContentsHeight();
     int ButtonSetWidth(const std::vector<std::string>& Captions);
     void SetUpButton(vcl::TOffice97Button* Button, const std::string& Caption, int Width, BYTE SetKind);
     void BuildMessageButtons();
@@ -212,7 +214,9 @@ private:
     void FreeButton(vcl::TOffice97Button*& Button);
     void SetUpPageButton(vcl::TOffice97Button* Button, const std::string& Caption);
     void SetTopicLook(vcl::TOffice97Button* Button, bool Guide, int Index, int Width);
-    int LayoutTopicPage(bool Guide, int Y0, int Limit);
+    int RoomBelowTopics(bool Guide);
+    void FitTopicHeight(vcl::TOffice97Button* Button, bool Guide);
+    int LayoutTopicPage(bool Guide, int Y0);
     void NextTopicPage(bool Guide);
     void PrevTopicPage(bool Guide);
 
@@ -255,6 +259,9 @@ private:
     int FGuideTopicCount = 0;
     int FGuideBtnCount = 0, FGuideBtnWidth = 0;
     vcl::TOffice97Button* FGuideBtns[6] = {};
+    // The guide options the command buttons were last built for.
+    TGuideDlgButtons FGuideBtnsBuiltFor;
+    bool FGuideBtnsAcceptRequest = true;
     int FHintFirstTopic = 0;
     std::unique_ptr<vcl::TList> FHintTopicBtns;
     int FHintTopicCount = 0;
