@@ -1,14 +1,17 @@
 // The speech balloon on a real X server beside our sample actor: each kind
 // opens beside the character with its tail pointing at it and the backdrop
 // showing around its rounded corners; a real click on "See more..." shows
-// the hint's next page; Escape closes a tips balloon that is not modal.
+// the hint's next page, and Return pages on from wherever the paging left
+// the focus; Escape closes a tips balloon that is not modal.
 // The screenshots are kept as build/balloon-KIND.png.
 #include "ProgramHarness.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,7 +154,11 @@ TEST_F(BalloonOnScreen, TipsBesideTheCharacterCloseWithEscape) {
     EXPECT_TRUE(WaitUntil([&] { return Find(Log, "hidden", &N); }));
 }
 
-TEST_F(BalloonOnScreen, HintPagesOnARealClick) {
+// A real click on "See more...", then Return alone: the focus stays on
+// "See more..." while more pages follow, is on "See previous..." once the
+// last page shows, and on "See more..." again back on the first page. So
+// Return pages up to the last page, back down to the first, and up again.
+TEST_F(BalloonOnScreen, HintPagesOnARealClickThenWithReturn) {
     ASSERT_TRUE(Xvfb.Ready());
     Open("hint");
     ExpectTailTowardTheCharacter();
@@ -159,12 +166,34 @@ TEST_F(BalloonOnScreen, HintPagesOnARealClick) {
     std::vector<int> More, Page;
     ASSERT_TRUE(Find(Log, "more", &More) && More.size() == 4) << "more topics than fit a page";
     ASSERT_TRUE(WaitUntil([&] { return Find(Log, "page", &Page) && Page == std::vector<int>{0}; }));
+    std::string Xid;
+    int x, y, w, h;
+    ASSERT_TRUE(WaitUntil([&] { return XWindowGeometry("Assistant Balloon", &x, &y, &w, &h, &Xid); }));
+    X({"windowfocus", "--sync", Xid});
     X({"mousemove", std::to_string((More[0] + More[2]) / 2), std::to_string((More[1] + More[3]) / 2)});
     X({"click", "1"});
     ASSERT_TRUE(WaitUntil([&] { return Find(Log, "page", &Page) && !Page.empty() && Page[0] > 0; }));
     const std::string File = World.Folder() + "/next.png";
     Shot(File);
     QImage(QString::fromStdString(File)).save(QString::fromStdString(std::string(BUILD_DIR) + "/balloon-hint-next.png"));
+
+    std::vector<int> Seen{Page[0]};
+    // Return, and the page it shows; -1: none within the deadline.
+    const auto Return = [&] {
+        X({"key", "Return"});
+        const bool Paged = WaitUntil([&] { return Find(Log, "page", &Page) && !Page.empty() && Page[0] != Seen.back(); });
+        return Paged ? Page[0] : -1;
+    };
+    while (Seen.back() != 0 && Seen.size() < 20) {
+        const int Next = Return();
+        ASSERT_GE(Next, 0) << "Return after page " << Seen.back() << " showed no other page";
+        Seen.push_back(Next);
+    }
+    const auto Last = std::max_element(Seen.begin(), Seen.end());
+    EXPECT_TRUE(std::is_sorted(Seen.begin(), Last + 1)) << "up to the last page";
+    EXPECT_TRUE(std::is_sorted(Last, Seen.end(), std::greater<int>())) << "then back";
+    EXPECT_GT(Last - Seen.begin(), 1) << "more than one Return up";
+    EXPECT_GT(Return(), 0) << "and up again from the first page";
 }
 
 TEST_F(BalloonOnScreen, GuideBesideTheCharacter) {
