@@ -21,7 +21,6 @@
 #include <vector>
 
 class TAssistantStage;
-enum class TBiDiMode;
 
 // Balloon kinds; 2 (tips) and 3 (hint) hide the hint bulb.
 enum TBalloonKind : BYTE {
@@ -72,10 +71,6 @@ public:
     void SetFixedTail(bool Value) { FFixedTail = Value; }
     int AutoHideTime() const { return FAutoHideTime; }
     void SetAutoHideTime(int Value) { FAutoHideTime = Value; }
-    TBiDiMode BiDiMode() const;
-    // Lays the contents out again for the new direction.
-    void SetBiDiMode(TBiDiMode Value);
-    bool UseRightToLeftAlignment() const;
 
     // ---- placement ----
     void UpdateLayout();
@@ -175,6 +170,8 @@ protected:
     void KeyPress(char& Key) override;
     void WMEnable(vcl::TMessage& Message);
     void WMMouseActivate(vcl::TMessage& Message);
+    // Lays the contents out again for the new direction.
+    void BiDiModeChanged() override;
     void CMBiDiModeChanged();
     void ControlRemoved(vcl::TControl* AControl) override;
 
@@ -269,7 +266,6 @@ private:
     vcl::TOffice97Button* FHintBtns[3] = {};
     int FInputBtnWidth = 0;
     vcl::TOffice97Button* FInputBtns[2] = {};
-    int FBiDiMode = 0;
     bool FDestroying = false;
     // A handler run by a layout pass that changes the options asks for
     // another pass instead of nesting one.

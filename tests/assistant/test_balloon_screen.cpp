@@ -2,7 +2,8 @@
 // opens beside the character with its tail pointing at it and the backdrop
 // showing around its rounded corners; a real click on "See more..." shows
 // the hint's next page, and Return pages on from wherever the paging left
-// the focus; Escape closes a tips balloon that is not modal.
+// the focus; Escape closes a tips balloon that is not modal; right to left,
+// the texts stand at the right of their boxes.
 // The screenshots are kept as build/balloon-KIND.png.
 #include "ProgramHarness.h"
 
@@ -194,6 +195,43 @@ TEST_F(BalloonOnScreen, HintPagesOnARealClickThenWithReturn) {
     EXPECT_TRUE(std::is_sorted(Last, Seen.end(), std::greater<int>())) << "then back";
     EXPECT_GT(Last - Seen.begin(), 1) << "more than one Return up";
     EXPECT_GT(Return(), 0) << "and up again from the first page";
+}
+
+// Right to left the whole message is mirrored, and inside their boxes the
+// title and the text stand at the right, the check box's box at the right
+// of its caption. The balloon is light yellow, its text black, the box white.
+TEST_F(BalloonOnScreen, RightToLeftTextsStandAtTheRightOfTheirBoxes) {
+    ASSERT_TRUE(Xvfb.Ready());
+    Open("rtl");
+    ExpectTailTowardTheCharacter();
+    // The columns of Rect, relative to its left, where Wanted pixels are.
+    const auto Columns = [&](const std::vector<int>& R, const std::function<bool(QRgb)>& Wanted) {
+        std::pair<int, int> Span{R[2] - R[0], -1};
+        for (int y = R[1]; y < R[3]; ++y)
+            for (int x = R[0]; x < R[2]; ++x)
+                if (Wanted(Screen.pixel(x, y))) Span = {std::min(Span.first, x - R[0]), std::max(Span.second, x - R[0])};
+        return Span;
+    };
+    const auto Dark = [](QRgb P) { return qGray(P) < 100; };
+    for (const char* Label : {"title", "text"}) {
+        std::vector<int> R;
+        ASSERT_TRUE(Find(Log, Label, &R) && R.size() == 4) << Label;
+        const auto Ink = Columns(R, Dark);
+        ASSERT_GE(Ink.second, 0) << Label << ": no text";
+        EXPECT_GE(Ink.second, R[2] - R[0] - 4) << Label << " ends at the right edge";
+        EXPECT_GT(Ink.first, 10) << Label << " leaves room at the left";
+    }
+    std::vector<int> Check;
+    ASSERT_TRUE(Find(Log, "check", &Check) && Check.size() == 4);
+    const auto White = Columns(Check, [](QRgb P) { return (P & 0xFFFFFF) == 0xFFFFFF; });
+    const auto Text = Columns(Check, Dark);
+    ASSERT_GE(White.second, 0) << "the box";
+    ASSERT_GE(Text.second, 0) << "the caption";
+    EXPECT_GT(White.first, Text.second) << "the box right of the caption";
+    // The mirrored block: the icon at the right, the title left of it.
+    std::vector<int> Title;
+    ASSERT_TRUE(Find(Log, "title", &Title));
+    EXPECT_GT(Body.Right - Title[2], 32) << "the icon right of the title";
 }
 
 TEST_F(BalloonOnScreen, GuideBesideTheCharacter) {
