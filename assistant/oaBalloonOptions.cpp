@@ -278,6 +278,7 @@ void TMsgDlgOptions::Assign(vcl::TPersistent* Source) {
 
 void TMsgDlgOptions::DefineProperties(vcl::TFiler* Filer) {
     auto* ancestor = AncestorOf<TMsgDlgOptions>(Filer);
+    Filer->DefineObject("CustomIcon", FCustomIcon, ancestor ? ancestor->FCustomIcon : nullptr, true);
     DefineString(Filer, "Title", FTitle, [this](const std::string& v) { SetTitle(v); });
     Filer->DefineObject("CheckBox", FCheckBox, ancestor ? ancestor->FCheckBox : nullptr, true);
 }
@@ -382,6 +383,7 @@ void TGuideDlgOptions::DefineProperties(vcl::TFiler* Filer) {
     auto* ancestor = AncestorOf<TGuideDlgOptions>(Filer);
     DefineSet<TGuideDlgBtn>(Filer, "VisibleButtons", FVisibleButtons, TGuideDlgButtons{gbClose, gbOptions, gbTips, gbSearch},
                             GuideButtonNames, [this](TGuideDlgButtons v) { SetVisibleButtons(v); });
+    Filer->DefineObject("Icon", FIcon, ancestor ? ancestor->FIcon : nullptr, true);
     DefineBoolean(Filer, "AcceptRequest", FAcceptRequest, true, [this](bool v) { SetAcceptRequest(v); });
     DefineBoolean(Filer, "RequestResult", FRequestResult, false, [this](bool v) { SetRequestResult(v); });
     Filer->DefineObject("Topics", FTopics, ancestor ? ancestor->FTopics : nullptr, true);
@@ -423,6 +425,7 @@ void THintDlgOptions::Assign(vcl::TPersistent* Source) {
 
 void THintDlgOptions::DefineProperties(vcl::TFiler* Filer) {
     auto* ancestor = AncestorOf<THintDlgOptions>(Filer);
+    Filer->DefineObject("Icon", FIcon, ancestor ? ancestor->FIcon : nullptr, true);
     Filer->DefineObject("Topics", FTopics, ancestor ? ancestor->FTopics : nullptr, true);
     DefineString(Filer, "Title", FTitle, [this](const std::string& v) { SetTitle(v); });
     DefineString(Filer, "Description", FDescription, [this](const std::string& v) { SetDescription(v); });

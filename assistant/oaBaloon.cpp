@@ -297,15 +297,11 @@ void TAssistantBalloon::BringToTop() {
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, ZOrderOnly | (FNoActivate ? SWP_NOACTIVATE : 0));
 }
 
-TBiDiMode TAssistantBalloon::BiDiMode() const { return static_cast<TBiDiMode>(FBiDiMode); }
-
-void TAssistantBalloon::SetBiDiMode(TBiDiMode Value) {
-    if (static_cast<int>(Value) == FBiDiMode) return;
-    FBiDiMode = static_cast<int>(Value);
+// The labels and the check box have taken the new mode by now.
+void TAssistantBalloon::BiDiModeChanged() {
+    TForm::BiDiModeChanged();
     CMBiDiModeChanged();
 }
-
-bool TAssistantBalloon::UseRightToLeftAlignment() const { return FBiDiMode == static_cast<int>(TBiDiMode::bdRightToLeft); }
 
 void TAssistantBalloon::CMBiDiModeChanged() {
     ShowContents(false);

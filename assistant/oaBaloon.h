@@ -21,7 +21,6 @@
 #include <vector>
 
 class TAssistantStage;
-enum class TBiDiMode;
 
 // Balloon kinds; 2 (tips) and 3 (hint) hide the hint bulb.
 enum TBalloonKind : BYTE {
@@ -72,10 +71,6 @@ public:
     void SetFixedTail(bool Value) { FFixedTail = Value; }
     int AutoHideTime() const { return FAutoHideTime; }
     void SetAutoHideTime(int Value) { FAutoHideTime = Value; }
-    TBiDiMode BiDiMode() const;
-    // Lays the contents out again for the new direction.
-    void SetBiDiMode(TBiDiMode Value);
-    bool UseRightToLeftAlignment() const;
 
     // ---- placement ----
     void UpdateLayout();
@@ -175,6 +170,8 @@ protected:
     void KeyPress(char& Key) override;
     void WMEnable(vcl::TMessage& Message);
     void WMMouseActivate(vcl::TMessage& Message);
+    // Lays the contents out again for the new direction.
+    void BiDiModeChanged() override;
     void CMBiDiModeChanged();
     void ControlRemoved(vcl::TControl* AControl) override;
 
@@ -192,6 +189,8 @@ private:
     // contents
     void ReplaceLabel(vcl::TControl*& ALabel, const TControlClass& LabelClass);
     int LayoutText(int MaxWidth, int MinWidth);
+    int ContentHeightLimit();
+    void FitContentsHeight();
     int ButtonSetWidth(const std::vector<std::string>& Captions);
     void SetUpButton(vcl::TOffice97Button* Button, const std::string& Caption, int Width, BYTE SetKind);
     void BuildMessageButtons();
@@ -212,7 +211,9 @@ private:
     void FreeButton(vcl::TOffice97Button*& Button);
     void SetUpPageButton(vcl::TOffice97Button* Button, const std::string& Caption);
     void SetTopicLook(vcl::TOffice97Button* Button, bool Guide, int Index, int Width);
-    int LayoutTopicPage(bool Guide, int Y0, int Limit);
+    int RoomBelowTopics(bool Guide);
+    void FitTopicHeight(vcl::TOffice97Button* Button, bool Guide);
+    int LayoutTopicPage(bool Guide, int Y0);
     void NextTopicPage(bool Guide);
     void PrevTopicPage(bool Guide);
 
@@ -255,6 +256,9 @@ private:
     int FGuideTopicCount = 0;
     int FGuideBtnCount = 0, FGuideBtnWidth = 0;
     vcl::TOffice97Button* FGuideBtns[6] = {};
+    // The guide options the command buttons were last built for.
+    TGuideDlgButtons FGuideBtnsBuiltFor;
+    bool FGuideBtnsAcceptRequest = true;
     int FHintFirstTopic = 0;
     std::unique_ptr<vcl::TList> FHintTopicBtns;
     int FHintTopicCount = 0;
@@ -262,7 +266,6 @@ private:
     vcl::TOffice97Button* FHintBtns[3] = {};
     int FInputBtnWidth = 0;
     vcl::TOffice97Button* FInputBtns[2] = {};
-    int FBiDiMode = 0;
     bool FDestroying = false;
     // A handler run by a layout pass that changes the options asks for
     // another pass instead of nesting one.

@@ -62,8 +62,12 @@ void TAssistantBalloon::OptionsChanged(TObject* Sender) {
         return;
     }
     // The guide's buttons depend on its own options too (which buttons, the
-    // request box): they follow a change at once.
-    if (Sender == FGuideDlg) BuildGuideButtons();
+    // request box): they follow a change of those at once. Other changes
+    // (a topic added, a title) leave them be, so filling a hidden guide
+    // costs no more than filling a hint.
+    if (Sender == FGuideDlg && (FGuideDlg->VisibleButtons() != FGuideBtnsBuiltFor ||
+                                FGuideDlg->AcceptRequest() != FGuideBtnsAcceptRequest))
+        BuildGuideButtons();
     const BYTE kind = FKind;
     if ((Sender == FMsgDlg && (kind == bkMessage || kind == bkText || kind == bkText2)) ||
         (Sender == FTipsDlg && kind == bkTips) || (Sender == FGuideDlg && kind == bkGuide) ||
@@ -215,6 +219,38 @@ int TAssistantBalloon::LayoutText(int MaxWidth, int MinWidth) {
     return y + (r.bottom - r.top) + 7;
 }
 
+// The tallest ClientPanel whose body and tail stay inside the area the
+// balloon is kept in, and inside the primary screen (where a balloon
+// without a stage is centred).
+int TAssistantBalloon::ContentHeightLimit() {
+    RECT area;
+    GetWorkArea(area);
+    const int height = std::min<int>(area.bottom - area.top, Screen->Height());
+    return height - 2 - 7 - (FThought ? 60 : 17);
+}
+
+// Whatever the texts, the whole contents fit that area: the text block,
+// then the title, give up the lines that do not fit (down to one line
+// each), and what lies below them moves up. The topics of a page are
+// already no taller than the page allows.
+void TAssistantBalloon::FitContentsHeight() {
+    int excess = ClientPanel->Height() - ContentHeightLimit();
+    for (TControl* text : {Msg, Title}) {
+        if (excess <= 0) return;
+        if (!text->Visible()) continue;
+        const int cut = std::min(excess, text->Height() - FLineHeight);
+        if (cut <= 0) continue;
+        const int bottom = text->Top() + text->Height();
+        for (int i = 0; i < ClientPanel->ControlCount(); ++i) {
+            TControl* below = ClientPanel->Controls(i);
+            if (below->Top() >= bottom) below->SetTop(below->Top() - cut);
+        }
+        text->SetHeight(text->Height() - cut);
+        ClientPanel->SetHeight(ClientPanel->Height() - cut);
+        excess -= cut;
+    }
+}
+
 // ---- command buttons -----------------------------------------------------------------
 
 int TAssistantBalloon::ButtonSetWidth(const std::vector<std::string>& Captions) {
@@ -327,6 +363,7 @@ void TAssistantBalloon::LayoutMessage() {
         y += FButtonHeight + 7;
     }
     ClientPanel->SetHeight(y);
+    FitContentsHeight();
     if (UseRightToLeftAlignment()) ClientPanel->FlipChildren(true);
 }
 
@@ -437,6 +474,7 @@ void TAssistantBalloon::LayoutTips() {
     }
     ClientPanel->SetWidth(Msg->Width() + 14);
     ClientPanel->SetHeight(FTipsBtnCount == 0 ? yb : yb + FButtonHeight + 7);
+    FitContentsHeight();
 }
 
 void TAssistantBalloon::TipsButtonClick(TObject* Sender) {
@@ -477,6 +515,7 @@ void TAssistantBalloon::LayoutInput() {
     FInputBtns[0]->SetVisible(true);
     FInputBtns[1]->SetVisible(true);
     ClientPanel->SetHeight(y + FButtonHeight + 7);
+    FitContentsHeight();
     InputBox->SelectAll();
     FFocusControl = InputBox;
     if (UseRightToLeftAlignment()) ClientPanel->FlipChildren(true);
@@ -535,6 +574,8 @@ void TAssistantBalloon::BuildGuideButtons() {
     const bool office2000 = FBalloonOptions->Office2000Look();
     const TGuideDlgButtons visible = FGuideDlg->VisibleButtons();
     const bool acceptRequest = FGuideDlg->AcceptRequest();
+    FGuideBtnsBuiltFor = visible;
+    FGuideBtnsAcceptRequest = acceptRequest;
     std::vector<std::string> captions;
     if (office2000) {
         if (acceptRequest && visible.Contains(gbSearch)) captions.push_back(GuideDlgButtonCaptions[gbSearch]);
@@ -596,6 +637,34 @@ void TAssistantBalloon::BuildHintButtons() {
 
 // ---- hint and guide: the topic page --------------------------------------------------
 
+// The room a kind keeps below its page of topics.
+int TAssistantBalloon::RoomBelowTopics(bool Guide) {
+    if (!Guide) return FButtonHeight + 28;
+    const bool office2000 = FBalloonOptions->Office2000Look();
+    int below = 0;
+    if (FGuideDlg->AcceptRequest()) {
+        below += InputBox->Height() + 18;
+        if (FGuideBtns[gbSearch] && !office2000) below += FButtonHeight + 28;
+    }
+    if (FGuideBtnCount > 0) {
+        below += FButtonHeight + 14;
+        if (!office2000) below += 14;
+    }
+    return below;
+}
+
+// Fits a topic button's height to its caption, but no taller than a page
+// of that one topic between the page buttons may be, so that the balloon
+// keeps room for its text and buttons within the screen.
+void TAssistantBalloon::FitTopicHeight(TOffice97Button* Button, bool Guide) {
+    Button->FitHeight();
+    TOffice97Button* prev = Guide ? FGuideBtns[gbBackPage] : FHintBtns[1];
+    TOffice97Button* next = Guide ? FGuideBtns[gbNextPage] : FHintBtns[2];
+    const int tallest = std::max(FButtonHeight, ContentHeightLimit() * 3 / 5 - RoomBelowTopics(Guide) -
+                                                    prev->Height() - next->Height() - 22);
+    if (Button->Height() > tallest) Button->SetHeight(tallest);
+}
+
 void TAssistantBalloon::SetTopicLook(TOffice97Button* Button, bool Guide, int Index, int Width) {
     TTopicsList* topics = Guide ? FGuideDlg->Topics() : FHintDlg->Topics();
     const TTopicFlags flags = topics->Options(Index)->Flags;
@@ -625,7 +694,7 @@ void TAssistantBalloon::SetTopicLook(TOffice97Button* Button, bool Guide, int In
         Button->SetEnabled(false);
         Button->SetInactiveColor(Guide ? FBalloonOptions->Font()->Color() : clBlack);
         Button->TabStop = false;
-        Button->FitHeight();
+        FitTopicHeight(Button, Guide);
         Button->SetHeight(MulDivRounded(Button->Height(), 120, 100));
     } else {
         Button->OnClick = Guide ? TNotifyEvent([this](TObject* S) { GuideButtonClick(S); })
@@ -634,13 +703,13 @@ void TAssistantBalloon::SetTopicLook(TOffice97Button* Button, bool Guide, int In
         Button->SetShowGlyph(true);
         Button->SetEnabled(true);
         Button->TabStop = true;
-        Button->FitHeight();
+        FitTopicHeight(Button, Guide);
     }
 }
 
 // One page of topics from First on, on TopicsPanel below Y0; returns the
 // first free y below it. Only the topics of the page are measured.
-int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0, int Limit) {
+int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0) {
     TTopicsList* topics = Guide ? FGuideDlg->Topics() : FHintDlg->Topics();
     int& first = Guide ? FGuideFirstTopic : FHintFirstTopic;
     int& count = Guide ? FGuideTopicCount : FHintTopicCount;
@@ -658,6 +727,7 @@ int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0, int Limit) {
     if (first >= total) first = 0;
     const int width = ClientPanel->Width() - 14;
     TopicsPanel->SetBounds(7, Y0, width, TopicsPanel->Height());
+    const int limit = Screen->Height() * 3 / 5 - Y0 - RoomBelowTopics(Guide);
 
     int ty = 0;
     if (first > 0) {
@@ -683,7 +753,7 @@ int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0, int Limit) {
         button->SetTop(ty);
         // Tab walks "See previous...", the topics, then "See more...".
         button->TabOrder = count + 1;
-        if (count > 0 && button->Top() + button->Height() >= Limit - FButtonHeight) break;
+        if (count > 0 && button->Top() + button->Height() >= limit - FButtonHeight) break;
         ty += button->Height() + 7;
         button->SetVisible(true);
         ++count;
@@ -722,16 +792,7 @@ void TAssistantBalloon::LayoutGuide() {
     const int bw = (FGuideBtnWidth + 7) * FGuideBtnCount - 7;
     int y = LayoutText(170, bw);
 
-    int limit = Screen->Height() * 3 / 5 - y;
-    if (acceptRequest) {
-        limit -= InputBox->Height() + 18;
-        if (FGuideBtns[gbSearch] && !office2000) limit -= FButtonHeight + 28;
-    }
-    if (FGuideBtnCount > 0) {
-        limit -= FButtonHeight + 14;
-        if (!office2000) limit -= 14;
-    }
-    y = LayoutTopicPage(true, y, limit);
+    y = LayoutTopicPage(true, y);
 
     if (!office2000 && acceptRequest &&
         (FGuideTopicCount != 0 || Icon->Visible() || Title->Visible() || Msg->Visible())) {
@@ -792,6 +853,7 @@ void TAssistantBalloon::LayoutGuide() {
         }
     }
     ClientPanel->SetHeight(y);
+    FitContentsHeight();
     if (UseRightToLeftAlignment()) ClientPanel->FlipChildren(true);
 
     bool optionsBtn = static_cast<bool>(FGuideDlg->OnGuideOptionsClick);
@@ -813,7 +875,7 @@ void TAssistantBalloon::LayoutHint() {
     Title->SetCaption(FHintDlg->Title());
     Msg->SetCaption(FHintDlg->Description());
     int y = LayoutText(160, FHintBtnWidth);
-    y = LayoutTopicPage(false, y, Screen->Height() * 3 / 5 - y - FButtonHeight - 28);
+    y = LayoutTopicPage(false, y);
     DividerBottom->SetBounds(7, y, ClientPanel->Width() - 16, DividerBottom->Height());
     DividerBottom->SetVisible(true);
     y += DividerBottom->Height() + 7;
@@ -824,6 +886,7 @@ void TAssistantBalloon::LayoutHint() {
     y += FButtonHeight + 7;
     FFocusControl = ok;
     ClientPanel->SetHeight(y);
+    FitContentsHeight();
     if (UseRightToLeftAlignment()) ClientPanel->FlipChildren(true);
 }
 
@@ -859,7 +922,7 @@ void TAssistantBalloon::PrevTopicPage(bool Guide) {
         f = first;
         for (int j = first - 1; j >= 0; --j) {
             measure->SetCaption(topics->Strings(j));
-            measure->FitHeight();
+            FitTopicHeight(measure, Guide);
             if (f != first && measure->Height() + 7 > room) break;
             --f;
             room -= measure->Height() + 7;

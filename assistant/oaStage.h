@@ -12,7 +12,7 @@
 
 class TAssistantStage;
 
-enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+using vcl::TBiDiMode;
 
 // A shaped button: its window region is the opaque part of glyph 0 of the
 // strip "BULBGLYPHS256"; State picks the glyph drawn.

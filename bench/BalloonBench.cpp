@@ -2,7 +2,9 @@
 // page, request box and command buttons) with 10, 100 and 1,000 topics, on
 // the offscreen display with the real fonts. Only the shown page is
 // measured, so the pass costs as much for 1,000 topics as for the page's
-// worth; the "page" counter says how many topics the page shows.
+// worth; the "page" counter says how many topics the page shows. Then
+// 100,000 topics added one at a time to a guide and to a hint list while
+// the balloon shows another kind.
 #include "oaBaloon.h"
 
 #include "vcl/Forms.h"
@@ -31,6 +33,31 @@ void GuideLayoutPass(benchmark::State& State) {
     vcl::TObject::Free(Balloon);
 }
 BENCHMARK(GuideLayoutPass)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Topics added one at a time to a balloon that shows another kind: the
+// guide (Arg 1) and the hint (Arg 0) should cost alike, a little per topic.
+void AddTopicsToHiddenList(benchmark::State& State) {
+    const bool Guide = State.range(0) == 1;
+    const int Count = static_cast<int>(State.range(1));
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto* Balloon = new TAssistantBalloon(nullptr);
+        Balloon->AfterConstruction();
+        Balloon->SetKind(bkTips);
+        TTopicsList* Topics = Guide ? Balloon->GuideDlg()->Topics() : Balloon->HintDlg()->Topics();
+        State.ResumeTiming();
+        for (int i = 0; i < Count; ++i) Topics->Add("Topic number " + std::to_string(i));
+        State.PauseTiming();
+        vcl::TObject::Free(Balloon);
+        State.ResumeTiming();
+    }
+    State.counters["topics"] = Count;
+}
+BENCHMARK(AddTopicsToHiddenList)
+    ->ArgNames({"guide", "topics"})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

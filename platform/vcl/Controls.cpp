@@ -66,6 +66,7 @@ void TControl::SetParent(TWinControl* AParent) {
         FParent->InsertControl(this);
         ParentFontChanged();
         ParentColorChanged();
+        ParentBiDiModeChanged();
         RequestAlign();
         Invalidate();
     }
@@ -137,6 +138,36 @@ void TControl::ParentColorChanged() {
 }
 
 void TControl::FontChanged() { Invalidate(); }
+
+void TControl::SetBiDiMode(TBiDiMode Value) {
+    if (!FTakingParentBiDiMode) FParentBiDiMode = false;
+    if (Value == FBiDiMode) return;
+    FBiDiMode = Value;
+    BiDiModeChanged();
+}
+
+void TControl::SetParentBiDiMode(bool Value) {
+    FParentBiDiMode = Value;
+    ParentBiDiModeChanged();
+}
+
+void TControl::ParentBiDiModeChanged() {
+    if (!FParentBiDiMode || !FParent) return;
+    FTakingParentBiDiMode = true;
+    try {
+        SetBiDiMode(FParent->BiDiMode());
+    } catch (...) {
+        FTakingParentBiDiMode = false;
+        throw;
+    }
+    FTakingParentBiDiMode = false;
+}
+
+UINT TControl::DrawTextBiDiModeFlags(UINT Flags) const {
+    if (UseRightToLeftAlignment() && !(Flags & DT_CENTER)) Flags ^= DT_RIGHT;
+    if (UseRightToLeftReading()) Flags |= DT_RTLREADING;
+    return Flags;
+}
 
 void TControl::SetParentFont(bool Value) {
     FParentFont = Value;
@@ -590,6 +621,11 @@ TPoint TWinControl::ClientOrigin() const {
 
 void TWinControl::ColorChanged() {
     for (TControl* c : std::vector<TControl*>(FControls)) c->ParentColorChanged();
+}
+
+void TWinControl::BiDiModeChanged() {
+    TControl::BiDiModeChanged();
+    for (TControl* c : std::vector<TControl*>(FControls)) c->ParentBiDiModeChanged();
 }
 
 void TWinControl::FontChanged() {

@@ -24,6 +24,8 @@ struct TMessage {
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+// The reading order of a control's text and which side it aligns to.
+enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 // Mouse pointers of a control.
 using TCursor = int;
@@ -91,6 +93,20 @@ public:
     void SetParentFont(bool Value);
     // Takes the parent's font when ParentFont is true.
     void ParentFontChanged();
+    // True ParentBiDiMode: the control takes its parent's mode and follows
+    // it when it changes; setting the control's own mode makes it false.
+    TBiDiMode BiDiMode() const { return FBiDiMode; }
+    void SetBiDiMode(TBiDiMode Value);
+    bool ParentBiDiMode() const { return FParentBiDiMode; }
+    void SetParentBiDiMode(bool Value);
+    void ParentBiDiModeChanged();
+    // Right to left with the text aligned to the right (bdRightToLeft);
+    // right-to-left reading (any mode but bdLeftToRight).
+    bool UseRightToLeftAlignment() const { return FBiDiMode == TBiDiMode::bdRightToLeft; }
+    bool UseRightToLeftReading() const { return FBiDiMode != TBiDiMode::bdLeftToRight; }
+    // DrawText flags in the control's mode: left and right alignment swap
+    // when it aligns right to left, and right-to-left reading is added.
+    UINT DrawTextBiDiModeFlags(UINT Flags) const;
 
     TControlStyle ControlStyle;
     // The pointer shown over the control.
@@ -130,6 +146,8 @@ protected:
     virtual void ColorChanged() {}
     virtual void TextChanged() {}
     virtual void VisibleChanged() {}
+    // The control's BiDiMode changed (taken from its parent or set).
+    virtual void BiDiModeChanged() { Invalidate(); }
     void RequestAlign();
 
     TWinControl* FParent = nullptr;
@@ -146,6 +164,9 @@ private:
     bool FTakingParentFont = false;
     bool FParentColor = false;
     bool FTakingParentColor = false;
+    TBiDiMode FBiDiMode = TBiDiMode::bdLeftToRight;
+    bool FParentBiDiMode = true;
+    bool FTakingParentBiDiMode = false;
 };
 
 class TGraphicControl : public TControl {
@@ -236,8 +257,9 @@ protected:
     TPoint ClientOrigin() const override;
     // Hands the new font on to the children that take their parent's.
     void FontChanged() override;
-    // The same for the colour.
+    // The same for the colour and the BiDiMode.
     void ColorChanged() override;
+    void BiDiModeChanged() override;
     // True: this window's KeyPress sees the characters typed into the
     // windows inside it first (a form's KeyPreview).
     virtual bool PreviewsKeys() const { return false; }

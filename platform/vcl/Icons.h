@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcl/Graphics.h"
+#include "vcl/Streams.h"
 
 #include <string>
 
@@ -25,6 +26,17 @@ public:
     // Reads a picture file (ICO, PNG, or a ":/" resource); throws
     // EInvalidGraphic when it cannot.
     void LoadFromFile(const std::string& FileName);
+    // The picture as an icon file (one 32-bit image with its mask), as a
+    // form keeps it in "Icon.Data". Loading takes the largest image of the
+    // file; a file that is not a sound icon raises EInvalidGraphic and
+    // leaves the icon as it was. An empty stream empties the icon.
+    void SaveToStream(TStream* Stream) const;
+    void LoadFromStream(TStream* Stream);
+
+protected:
+    // "Data": the icon file, when there is a picture that differs from the
+    // ancestor's.
+    void DefineProperties(TFiler* Filer) override;
 
 private:
     HICON FHandle = nullptr;

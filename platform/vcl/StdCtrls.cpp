@@ -52,7 +52,7 @@ UINT TLabel::TextFlags() const {
     if (!FShowAccelChar) flags |= DT_NOPREFIX;
     if (FAlignment == TAlignment::taRightJustify) flags |= DT_RIGHT;
     if (FAlignment == TAlignment::taCenter) flags |= DT_CENTER;
-    return flags;
+    return DrawTextBiDiModeFlags(flags);
 }
 
 // With AutoSize the label is as large as its text; a word-wrapped one keeps
@@ -285,6 +285,13 @@ void TCheckBox::InitWidget() {
     auto* b = Native<widgetset::QtCheckBox>();
     b->SetCaption(FCaption);
     b->SetState(static_cast<int>(FState));
+    b->SetRightToLeft(UseRightToLeftAlignment());
+}
+
+// Right to left, the box stands at the right edge with the text left of it.
+void TCheckBox::BiDiModeChanged() {
+    TWidgetControl::BiDiModeChanged();
+    if (auto* b = Native<widgetset::QtCheckBox>()) b->SetRightToLeft(UseRightToLeftAlignment());
 }
 
 void TCheckBox::TextChanged() {

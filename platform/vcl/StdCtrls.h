@@ -171,6 +171,7 @@ protected:
     std::unique_ptr<widgetset::QtControl> CreateWidget() override;
     void InitWidget() override;
     void TextChanged() override;
+    void BiDiModeChanged() override;
 
 private:
     void UserToggled();

@@ -1,10 +1,12 @@
 // balloon_demo ACTOR LOG KIND: a small program that holds a TAssistant over
 // a green backdrop and opens one speech balloon beside the shown character;
-// KIND is tips, hint (more topics than fit a page), guide or input. It
+// KIND is tips, hint (more topics than fit a page), guide, input or rtl (a
+// message with a check box, right to left). It
 // writes to LOG, one line each: "shown X Y W H" for the character,
 // "balloon L T R B TAIL" when the balloon has opened (screen bounds and tail
 // position), "more L T R B" where the hint's "See more..." button is,
-// "page FIRST" when the hint shows another page, and "hidden".
+// "page FIRST" when the hint shows another page, "title", "text" and
+// "check" with the screen bounds of a message's controls, and "hidden".
 #include "DemoDesk.h"
 #include "oaAssist.h"
 
@@ -52,6 +54,16 @@ void Open(TAssistant* A, const std::string& Kind) {
             A->GuideDlg()->Topics()->Add(Topic);
         A->OnGuideSearchClick = [](vcl::TObject*) { Write("search"); };
         B->SetKind(bkGuide);
+    } else if (Kind == "rtl") {
+        // A message right to left, with its icon, title, text and check box.
+        A->SetBiDiMode(TBiDiMode::bdRightToLeft);
+        B->Icon->Picture()->Assign(A->TipsDlg()->Icon());
+        SetText(B->Title, "Right to left");
+        SetText(B->Msg, "Short text.");
+        A->MsgDlg()->CheckBox()->SetCaption("Box");
+        A->MsgDlg()->CheckBox()->SetVisible(true);
+        B->SetMsgButtons(TMsgButtons{mbOK});
+        B->SetKind(bkMessage);
     } else {
         SetText(B->Title, "Your name");
         SetText(B->Msg, "Type the name the character should call you.");
@@ -86,6 +98,11 @@ int main(int argc, char** argv) {
     A->OnBalloonShow = [B](vcl::TObject*) {
         Write("balloon " + Rect(B) + " " + std::to_string(B->TailPosition()));
         if (vcl::TControl* More = B->HintBtn(2); More && More->Visible()) Write("more " + Rect(More));
+        if (B->Kind() == bkMessage) {
+            Write("title " + Rect(B->Title));
+            Write("text " + Rect(B->Msg));
+            Write("check " + Rect(B->CheckBox));
+        }
     };
     A->OnBalloonHide = [](vcl::TObject*) { Write("hidden"); };
     // The page the hint shows, as it changes.

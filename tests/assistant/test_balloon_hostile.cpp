@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 #include <stdexcept>
 #include <string>
@@ -134,6 +135,87 @@ TEST_F(HostileBalloon, TextOfThousandsOfLinesIsNoTallerThanTheScreen) {
     B->TipsDlg()->SetTipIndex(0);
     B->ShowTips();
     EXPECT_LE(B->Msg->Height(), Screen->Height());
+}
+
+// 64 KB of words (thousands of lines once wrapped) wherever a kind shows
+// text: the whole balloon, icon, title, topics and buttons, stays inside the
+// area it is kept in, and its last button lies inside its contents.
+TEST_F(HostileBalloon, HugeWrappedTextKeepsTheWholeBalloonInsideTheArea) {
+    std::string huge;
+    while (huge.size() < 65536) huge += "many words ";
+    struct Case {
+        const char* Where;
+        TBalloonKind Kind;
+        std::function<void(TAssistantBalloon*)> Fill;
+        std::function<TControl*(TAssistantBalloon*)> LastButton;
+    };
+    const auto icon = [](TAssistantBalloon* b) { b->Icon->Picture()->Assign(b->TipsDlg()->Icon()); };
+    const Case cases[] = {
+        {"message text", bkMessage,
+         [&](TAssistantBalloon* b) {
+             icon(b);
+             b->Title->SetCaption("Title");
+             b->Msg->SetCaption(huge);
+             b->SetMsgButtons(TMsgButtons{mbOK});
+         },
+         [](TAssistantBalloon* b) { return b->MsgBtn(mbOK); }},
+        {"message title", bkMessage,
+         [&](TAssistantBalloon* b) {
+             icon(b);
+             b->Title->SetCaption(huge);
+             b->Msg->SetCaption(huge);
+             b->SetMsgButtons(TMsgButtons{mbYes, mbNo});
+         },
+         [](TAssistantBalloon* b) { return b->MsgBtn(mbNo); }},
+        {"hint topic", bkHint,
+         [&](TAssistantBalloon* b) {
+             b->HintDlg()->SetTitle("Title");
+             b->HintDlg()->Topics()->Add(huge);
+             b->HintDlg()->Topics()->Add("short");
+         },
+         [](TAssistantBalloon* b) { return b->HintBtn(0); }},
+        {"hint description and topic", bkHint,
+         [&](TAssistantBalloon* b) {
+             b->HintDlg()->SetDescription(huge);
+             b->HintDlg()->Topics()->Add(huge);
+         },
+         [](TAssistantBalloon* b) { return b->HintBtn(0); }},
+        {"guide topic", bkGuide,
+         [&](TAssistantBalloon* b) {
+             b->GuideDlg()->SetDescription("Pick one.");
+             b->GuideDlg()->Topics()->Add(huge);
+             b->GuideDlg()->Topics()->Add("short");
+         },
+         [](TAssistantBalloon* b) { return b->GuideBtn(gbOptions); }},
+        {"input text", bkInput, [&](TAssistantBalloon* b) { b->Msg->SetCaption(huge); },
+         [](TAssistantBalloon* b) { return b->InputBtn(1); }},
+        {"tip", bkTips,
+         [&](TAssistantBalloon* b) {
+             b->TipsDlg()->Tips()->Add(huge);
+             b->TipsDlg()->SetTipIndex(0);
+         },
+         [](TAssistantBalloon* b) { return b->TipsBtn(tbClose); }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.Fill(B);
+        if (c.Kind == bkTips) B->ShowTips();
+        else Open(c.Kind);
+        const RECT area = B->WorkArea();
+        EXPECT_GT(B->Left(), area.left) << c.Where;
+        EXPECT_GT(B->Top(), area.top) << c.Where;
+        EXPECT_LT(B->Left() + B->Width(), area.right) << c.Where;
+        EXPECT_LT(B->Top() + B->Height(), area.bottom) << c.Where;
+        EXPECT_LE(B->ClientPanel->Height() + 7 + B->TailSize(), area.bottom - area.top - 2) << c.Where;
+        TControl* last = c.LastButton(B);
+        ASSERT_NE(last, nullptr) << c.Where;
+        EXPECT_TRUE(last->Visible()) << c.Where;
+        int bottom = last->Top() + last->Height();
+        for (TControl* p = last->Parent(); p != B->ClientPanel; p = p->Parent()) bottom += p->Top();
+        EXPECT_LE(bottom, B->ClientPanel->Height()) << c.Where;
+        if (B->Icon->Visible()) EXPECT_EQ(B->Icon->Top(), 7) << c.Where;
+    }
 }
 
 // Handlers that change the options while a layout pass runs them: the

@@ -1,12 +1,15 @@
 // The balloon's option objects: what they report, how Assign copies, the
 // tips index rules, and how they are kept in and read back from a form's
-// stream (the topics' "Options" block, the fonts' stored flags).
+// stream (the topics' "Options" block, the fonts' stored flags, the icons'
+// pictures).
 #include "oaBalloonOptions.h"
 #include "vcl/Streams.h"
+#include "win32/icon.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -379,6 +382,115 @@ TEST(BalloonOptionsStream, OptionClassesReadBackWhatTheyWrote) {
     vcl::TWriter writer(&unknown);
     writer.WriteObject(&msg);
     EXPECT_THROW(ReadInto(&unknown, &hintRead), vcl::EReadError) << "a property the class does not have";
+}
+
+// The pixels of an icon, empty for none.
+std::vector<uint32_t> PixelsOf(const vcl::TIcon* Icon) {
+    auto surface = pellumo::win32::IconSurface(Icon->Handle());
+    return surface ? surface->pixels : std::vector<uint32_t>{};
+}
+
+// The three published icons, each kept as an icon file in "<name>.Data"
+// and read back pixel for pixel; an empty icon, or one equal to the
+// ancestor's, is not kept.
+TEST(BalloonOptionsStream, PublishedIconsReadBackWhatTheyWrote) {
+    TTipsDlgOptions tips;  // its bulb icon, the picture used here
+    ASSERT_FALSE(tips.Icon()->Empty());
+    const std::vector<uint32_t> bulb = PixelsOf(tips.Icon());
+    struct Case {
+        const char* Name;
+        std::function<vcl::TPersistent*()> Make;
+        std::function<vcl::TIcon*(vcl::TPersistent*)> IconOf;
+    };
+    const Case cases[] = {
+        {"CustomIcon", [] { return new TMsgDlgOptions; },
+         [](vcl::TPersistent* o) { return static_cast<TMsgDlgOptions*>(o)->CustomIcon(); }},
+        {"Icon", [] { return new TGuideDlgOptions; },
+         [](vcl::TPersistent* o) { return static_cast<TGuideDlgOptions*>(o)->Icon(); }},
+        {"Icon", [] { return new THintDlgOptions; },
+         [](vcl::TPersistent* o) { return static_cast<THintDlgOptions*>(o)->Icon(); }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<vcl::TPersistent> written(c.Make()), read(c.Make()), ancestor(c.Make());
+        EXPECT_TRUE(BinaryPayload(*Written(written.get()), std::string(c.Name) + ".Data").empty()) << "empty: not kept";
+        c.IconOf(written.get())->Assign(tips.Icon());
+        auto stream = Written(written.get());
+        const std::vector<uint8_t> file = BinaryPayload(*stream, std::string(c.Name) + ".Data");
+        ASSERT_GT(file.size(), 6u) << c.Name;
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 6), Bytes({0, 0, 1, 0, 1, 0})) << "an icon file";
+        ReadInto(stream.get(), read.get());
+        EXPECT_EQ(PixelsOf(c.IconOf(read.get())), bulb) << c.Name;
+        c.IconOf(ancestor.get())->Assign(tips.Icon());
+        EXPECT_TRUE(BinaryPayload(*Written(written.get(), ancestor.get()), std::string(c.Name) + ".Data").empty())
+            << "equal to the ancestor's: not kept";
+    }
+}
+
+// A form stream holding Data as the hint options' "Icon.Data".
+std::unique_ptr<TMemoryStream> WithIconData(const std::vector<uint8_t>& Data) {
+    auto stream = std::make_unique<TMemoryStream>();
+    vcl::TWriter writer(stream.get());
+    writer.DefineBinaryProperty(
+        "Icon.Data", nullptr,
+        [&](vcl::TStream* S) {
+            if (!Data.empty()) S->WriteBuffer(Data.data(), static_cast<int>(Data.size()));
+        },
+        true);
+    writer.WriteListEnd();
+    return stream;
+}
+
+void Put32At(std::vector<uint8_t>& File, size_t At, uint32_t Value) {
+    for (int i = 0; i < 4; ++i) File[At + i] = static_cast<uint8_t>(Value >> (8 * i));
+}
+
+// Damaged icon files are refused with the graphic's error, the icon left
+// as it was: every cut-short length, and headers that claim too much.
+TEST(BalloonOptionsStream, DamagedIconDataIsRefused) {
+    TTipsDlgOptions tips;
+    THintDlgOptions hint;
+    hint.SetIcon(tips.Icon());
+    const std::vector<uint8_t> good = BinaryPayload(*Written(&hint), "Icon.Data");
+    ASSERT_GT(good.size(), 62u);
+    constexpr size_t image = 22;  // the bitmap header of the one image
+    struct Damage {
+        const char* What;
+        std::function<void(std::vector<uint8_t>&)> Apply;
+    };
+    const Damage damages[] = {
+        {"not an icon file", [](auto& f) { f[2] = 2; }},
+        {"no image", [](auto& f) { f[4] = 0; }},
+        {"thousands of images", [](auto& f) { f[4] = 0xFF, f[5] = 0xFF; }},
+        {"image past the end", [&](auto& f) { Put32At(f, 18, static_cast<uint32_t>(good.size())); }},
+        {"image size past the end", [](auto& f) { Put32At(f, 14, 0xFFFFFFF0u); }},
+        {"huge width", [](auto& f) { Put32At(f, image + 4, 0x7FFFFFFF); }},
+        {"negative height", [](auto& f) { Put32At(f, image + 8, 0xFFFFFFC0u); }},
+        {"odd height", [](auto& f) { Put32At(f, image + 8, 63); }},
+        {"header larger than the image", [](auto& f) { Put32At(f, image, 0x10000000); }},
+        {"compressed", [](auto& f) { Put32At(f, image + 16, 3); }},
+        {"16 bits", [](auto& f) { f[image + 14] = 16; }},
+        {"256 colours claimed by 4 bits", [](auto& f) { f[image + 14] = 4, Put32At(f, image + 32, 256); }},
+    };
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> f = good;
+        d.Apply(f);
+        files.emplace_back(d.What, f);
+    }
+    for (size_t length = 1; length < good.size(); length += length < 80 ? 1 : 97)
+        files.emplace_back("cut to " + std::to_string(length), std::vector<uint8_t>(good.begin(), good.begin() + length));
+    for (const auto& [what, file] : files) {
+        THintDlgOptions read;
+        auto stream = WithIconData(file);
+        EXPECT_THROW(ReadInto(stream.get(), &read), vcl::EInvalidGraphic) << what;
+        EXPECT_TRUE(read.Icon()->Empty()) << what;
+    }
+    // The whole file reads; an empty one empties the icon.
+    THintDlgOptions read;
+    ReadInto(WithIconData(good).get(), &read);
+    EXPECT_FALSE(read.Icon()->Empty());
+    ReadInto(WithIconData({}).get(), &read);
+    EXPECT_TRUE(read.Icon()->Empty());
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // The speech balloon on a real X server beside our sample actor: each kind
 // opens beside the character with its tail pointing at it and the backdrop
 // showing around its rounded corners; a real click on "See more..." shows
-// the hint's next page; Escape closes a tips balloon that is not modal.
+// the hint's next page, and Return pages on from wherever the paging left
+// the focus; Escape closes a tips balloon that is not modal; right to left,
+// the texts stand at the right of their boxes.
 // The screenshots are kept as build/balloon-KIND.png.
 #include "ProgramHarness.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,7 +155,11 @@ TEST_F(BalloonOnScreen, TipsBesideTheCharacterCloseWithEscape) {
     EXPECT_TRUE(WaitUntil([&] { return Find(Log, "hidden", &N); }));
 }
 
-TEST_F(BalloonOnScreen, HintPagesOnARealClick) {
+// A real click on "See more...", then Return alone: the focus stays on
+// "See more..." while more pages follow, is on "See previous..." once the
+// last page shows, and on "See more..." again back on the first page. So
+// Return pages up to the last page, back down to the first, and up again.
+TEST_F(BalloonOnScreen, HintPagesOnARealClickThenWithReturn) {
     ASSERT_TRUE(Xvfb.Ready());
     Open("hint");
     ExpectTailTowardTheCharacter();
@@ -159,12 +167,71 @@ TEST_F(BalloonOnScreen, HintPagesOnARealClick) {
     std::vector<int> More, Page;
     ASSERT_TRUE(Find(Log, "more", &More) && More.size() == 4) << "more topics than fit a page";
     ASSERT_TRUE(WaitUntil([&] { return Find(Log, "page", &Page) && Page == std::vector<int>{0}; }));
+    std::string Xid;
+    int x, y, w, h;
+    ASSERT_TRUE(WaitUntil([&] { return XWindowGeometry("Assistant Balloon", &x, &y, &w, &h, &Xid); }));
+    X({"windowfocus", "--sync", Xid});
     X({"mousemove", std::to_string((More[0] + More[2]) / 2), std::to_string((More[1] + More[3]) / 2)});
     X({"click", "1"});
     ASSERT_TRUE(WaitUntil([&] { return Find(Log, "page", &Page) && !Page.empty() && Page[0] > 0; }));
     const std::string File = World.Folder() + "/next.png";
     Shot(File);
     QImage(QString::fromStdString(File)).save(QString::fromStdString(std::string(BUILD_DIR) + "/balloon-hint-next.png"));
+
+    std::vector<int> Seen{Page[0]};
+    // Return, and the page it shows; -1: none within the deadline.
+    const auto Return = [&] {
+        X({"key", "Return"});
+        const bool Paged = WaitUntil([&] { return Find(Log, "page", &Page) && !Page.empty() && Page[0] != Seen.back(); });
+        return Paged ? Page[0] : -1;
+    };
+    while (Seen.back() != 0 && Seen.size() < 20) {
+        const int Next = Return();
+        ASSERT_GE(Next, 0) << "Return after page " << Seen.back() << " showed no other page";
+        Seen.push_back(Next);
+    }
+    const auto Last = std::max_element(Seen.begin(), Seen.end());
+    EXPECT_TRUE(std::is_sorted(Seen.begin(), Last + 1)) << "up to the last page";
+    EXPECT_TRUE(std::is_sorted(Last, Seen.end(), std::greater<int>())) << "then back";
+    EXPECT_GT(Last - Seen.begin(), 1) << "more than one Return up";
+    EXPECT_GT(Return(), 0) << "and up again from the first page";
+}
+
+// Right to left the whole message is mirrored, and inside their boxes the
+// title and the text stand at the right, the check box's box at the right
+// of its caption. The balloon is light yellow, its text black, the box white.
+TEST_F(BalloonOnScreen, RightToLeftTextsStandAtTheRightOfTheirBoxes) {
+    ASSERT_TRUE(Xvfb.Ready());
+    Open("rtl");
+    ExpectTailTowardTheCharacter();
+    // The columns of Rect, relative to its left, where Wanted pixels are.
+    const auto Columns = [&](const std::vector<int>& R, const std::function<bool(QRgb)>& Wanted) {
+        std::pair<int, int> Span{R[2] - R[0], -1};
+        for (int y = R[1]; y < R[3]; ++y)
+            for (int x = R[0]; x < R[2]; ++x)
+                if (Wanted(Screen.pixel(x, y))) Span = {std::min(Span.first, x - R[0]), std::max(Span.second, x - R[0])};
+        return Span;
+    };
+    const auto Dark = [](QRgb P) { return qGray(P) < 100; };
+    for (const char* Label : {"title", "text"}) {
+        std::vector<int> R;
+        ASSERT_TRUE(Find(Log, Label, &R) && R.size() == 4) << Label;
+        const auto Ink = Columns(R, Dark);
+        ASSERT_GE(Ink.second, 0) << Label << ": no text";
+        EXPECT_GE(Ink.second, R[2] - R[0] - 4) << Label << " ends at the right edge";
+        EXPECT_GT(Ink.first, 10) << Label << " leaves room at the left";
+    }
+    std::vector<int> Check;
+    ASSERT_TRUE(Find(Log, "check", &Check) && Check.size() == 4);
+    const auto White = Columns(Check, [](QRgb P) { return (P & 0xFFFFFF) == 0xFFFFFF; });
+    const auto Text = Columns(Check, Dark);
+    ASSERT_GE(White.second, 0) << "the box";
+    ASSERT_GE(Text.second, 0) << "the caption";
+    EXPECT_GT(White.first, Text.second) << "the box right of the caption";
+    // The mirrored block: the icon at the right, the title left of it.
+    std::vector<int> Title;
+    ASSERT_TRUE(Find(Log, "title", &Title));
+    EXPECT_GT(Body.Right - Title[2], 32) << "the icon right of the title";
 }
 
 TEST_F(BalloonOnScreen, GuideBesideTheCharacter) {

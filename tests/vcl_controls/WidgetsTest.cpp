@@ -572,6 +572,64 @@ TEST_F(Widgets, ADisabledSpeedButtonShowsItsGlyphEmbossedAndAnEnabledOneDoesNot)
     EXPECT_EQ(count(qRgb(192, 0, 0)), 64);
 }
 
+// ---- right to left ----------------------------------------------------------------
+
+// Labels and check boxes take their parent's BiDiMode down the chain: right
+// to left, a label's text stands at its right edge and a check box has its
+// box at the right with the text left of it. A control given its own mode
+// keeps it.
+TEST_F(Widgets, LabelsAndCheckBoxesFollowTheirParentsBiDiMode) {
+    Form->Font()->SetHeight(-11);
+    auto* panel = Put<TPanel>(Form, 0, 0, 420, 320);
+    panel->SetBevelOuter(TBevelCut::bvNone);
+    auto* label = new TLabel(Form);
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 200, 20);
+    label->SetCaption("Hi");
+    label->SetParent(panel);
+    auto* own = new TLabel(Form);
+    own->SetAutoSize(false);
+    own->SetBounds(10, 40, 200, 20);
+    own->SetCaption("Hi");
+    own->SetBiDiMode(TBiDiMode::bdLeftToRight);
+    own->SetParent(panel);
+    auto* box = Put<TCheckBox>(panel, 10, 70, 200, 17);
+    box->SetCaption("On");
+    ShowForm();
+    // The columns, inside Rect, that hold something other than the
+    // background (text, the box).
+    const auto ink = [&](const TRect& Rect) {
+        const QImage picture = HostOf(Form)->grab().toImage();
+        const int background = qGray(picture.pixel(0, picture.height() - 1));
+        std::pair<int, int> span{Rect.Width(), -1};
+        for (int y = Rect.Top; y < Rect.Bottom; ++y)
+            for (int x = Rect.Left; x < Rect.Right; ++x)
+                if (std::abs(qGray(picture.pixel(x, y)) - background) > 40) span = {std::min(span.first, x - Rect.Left), std::max(span.second, x - Rect.Left)};
+        return span;
+    };
+    const auto labelInk = [&](TLabel* l) { return ink(l->BoundsRect()); };
+    const auto boxInk = [&] { return ink(box->BoundsRect()); };
+    EXPECT_LT(labelInk(label).second, 50);
+    EXPECT_LT(boxInk().first, 5);
+    EXPECT_LT(boxInk().second, 100);
+
+    Form->SetBiDiMode(TBiDiMode::bdRightToLeft);
+    Pump();
+    EXPECT_TRUE(label->UseRightToLeftAlignment()) << "through the panel";
+    EXPECT_TRUE(box->UseRightToLeftAlignment());
+    EXPECT_FALSE(own->ParentBiDiMode());
+    EXPECT_GT(labelInk(label).first, 150) << "text at the right edge";
+    EXPECT_GT(labelInk(label).second, 190);
+    EXPECT_LT(labelInk(own).second, 50) << "its own mode";
+    EXPECT_GT(boxInk().first, 100) << "box and text at the right";
+    EXPECT_GT(boxInk().second, 190);
+
+    Form->SetBiDiMode(TBiDiMode::bdLeftToRight);
+    Pump();
+    EXPECT_LT(labelInk(label).second, 50);
+    EXPECT_LT(boxInk().first, 5);
+}
+
 // ---- windows of the children -------------------------------------------------------
 
 // A panel on a panel is on screen once its form is, without anyone asking for

@@ -200,6 +200,10 @@ void QtCheckBox::SetState(int state) {
     Applying([&] { b->setCheckState(s); });
 }
 
+void QtCheckBox::SetRightToLeft(bool rightToLeft) {
+    if (QWidget* b = Widget()) b->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 // ---- QtGroupBox ----------------------------------------------------------------
 
 QtGroupBox::QtGroupBox(HWND host) : QtControl(host) {

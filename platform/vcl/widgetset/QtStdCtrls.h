@@ -48,6 +48,8 @@ public:
     void SetCaption(const std::string& caption);
     // 0 unchecked, 1 checked, 2 grayed.
     void SetState(int state);
+    // The box at the right edge, the text right-aligned left of it.
+    void SetRightToLeft(bool rightToLeft);
     // The user clicked: the control decides the new state.
     std::function<void()> OnClick;
 };

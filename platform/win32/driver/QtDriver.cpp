@@ -142,6 +142,14 @@ protected:
     // Qt's creation-order chain, picks the next control.
     bool focusNextPrevChild(bool next) override {
         if (!isWindow()) return QWidget::focusNextPrevChild(next);
+        // Qt asks here too when it hides the window that has the focus. On
+        // Windows the focus does not move on by itself then: the window
+        // itself takes it, and the program, which hid the control, says
+        // where it goes (a later Tab from the hidden control would undo that).
+        if (QWidget* focused = focusWidget(); focused && !focused->isVisible()) {
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
         HWND from = FHwnd;
         // The window's own focus child: the application's may be gone for
         // a moment while the display passes activation around.
