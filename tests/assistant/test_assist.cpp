@@ -669,6 +669,24 @@ TEST_F(AssistantTest, AModalDialogLeavesTheStageEnabledAndAloneOnTop) {
     vcl::TObject::Free(Other);
 }
 
+// A move disables the stage for its run: that is no modal dialog, and the
+// program's other stay-on-top forms stay on top.
+TEST_F(AssistantTest, AMoveLeavesTheStackingAlone) {
+    ShowWith(StageActor);
+    auto* Other = new vcl::TForm(nullptr);
+    Other->SetFormStyle(vcl::TFormStyle::fsStayOnTop);
+    Other->SetVisible(true);
+    Settle();
+    recorder->takeLog();
+    A->SetMoveStep(40);
+    A->MoveTo(200, 100);
+    ASSERT_TRUE(PumpUntil([&] { return !A->IsMoving() && Log.Count("move stop") == 1; }));
+    EXPECT_TRUE(GetWindowLongA(Other->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(GetWindowLongA(A->Stage->StageWindow(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    for (const auto& L : recorder->takeLog()) EXPECT_EQ(L.find("notopmost"), std::string::npos) << L;
+    vcl::TObject::Free(Other);
+}
+
 TEST_F(AssistantTest, DockedIntoAHostAtEveryShow) {
     auto* Host = new vcl::TForm(nullptr);
     Host->SetBounds(100, 100, 300, 300);

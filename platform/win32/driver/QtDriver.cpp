@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <cerrno>
@@ -390,9 +391,13 @@ public:
         case ZOrder::NoTopmost: {
             const bool on = order == ZOrder::Topmost;
             if (w->isWindow() && bool(w->windowFlags() & Qt::WindowStaysOnTopHint) != on) {
-                const bool visible = w->isVisible();
-                w->setWindowFlag(Qt::WindowStaysOnTopHint, on);  // hides a shown window
-                if (visible) w->show();
+                // In place: QWidget::setWindowFlags would destroy and make
+                // the native window again (it blinks, and loses its place).
+                // The platform window changes its stacking state as it is.
+                Qt::WindowFlags flags = w->windowFlags();
+                flags.setFlag(Qt::WindowStaysOnTopHint, on);
+                w->overrideWindowFlags(flags);
+                if (QWindow* handle = w->windowHandle()) handle->setFlags(flags);
             }
             w->raise();
             break;
