@@ -166,6 +166,35 @@ TEST_F(KeymentorAssistant, WithoutAnActorHelpModeAndTheMenusStillWork) {
     EXPECT_EQ(panel->WaitForExit(20000), 0);
 }
 
+// The tutorial bubble of a key beside the character opens below it: the
+// character stays on top of the program's other windows.
+TEST_F(KeymentorAssistant, TheCharacterStaysAboveTheTutorialBubble) {
+    auto panel = StartPanel(KEYMENTOR_PROGRAM);
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Character(); }, 20000));
+    // xwininfo lists the root's children from the top of the stack down.
+    int stage = -1, bubble = -1;
+    auto bothShown = [&] {
+        const auto windows = MappedWindows();
+        stage = bubble = -1;
+        for (int i = 0; i < int(windows.size()); ++i) {
+            if (windows[i].w == Side && windows[i].h == Side) stage = i;
+            if (windows[i].w == 800 && windows[i].h == 357) bubble = i;
+        }
+        return stage >= 0 && bubble >= 0;
+    };
+    // Mute: its bubble reaches over the character. A key that comes while
+    // help mode is still being entered may show nothing: it is sent again.
+    ASSERT_TRUE(WaitUntil([&] {
+        Send({"WM_REMOTEKEY", "1", "24"});
+        return WaitUntil(bothShown, 3000);
+    }, 30000));
+    Screenshot("bubble");
+    EXPECT_LT(stage, bubble) << "the character above the bubble";
+    EXPECT_EQ(Send({"WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
 // A cut-short actor.aal beside the program (a broken copy): the error box,
 // then the panel runs without a character.
 TEST_F(KeymentorAssistant, ACutShortActorIsReportedAndThePanelRuns) {

@@ -33,6 +33,7 @@
 #include <mutex>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace pellumo::win32 {
 
@@ -327,6 +328,7 @@ public:
         if (it == FWindows.end()) return;
         NativeWindow* w = it->second;
         FWindows.erase(it);
+        std::erase(FTopmosts, w);
         w->applying++;
         w->hide();
         // Later: the widget may be inside one of its own event handlers now.
@@ -352,6 +354,7 @@ public:
                 w->raise();
                 w->activateWindow();
             }
+            Stacked(w);
             break;
         }
         w->applying--;
@@ -385,7 +388,10 @@ public:
         if (!w) return;
         w->applying++;
         switch (order) {
-        case ZOrder::Top: w->raise(); break;
+        case ZOrder::Top:
+            w->raise();
+            Stacked(w);
+            break;
         case ZOrder::Bottom: w->lower(); break;
         case ZOrder::Topmost:
         case ZOrder::NoTopmost: {
@@ -398,8 +404,10 @@ public:
                 flags.setFlag(Qt::WindowStaysOnTopHint, on);
                 w->overrideWindowFlags(flags);
                 if (QWindow* handle = w->windowHandle()) handle->setFlags(flags);
+                if (!on) std::erase(FTopmosts, w);
             }
             w->raise();
+            Stacked(w);
             break;
         }
         }
@@ -426,6 +434,7 @@ public:
         w->applying++;
         w->raise();
         w->activateWindow();
+        Stacked(w);
         w->applying--;
     }
 
@@ -485,6 +494,25 @@ public:
     }
 
 private:
+    // X puts a window that is mapped or raised above all others, and without
+    // a window manager nothing keeps the stay-on-top ones above it: the
+    // driver does, as the window core's own order has it. FTopmosts holds
+    // them from the lowest to the highest.
+    void Stacked(NativeWindow* w) {
+        if (!w->isWindow()) return;
+        if (w->windowFlags() & Qt::WindowStaysOnTopHint) {
+            std::erase(FTopmosts, w);
+            FTopmosts.push_back(w);
+            return;
+        }
+        for (NativeWindow* top : FTopmosts) {
+            if (!top->isVisible()) continue;
+            top->applying++;
+            top->raise();
+            top->applying--;
+        }
+    }
+
     NativeWindow* Find(HWND hwnd) {
         auto it = FWindows.find(HandleValue(hwnd));
         return it == FWindows.end() ? nullptr : it->second;
@@ -507,6 +535,7 @@ private:
     }
 
     std::unordered_map<uint32_t, NativeWindow*> FWindows;
+    std::vector<NativeWindow*> FTopmosts;
     NativeWindow* FCapture = nullptr;
     QTimer* FWakeTimer;
     std::atomic<bool> FWakePending{false};
