@@ -487,7 +487,8 @@ TEST_F(AssistantTest, BulbRule) {
     EXPECT_TRUE(Bulb->Shown());
     A->SetMoveStep(1);
     A->MoveTo(200, 0);
-    ASSERT_TRUE(PumpUntil([&] { return A->IsMoving(); }));
+    // The move counts itself before it hides the bulb; OnMoveStart comes after.
+    ASSERT_TRUE(PumpUntil([&] { return Log.Count("move start") == 1; }));
     EXPECT_FALSE(Bulb->Shown()) << "hidden during a move";
     A->SetHintBulb(false);
     A->SetHintBulb(true);
