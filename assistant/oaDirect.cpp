@@ -37,6 +37,17 @@ private:
     TAssistantDirector* FDirector;
 };
 
+class TStartGuard {
+public:
+    explicit TStartGuard(CRITICAL_SECTION* Lock) : FLock(Lock) { EnterCriticalSection(FLock); }
+    ~TStartGuard() { LeaveCriticalSection(FLock); }
+    TStartGuard(const TStartGuard&) = delete;
+    TStartGuard& operator=(const TStartGuard&) = delete;
+
+private:
+    CRITICAL_SECTION* FLock;
+};
+
 }  // namespace
 
 // ---- waiting with messages ----------------------------------------------------
@@ -198,6 +209,7 @@ bool TSpecialNames::NotContinuation(int Index, WORD Animation) const {
 // ---- director ----------------------------------------------------------------------
 
 TAssistantDirector::TAssistantDirector() : vcl::TThread(true) {
+    InitializeCriticalSection(&FStartLock);
     FWakeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     FEngineIdleEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     FSpecialNames = new TSpecialNames();
@@ -223,10 +235,15 @@ TAssistantDirector::~TAssistantDirector() {
     delete FSpecialNames;
     CloseHandle(FWakeEvent);
     CloseHandle(FEngineIdleEvent);
+    DeleteCriticalSection(&FStartLock);
 }
 
 void TAssistantDirector::Shutdown() {
-    Hold();  // never released
+    {
+        // Never released; a start under way ends before the engine goes.
+        TStartGuard Guard(&FStartLock);
+        Hold();
+    }
     FEngine->Shutdown();
     FEngine->TThread::WaitFor();
     Terminate();
@@ -259,9 +276,12 @@ void TAssistantDirector::Activate() {
 
 void TAssistantDirector::Deactivate() {
     ResetEvent(FWakeEvent);
-    FQueue->SetEnabled(false);
-    FQueue->Clear();
-    FEngine->SetPlaying(false);
+    {
+        TStartGuard Guard(&FStartLock);
+        FQueue->SetEnabled(false);
+        FQueue->Clear();
+        FEngine->SetPlaying(false);
+    }
     WaitWithMessages(FEngineIdleEvent);
     FEngine->Reset();
     FCurrent = 0;
@@ -285,20 +305,26 @@ Cardinal TAssistantDirector::PlayKind(BYTE Kind) { return Play(FActor->PickAnima
 void TAssistantDirector::Cancel(Cardinal RequestID) {
     THold Held(this);
     if (RequestID == 0) return;
-    if (RequestID == FCurrent) {
-        FEngine->SetPlaying(false);
-        WaitWithMessages(FEngineIdleEvent);
-        if (FQueue->Count() == 0) PlayKind(60);
-    } else {
-        FQueue->Remove(RequestID);
+    bool WasCurrent;
+    {
+        TStartGuard Guard(&FStartLock);
+        WasCurrent = RequestID == FCurrent;
+        if (WasCurrent) FEngine->SetPlaying(false);
+        else FQueue->Remove(RequestID);
     }
+    if (!WasCurrent) return;
+    WaitWithMessages(FEngineIdleEvent);
+    if (FQueue->Count() == 0) PlayKind(60);
 }
 
 void TAssistantDirector::StopAll(bool Forget) {
     THold Held(this);
-    FQueue->Clear();
-    if (FCurrent == 0) return;
-    FEngine->SetPlaying(false);
+    {
+        TStartGuard Guard(&FStartLock);
+        FQueue->Clear();
+        if (FCurrent == 0) return;
+        FEngine->SetPlaying(false);
+    }
     WaitWithMessages(FEngineIdleEvent);
     if (Forget) {
         FLast = 0;
@@ -407,7 +433,10 @@ void TAssistantDirector::Execute() {
         if (Got) {
             if (IsIdleRequest(FCurrent)) FEngine->SetPlaying(false);
             WaitForSingleObject(FEngineIdleEvent, INFINITE);
-            if (FQueue->Enabled() && FHoldCount == 0) ProcessNext();
+            {
+                TStartGuard Guard(&FStartLock);
+                if (FQueue->Enabled() && FHoldCount == 0) ProcessNext();
+            }
             if (FCurrent == 0 || !IsIdleRequest(FCurrent)) WaitForSingleObject(FEngineIdleEvent, INFINITE);
         } else if (IsSet(FEngineIdleEvent)) {
             IdleTimeout();

@@ -118,6 +118,11 @@ private:
     std::atomic<BYTE> FIdleCountdown{0};
     HANDLE FWakeEvent;
     HANDLE FEngineIdleEvent;
+    // Held by the director while it decides on and starts the next
+    // animation, and by a caller while it stops the engine: a stop then
+    // comes either before the director's look at the queue and the hold
+    // (which it sees) or after the start (which it stops), never between.
+    CRITICAL_SECTION FStartLock;
     std::atomic<int> FHoldCount{0};
     TAssistantActor* FActor;
     TAssistantEngine* FEngine;

@@ -4,6 +4,7 @@
 
 #include "oaActor.h"
 #include "oaBitmap.h"
+#include "oaLZRWKH.h"
 #include "oaTypes.h"
 #include "vcl/Thread.h"
 #include "win32/Windows.h"
@@ -109,7 +110,7 @@ protected:
     std::atomic<HRGN> FRegion{nullptr};
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<BYTE> FStream;
+    TLzrwOutput FStream;
     HRGN FRegions[256] = {};
     BYTE FDurations[256] = {};
     TFrameBranch FBranches[256][4] = {};

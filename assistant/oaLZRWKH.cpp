@@ -42,8 +42,15 @@ WORD DecompressItems(const BYTE* Source, BYTE* Dest, WORD SourceSize) {
             } else {
                 const size_t N = (Source[X + 1] % 16u) + 3u;
                 if (Pos > Y || Y + N > LzrwBufferSize) return LzrwBadBlock;
-                // Byte by byte: an overlapping copy repeats the pattern.
-                for (size_t K = 0; K < N; ++K) Dest[Y + K] = Dest[Y - Pos + K];
+                if (Pos >= 8 && Y + 24 <= LzrwBufferSize) {
+                    // Eight bytes at a time, each piece's source wholly before
+                    // it; the few bytes written past the item are output
+                    // still to come.
+                    for (size_t K = 0; K < N; K += 8) std::memcpy(Dest + Y + K, Dest + Y - Pos + K, 8);
+                } else {
+                    // Byte by byte: an overlapping copy repeats the pattern.
+                    for (size_t K = 0; K < N; ++K) Dest[Y + K] = Dest[Y - Pos + K];
+                }
                 X += 2;
                 Y += N;
             }
@@ -68,10 +75,22 @@ WORD Lzrw1KHDecompress(const BYTE* Source, BYTE* Dest, WORD SourceSize) {
     return DecompressItems(Source, Dest, SourceSize);
 }
 
-void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYTE>& Dest, size_t MaxSize) {
+namespace {
+
+// Makes room for Need bytes: grown by doubling as usual, but never past the bound.
+void Reserve(TLzrwOutput& Dest, size_t Need, size_t MaxSize) {
+    if (Dest.capacity() < Need) Dest.reserve(std::min(MaxSize, std::max(Dest.capacity() * 2, Need)));
+}
+
+[[noreturn]] void Damaged() { throw ELzrw1KHCompressor("Animation data is damaged"); }
+
+}  // namespace
+
+void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, TLzrwOutput& Dest, size_t MaxSize) {
     // The framing's first 4 bytes carry nothing the decoder needs.
     size_t Position = 4;
-    auto Buffer = std::make_unique<BYTE[]>(LzrwBufferSize);
+    // A block near the bound is decoded aside first: Dest never grows past it.
+    std::unique_ptr<BYTE[]> Aside;
     for (;;) {
         WORD S = 0;
         if (Position + 2 <= SourceSize) {
@@ -79,17 +98,25 @@ void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYT
             Position += 2;
         }
         if (S == 0) break;  // no more blocks: the end, as a block yielding nothing
-        if (S > LzrwBufferSize || S > SourceSize - Position) {
-            throw ELzrw1KHCompressor("Animation data is damaged");
+        if (S > LzrwBufferSize || S > SourceSize - Position) Damaged();
+        const size_t Start = Dest.size();
+        WORD Count;
+        if (Start <= MaxSize && MaxSize - Start >= LzrwBufferSize) {
+            // Straight into the output, which has a whole buffer's room after its end.
+            Reserve(Dest, Start + LzrwBufferSize, MaxSize);
+            Dest.resize(Start + LzrwBufferSize);
+            Count = Lzrw1KHDecompress(Source + Position, Dest.data() + Start, S);
+            Dest.resize(Start + (Count == LzrwBadBlock ? 0 : Count));
+            if (Count == LzrwBadBlock) Damaged();
+        } else {
+            if (!Aside) Aside = std::make_unique_for_overwrite<BYTE[]>(LzrwBufferSize);
+            Count = Lzrw1KHDecompress(Source + Position, Aside.get(), S);
+            if (Count == LzrwBadBlock) Damaged();
+            if (Count > MaxSize || Start > MaxSize - Count) throw ELzrw1KHCompressor("Animation data is too large");
+            Reserve(Dest, Start + Count, MaxSize);
+            Dest.insert(Dest.end(), Aside.get(), Aside.get() + Count);
         }
-        const WORD Count = Lzrw1KHDecompress(Source + Position, Buffer.get(), S);
-        if (Count == LzrwBadBlock) throw ELzrw1KHCompressor("Animation data is damaged");
         Position += S;
-        if (Count > MaxSize || Dest.size() > MaxSize - Count) throw ELzrw1KHCompressor("Animation data is too large");
-        // Grown by doubling as usual, but never past the bound.
-        if (Dest.capacity() < Dest.size() + Count)
-            Dest.reserve(std::min(MaxSize, std::max(Dest.capacity() * 2, Dest.size() + Count)));
-        Dest.insert(Dest.end(), Buffer.get(), Buffer.get() + Count);
         if (Count != LzrwChunkSize) break;
     }
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 typedef uint8_t BYTE;
@@ -26,6 +28,30 @@ public:
 // number of bytes written, or LzrwBadBlock for a damaged block.
 WORD Lzrw1KHDecompress(const BYTE* Source, BYTE* Dest, WORD SourceSize);
 
+// The decoded output. Its growth leaves the new bytes as they are: the
+// decoder writes each block straight into the room after the output's end,
+// and clearing that room first would cost about as much as the decoding
+// saves by not copying.
+template <class T>
+struct TUninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TUninitializedAllocator<U>;
+    };
+    TUninitializedAllocator() = default;
+    template <class U>
+    TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* P) noexcept {
+        ::new (static_cast<void*>(P)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* P, Args&&... A) {
+        ::new (static_cast<void*>(P)) U(std::forward<Args>(A)...);
+    }
+};
+using TLzrwOutput = std::vector<BYTE, TUninitializedAllocator<BYTE>>;
+
 // The most one stream may yield: 64 MiB, four frames of the largest size or
 // 256 frames of 512 x 512 pixels. A few hundred bytes of runs could
 // otherwise ask for gigabytes.
@@ -36,5 +62,5 @@ inline constexpr size_t LzrwMaxStreamSize = size_t(64) << 20;
 // message of a damaged animation, "Animation data is damaged"; one that
 // would make Dest larger than MaxSize raises it with "Animation data is too
 // large", and Dest never holds more than MaxSize bytes.
-void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, std::vector<BYTE>& Dest,
+void LzrwDecompressStream(const BYTE* Source, size_t SourceSize, TLzrwOutput& Dest,
                           size_t MaxSize = LzrwMaxStreamSize);

@@ -298,6 +298,12 @@ void TAssistantStage::WMActivateApp(vcl::TMessage& Message) {
 void TAssistantStage::WMEnable(vcl::TMessage& Message) {
     vcl::TCustomForm::Dispatch(Message);
     if (Message.WParam != 0 || !FShowing || Docked()) return;
+    if (!FEnabledNow) {
+        // The stage's own Enabled (a move's run) is no modal dialog: the
+        // program's other stay-on-top forms keep their place.
+        EnableWindow(FHandle, TRUE);
+        return;
+    }
     // A modal dialog disabled the program's windows: the stage stays usable
     // and alone on top.
     SetWindowPos(FHandle, HWND_NOTOPMOST, 0, 0, 0, 0, ZOrderFlags);

@@ -23,7 +23,7 @@ void ReportMBs(benchmark::State& state, size_t bytesPerIteration) {
 
 struct Animation {
     std::vector<BYTE> lzrw;   // the resource as stored in the library
-    std::vector<BYTE> plain;  // decompressed
+    TLzrwOutput plain;        // decompressed
     std::vector<char> lz4;    // the same data compressed with LZ4
 };
 
@@ -61,7 +61,7 @@ const Sample& LoadSample() {
 
 void LzrwDecoder(benchmark::State& state) {
     const Sample& s = LoadSample();
-    std::vector<BYTE> out;
+    TLzrwOutput out;
     for (auto _ : state) {
         for (const Animation& a : s.animations) {
             out.clear();

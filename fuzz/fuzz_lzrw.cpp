@@ -4,7 +4,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<BYTE> out;
+    TLzrwOutput out;
     try {
         LzrwDecompressStream(data, size, out);
     } catch (const ELzrw1KHCompressor&) {

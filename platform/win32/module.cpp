@@ -7,9 +7,12 @@
 
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace pellumo::win32 {
 namespace {
@@ -78,6 +81,36 @@ std::string typeKey(LPCSTR type) {
     return key;
 }
 
+// The system loader maps a library by its program headers and touches the
+// mapped pages before any check of ours runs: a page past the end of a
+// cut-short file then faults (SIGBUS) and ends the program. So the header
+// and every segment the headers name must lie inside the file.
+constexpr unsigned char NativeElfClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+
+bool WholeElfFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool whole = false;
+    ElfW(Ehdr) header{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, &header, sizeof header, 0) == sizeof header &&
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == NativeElfClass &&
+        header.e_phentsize == sizeof(ElfW(Phdr)) && header.e_phnum > 0) {
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        const uint64_t tableBytes = uint64_t(header.e_phnum) * sizeof(ElfW(Phdr));
+        if (header.e_phoff <= size && tableBytes <= size - header.e_phoff) {
+            std::vector<ElfW(Phdr)> table(header.e_phnum);
+            whole = ::pread(fd, table.data(), tableBytes, static_cast<off_t>(header.e_phoff)) ==
+                    static_cast<ssize_t>(tableBytes);
+            for (const ElfW(Phdr)& segment : table) {
+                if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) whole = false;
+            }
+        }
+    }
+    ::close(fd);
+    return whole;
+}
+
 }  // namespace
 
 size_t ModuleBytesAt(HMODULE module, const void* address) {
@@ -142,6 +175,10 @@ HMODULE LoadLibraryA(LPCSTR fileName) {
     // A bare name would make dlopen search the library path; the file is meant.
     std::string path(fileName);
     if (path.find('/') == std::string::npos) path = "./" + path;
+    if (!WholeElfFile(path.c_str())) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return nullptr;
+    }
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
         SetLastError(ERROR_BAD_FORMAT);

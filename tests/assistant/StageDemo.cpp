@@ -1,8 +1,9 @@
-// stage_demo ACTOR LOG [bulb|animate|idle]: a small program that holds a
-// TAssistant over a green backdrop, beside a main form "Stage Demo", and
+// stage_demo ACTOR LOG [bulb|animate|idle|move]: a small program that holds
+// a TAssistant over a green backdrop, beside a main form "Stage Demo", and
 // writes what the character does to LOG, one line each: "shown X Y",
-// "click", "bulb", "dragstop X Y". With "animate" the character greets
-// without a pause; with "idle" it stands and plays its idle animations.
+// "click", "bulb", "dragstop X Y", "moved X Y". With "animate" the
+// character greets without a pause; with "idle" it stands and plays its idle
+// animations; with "move" a click on it sends it 200 pixels to the right.
 #include "DemoDesk.h"
 #include "oaAssist.h"
 
@@ -40,6 +41,15 @@ int main(int argc, char** argv) {
     A->OnHintBulbClick = [](vcl::TObject*) { Write("bulb"); };
     A->OnDragStop = [A](vcl::TObject*) { Write("dragstop " + std::to_string(A->StageLeft()) + " " + std::to_string(A->StageTop())); };
     const std::string Mode = argc > 3 ? argv[3] : "";
+    if (Mode == "move") {
+        A->SetMoveStep(40);
+        A->OnClick = [A](vcl::TObject*) { A->MoveTo(A->StageLeft() + 200, A->StageTop()); };
+        A->OnMoveStop = [A](vcl::TObject*) {
+            RECT R{};
+            GetWindowRect(A->Stage->StageWindow(), &R);
+            Write("moved " + std::to_string(R.left) + " " + std::to_string(R.top));
+        };
+    }
     if (Mode == "animate") {
         A->SetAutoIdle(false);
         A->OnPlayStop = [A](vcl::TObject*, Cardinal) { A->Animate(1); };

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -192,6 +195,59 @@ TEST_F(AssistantTest, ShowAndHideSequences) {
         if (C.HidePlays.empty()) EXPECT_EQ(std::count(HidePlays.begin(), HidePlays.end(), 2), 0);
         else EXPECT_EQ(HidePlays.back(), C.HidePlays.back()) << "the hide animation ends the show";
     }
+}
+
+// The director may take a request from the queue just as the GUI thread
+// stops the engine and closes the queue: hiding (or a library change, or a
+// stop) in that moment must still end, also when the request loops for ever.
+TEST_F(AssistantTest, HidingWhileAnEndlessAnimationStartsAlwaysReturns) {
+    const int Rounds = 1000;
+    std::atomic<int> Done{0};
+    std::atomic<bool> Finished{false};
+    // A round that hangs is named instead of leaving the run waiting.
+    std::thread Watchdog([&] {
+        int Seen = -1;
+        auto Last = std::chrono::steady_clock::now();
+        while (!Finished) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (Done != Seen) {
+                Seen = Done;
+                Last = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - Last > std::chrono::seconds(60)) {
+                std::fprintf(stderr, "round %d never returned\n", Seen);
+                std::_Exit(1);
+            }
+        }
+    });
+    enum TBefore { Nothing, LibraryChange, StopAll };
+    const struct {
+        bool Fast;
+        TBefore Before;
+    } Cases[] = {{true, Nothing}, {false, Nothing}, {true, LibraryChange}, {false, StopAll}};
+    A->SetSpeed(1000);  // the stage actor's frames last 1 ms
+    const WORD Move = 4;
+    for (int Round = 0; Round < Rounds; ++Round) {
+        const auto& C = Cases[Round % 4];
+        A->SetFastShowHide(C.Fast);
+        A->SetActorLibrary(StageActor);
+        A->SetVisible(true);
+        ASSERT_TRUE(A->GetStageShowing());
+        // The director idles: it takes the next request at once.
+        ASSERT_TRUE(PumpUntil([&] { return !A->Director->IsBusy(); }));
+        ASSERT_NE(A->Animate(49), 0u);
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::microseconds(Round * 7919 % 2000);
+        while (std::chrono::steady_clock::now() < Until) {
+        }
+        if (C.Before == LibraryChange) A->SetActorLibrary(PlainActor);
+        if (C.Before == StopAll) A->Director->StopAll(Round % 8 == 3);
+        A->SetVisible(false);
+        EXPECT_FALSE(A->GetStageShowing());
+        EXPECT_FALSE(A->Director->Engine()->GetPlaying()) << "round " << Round;
+        ++Done;
+    }
+    Finished = true;
+    Watchdog.join();
+    EXPECT_TRUE(Played(Move)) << "the endless animation did start in some rounds";
 }
 
 TEST_F(AssistantTest, VisibleBeforeAnyLibraryShowsOnceOneIsLoaded) {
@@ -431,7 +487,8 @@ TEST_F(AssistantTest, BulbRule) {
     EXPECT_TRUE(Bulb->Shown());
     A->SetMoveStep(1);
     A->MoveTo(200, 0);
-    ASSERT_TRUE(PumpUntil([&] { return A->IsMoving(); }));
+    // The move counts itself before it hides the bulb; OnMoveStart comes after.
+    ASSERT_TRUE(PumpUntil([&] { return Log.Count("move start") == 1; }));
     EXPECT_FALSE(Bulb->Shown()) << "hidden during a move";
     A->SetHintBulb(false);
     A->SetHintBulb(true);
@@ -610,6 +667,24 @@ TEST_F(AssistantTest, AModalDialogLeavesTheStageEnabledAndAloneOnTop) {
     EXPECT_TRUE(IsWindowEnabled(Wnd));
     EXPECT_TRUE(GetWindowLongA(Wnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_FALSE(GetWindowLongA(Other->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    vcl::TObject::Free(Other);
+}
+
+// A move disables the stage for its run: that is no modal dialog, and the
+// program's other stay-on-top forms stay on top.
+TEST_F(AssistantTest, AMoveLeavesTheStackingAlone) {
+    ShowWith(StageActor);
+    auto* Other = new vcl::TForm(nullptr);
+    Other->SetFormStyle(vcl::TFormStyle::fsStayOnTop);
+    Other->SetVisible(true);
+    Settle();
+    recorder->takeLog();
+    A->SetMoveStep(40);
+    A->MoveTo(200, 100);
+    ASSERT_TRUE(PumpUntil([&] { return !A->IsMoving() && Log.Count("move stop") == 1; }));
+    EXPECT_TRUE(GetWindowLongA(Other->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(GetWindowLongA(A->Stage->StageWindow(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    for (const auto& L : recorder->takeLog()) EXPECT_EQ(L.find("notopmost"), std::string::npos) << L;
     vcl::TObject::Free(Other);
 }
 

@@ -32,7 +32,7 @@ public:
     void Parse(const std::vector<BYTE>& Data, int Width, int Height, BYTE Transparent) {
         DeleteRegions();
         SetFrameSize(Width, Height, Transparent);
-        FStream = Data;
+        FStream.assign(Data.begin(), Data.end());
         ReadAnimationData();
         BuildFrameRegions();
     }

@@ -11,6 +11,8 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
+Bytes AsBytes(const TLzrwOutput& out) { return Bytes(out.begin(), out.end()); }
+
 Bytes Decode(const Bytes& block) {
     Bytes out(LzrwBufferSize);
     const WORD n = Lzrw1KHDecompress(block.data(), out.data(), static_cast<WORD>(block.size()));
@@ -38,6 +40,13 @@ TEST(Lzrw1KHDecompress, DecodesTheItemKinds) {
         {{0x80}, {}},                                                        // stored, empty
         {{0x40, 0x20, 0x00, 0x61, 0x62, 0x00, 0x22}, {0x61, 0x62, 0x61, 0x62, 0x61, 0x62, 0x61}},  // overlapping copy
         {{0x40, 0x80, 0x00, 0x00, 0x02, 0x04, 0x41}, Bytes(532, 0x41)},      // run
+        // Copies of 18 from 8 and 9 bytes back: longer than their distance.
+        {{0x40, 0x00, 0x80, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0x00, 0x8F},
+         {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'a', 'b', 'c', 'd', 'e', 'f', 'g',
+          'h', 'a', 'b'}},
+        {{0x40, 0x00, 0x40, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x00, 0x9F},
+         {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'a', 'b', 'c', 'd', 'e',
+          'f', 'g', 'h', 'i'}},
         {{}, {}},                                                            // size 0
         {{0x40}, {}},                                                        // compressed, size 1
         {{0x00, 0x80}, {}},                                                  // compressed, size 2
@@ -88,16 +97,16 @@ TEST(LzrwDecompressStream, FramingOfFullAndPartialChunks) {
         for (size_t i = 0; i < c.length; ++i) data[i] = static_cast<BYTE>(i * 7 / 13);
         const Bytes stream = actorbuild::CompressStream(data);
         EXPECT_EQ(BlockYields(stream), c.yields) << c.length;
-        Bytes out;
+        TLzrwOutput out;
         LzrwDecompressStream(stream.data(), stream.size(), out);
-        EXPECT_EQ(out, data) << c.length;
+        EXPECT_EQ(AsBytes(out), data) << c.length;
     }
     // A block that yields exactly 32768 bytes is followed by another; any
     // other yield ends the sequence.
     Bytes full(32769, 0x33);
     full[0] = 0x80;
     const Bytes fullThenMore = Framed({full, {0x80, 1, 2}, {0x80, 9}});
-    Bytes out;
+    TLzrwOutput out;
     LzrwDecompressStream(fullThenMore.data(), fullThenMore.size(), out);
     EXPECT_EQ(out.size(), 32770u);
     // A compressed block of 1 or 2 bytes yields nothing, so it can close an
@@ -106,7 +115,7 @@ TEST(LzrwDecompressStream, FramingOfFullAndPartialChunks) {
         out.clear();
         const Bytes closed = Framed({full, closing});
         LzrwDecompressStream(closed.data(), closed.size(), out);
-        EXPECT_EQ(out, Bytes(32768, 0x33)) << closing.size();
+        EXPECT_EQ(AsBytes(out), Bytes(32768, 0x33)) << closing.size();
     }
     out.clear();
     const Bytes twoBlocks = Framed({Bytes(1, 0x80), {0x80, 1, 2}});
@@ -128,9 +137,9 @@ TEST(LzrwDecompressStream, RandomDataRoundTrips) {
             }
         }
         const Bytes stream = actorbuild::CompressStream(data);
-        Bytes out;
+        TLzrwOutput out;
         LzrwDecompressStream(stream.data(), stream.size(), out);
-        ASSERT_EQ(out, data) << "length " << length;
+        ASSERT_EQ(AsBytes(out), data) << "length " << length;
     }
 }
 
@@ -149,10 +158,10 @@ TEST(LzrwDecompressStream, OutputBeyondTheBoundIsRefused) {
         std::vector<Bytes> blocks(c.blocks, block);
         blocks.push_back({0x80});  // the closing block, yielding nothing
         const Bytes stream = Framed(blocks);
-        Bytes out;
+        TLzrwOutput out;
         if (c.fits) {
             LzrwDecompressStream(stream.data(), stream.size(), out, bound);
-            EXPECT_EQ(out, Bytes(c.blocks * 32768, 0x7E)) << c.blocks;
+            EXPECT_EQ(AsBytes(out), Bytes(c.blocks * 32768, 0x7E)) << c.blocks;
         } else {
             try {
                 LzrwDecompressStream(stream.data(), stream.size(), out, bound);
@@ -166,7 +175,7 @@ TEST(LzrwDecompressStream, OutputBeyondTheBoundIsRefused) {
 }
 
 TEST(LzrwDecompressStream, DamagedFramingIsRefused) {
-    Bytes out;
+    TLzrwOutput out;
     const Bytes oversized = Framed({Bytes(32785, 0x80)});
     EXPECT_THROW(LzrwDecompressStream(oversized.data(), oversized.size(), out), ELzrw1KHCompressor);
     Bytes truncated = Framed({{0x80, 1, 2, 3}});

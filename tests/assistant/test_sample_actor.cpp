@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +48,28 @@ TEST(AssistantActor, EverySampleAnimationLoads) {
     EXPECT_TRUE(returnOne);
     EXPECT_TRUE(returnTwo);
     engine.Reset();
+}
+
+// A library cut short (a broken download or copy) is refused before the
+// system loader maps pages the file does not have.
+TEST(AssistantActor, ACutShortSampleActorIsRefused) {
+    std::ifstream in(SAMPLE_ACTOR, std::ios::binary);
+    const std::vector<char> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(whole.size(), 240000u);
+    const std::string cut = ::testing::TempDir() + "cut-short.aal";
+    for (size_t length : {size_t(64), size_t(1000), size_t(4096), size_t(20000), whole.size() / 2, size_t(240000)}) {
+        SCOPED_TRACE(length);
+        std::ofstream(cut, std::ios::binary | std::ios::trunc).write(whole.data(), static_cast<std::streamsize>(length));
+        TAssistantActor actor;
+        try {
+            actor.SetFileName(cut);
+            ADD_FAILURE() << "loaded";
+        } catch (const EActorError& e) {
+            EXPECT_EQ(std::string(e.what()), cut + "\r\nFile is not a valid actor library");
+        }
+        EXPECT_TRUE(actor.IsEmpty());
+    }
+    std::filesystem::remove(cut);
 }
 
 }  // namespace

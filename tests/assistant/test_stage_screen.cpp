@@ -111,3 +111,40 @@ TEST(StageOnScreen, ShapeFocusDragAndBulb) {
     ASSERT_TRUE(WaitUntil([&] { return Logged(Log, "bulb"); }));
     EXPECT_EQ(Focus(), Before);
 }
+
+namespace {
+
+// The top-level X window under the pointer at (X0, Y0).
+std::string WindowAt(int X0, int Y0) {
+    X({"mousemove", std::to_string(X0), std::to_string(Y0)});
+    std::string Out;
+    RunCommand({"xdotool", "getmouselocation", "--shell"}, &Out);
+    const auto At = Out.find("WINDOW=");
+    return At == std::string::npos ? "" : Out.substr(At + 7, Out.find('\n', At) - At - 7);
+}
+
+}  // namespace
+
+// A move changes the character's stacking at its start: the window stays the
+// same X window (a new one would blink and lose its place among the others).
+TEST(StageOnScreen, AMoveKeepsTheSameWindow) {
+    PrivateWorld World;
+    XvfbScreen Screen;
+    ASSERT_TRUE(Screen.Ready());
+    const std::string Log = World.Folder() + "/stage.log";
+    Program Demo(STAGE_DEMO, {SAMPLE_ACTOR, Log, "move"});
+    ASSERT_TRUE(WaitUntil([&] { return Logged(Log, "shown 200 150"); }, 30000));
+    const std::string File = World.Folder() + "/shot.png";
+    ASSERT_TRUE(WaitUntil([&] {
+        const QImage S = Shot(File);
+        return !S.isNull() && S.pixel(200 + Side / 2, 150 + Side / 2) != Desk;
+    }, 20000));
+    const std::string Before = WindowAt(264, 214);
+    ASSERT_FALSE(Before.empty());
+    for (int Round = 1; Round <= 2; ++Round) {
+        const int Left = 200 + 200 * Round;
+        X({"click", "1"});
+        ASSERT_TRUE(WaitUntil([&] { return Logged(Log, "moved " + std::to_string(Left) + " 150"); }, 20000));
+        EXPECT_EQ(WindowAt(Left + 64, 214), Before) << "round " << Round;
+    }
+}

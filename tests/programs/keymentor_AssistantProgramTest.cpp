@@ -8,6 +8,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,6 +162,58 @@ TEST_F(KeymentorAssistant, WithoutAnActorHelpModeAndTheMenusStillWork) {
     X({"key", "Escape"});
     ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
     EXPECT_TRUE(panel->Running());
+    EXPECT_EQ(Send({"WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+// The tutorial bubble of a key beside the character opens below it: the
+// character stays on top of the program's other windows.
+TEST_F(KeymentorAssistant, TheCharacterStaysAboveTheTutorialBubble) {
+    auto panel = StartPanel(KEYMENTOR_PROGRAM);
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Character(); }, 20000));
+    // xwininfo lists the root's children from the top of the stack down.
+    int stage = -1, bubble = -1;
+    auto bothShown = [&] {
+        const auto windows = MappedWindows();
+        stage = bubble = -1;
+        for (int i = 0; i < int(windows.size()); ++i) {
+            if (windows[i].w == Side && windows[i].h == Side) stage = i;
+            if (windows[i].w == 800 && windows[i].h == 357) bubble = i;
+        }
+        return stage >= 0 && bubble >= 0;
+    };
+    // Mute: its bubble reaches over the character. A key that comes while
+    // help mode is still being entered may show nothing: it is sent again.
+    ASSERT_TRUE(WaitUntil([&] {
+        Send({"WM_REMOTEKEY", "1", "24"});
+        return WaitUntil(bothShown, 3000);
+    }, 30000));
+    Screenshot("bubble");
+    EXPECT_LT(stage, bubble) << "the character above the bubble";
+    EXPECT_EQ(Send({"WM_CLOSE"}), 0);
+    EXPECT_EQ(panel->WaitForExit(20000), 0);
+}
+
+// A cut-short actor.aal beside the program (a broken copy): the error box,
+// then the panel runs without a character.
+TEST_F(KeymentorAssistant, ACutShortActorIsReportedAndThePanelRuns) {
+    const std::string bare = Folder + "/cut";
+    const std::string program = KEYMENTOR_PROGRAM;
+    const std::string actor = program.substr(0, program.rfind('/')) + "/actor.aal";
+    RunCommand({"mkdir", "-p", bare});
+    ASSERT_EQ(RunCommand({"cp", program, bare + "/keymentor"}), 0);
+    ASSERT_EQ(RunCommand({"sh", "-c", "head -c 120000 \"$0\" > \"$1\"", actor, bare + "/actor.aal"}), 0);
+    auto panel = StartPanel(bare + "/keymentor");
+    EXPECT_TRUE(WaitUntil([&] {
+        std::ifstream in(Folder + "/boxes.log");
+        const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return log.find("File is not a valid actor library") != std::string::npos;
+    }, 20000));
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
+    EXPECT_TRUE(panel->Running());
+    EXPECT_FALSE(Character());
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
     EXPECT_EQ(Send({"WM_CLOSE"}), 0);
     EXPECT_EQ(panel->WaitForExit(20000), 0);
 }

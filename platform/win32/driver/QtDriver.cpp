@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <cerrno>
@@ -32,6 +33,7 @@
 #include <mutex>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace pellumo::win32 {
 
@@ -334,6 +336,7 @@ public:
         if (it == FWindows.end()) return;
         NativeWindow* w = it->second;
         FWindows.erase(it);
+        std::erase(FTopmosts, w);
         w->applying++;
         w->hide();
         // Later: the widget may be inside one of its own event handlers now.
@@ -359,6 +362,7 @@ public:
                 w->raise();
                 w->activateWindow();
             }
+            Stacked(w);
             break;
         }
         w->applying--;
@@ -392,17 +396,26 @@ public:
         if (!w) return;
         w->applying++;
         switch (order) {
-        case ZOrder::Top: w->raise(); break;
+        case ZOrder::Top:
+            w->raise();
+            Stacked(w);
+            break;
         case ZOrder::Bottom: w->lower(); break;
         case ZOrder::Topmost:
         case ZOrder::NoTopmost: {
             const bool on = order == ZOrder::Topmost;
             if (w->isWindow() && bool(w->windowFlags() & Qt::WindowStaysOnTopHint) != on) {
-                const bool visible = w->isVisible();
-                w->setWindowFlag(Qt::WindowStaysOnTopHint, on);  // hides a shown window
-                if (visible) w->show();
+                // In place: QWidget::setWindowFlags would destroy and make
+                // the native window again (it blinks, and loses its place).
+                // The platform window changes its stacking state as it is.
+                Qt::WindowFlags flags = w->windowFlags();
+                flags.setFlag(Qt::WindowStaysOnTopHint, on);
+                w->overrideWindowFlags(flags);
+                if (QWindow* handle = w->windowHandle()) handle->setFlags(flags);
+                if (!on) std::erase(FTopmosts, w);
             }
             w->raise();
+            Stacked(w);
             break;
         }
         }
@@ -429,6 +442,7 @@ public:
         w->applying++;
         w->raise();
         w->activateWindow();
+        Stacked(w);
         w->applying--;
     }
 
@@ -488,6 +502,25 @@ public:
     }
 
 private:
+    // X puts a window that is mapped or raised above all others, and without
+    // a window manager nothing keeps the stay-on-top ones above it: the
+    // driver does, as the window core's own order has it. FTopmosts holds
+    // them from the lowest to the highest.
+    void Stacked(NativeWindow* w) {
+        if (!w->isWindow()) return;
+        if (w->windowFlags() & Qt::WindowStaysOnTopHint) {
+            std::erase(FTopmosts, w);
+            FTopmosts.push_back(w);
+            return;
+        }
+        for (NativeWindow* top : FTopmosts) {
+            if (!top->isVisible()) continue;
+            top->applying++;
+            top->raise();
+            top->applying--;
+        }
+    }
+
     NativeWindow* Find(HWND hwnd) {
         auto it = FWindows.find(HandleValue(hwnd));
         return it == FWindows.end() ? nullptr : it->second;
@@ -510,6 +543,7 @@ private:
     }
 
     std::unordered_map<uint32_t, NativeWindow*> FWindows;
+    std::vector<NativeWindow*> FTopmosts;
     NativeWindow* FCapture = nullptr;
     QTimer* FWakeTimer;
     std::atomic<bool> FWakePending{false};
