@@ -347,9 +347,13 @@ private:
         if (!path) fail("a key name with an empty part or more than " + std::to_string(kMaxKeyDepth) + " levels");
         if (deletion) {
             // The key and what it holds are gone; values under this line
-            // belong to no key and are left out, as an import leaves them.
-            FHive.Remove(root, *path);
-            FCurrent = nullptr;
+            // belong to no key and are not read, as an import leaves them.
+            // The line stays in the file, so it deletes the same again.
+            FHive.Remove(root, *path, true);
+            Key& section = FHive.AddDeletion(std::move(line));
+            section.leading = std::move(FPending);
+            FPending.clear();
+            FCurrent = &section;
             FSkipping = true;
             return;
         }
@@ -442,7 +446,7 @@ private:
 
     void valueEntry(size_t indent) {
         const size_t start = FPos;
-        if (!FCurrent && !FSkipping) fail("a value stands before the first key");
+        if (!FCurrent) fail("a value stands before the first key");
         FPos += indent;
         std::string name;
         if (FText[FPos] == '@') {
@@ -480,13 +484,16 @@ private:
         std::string raw = FText.substr(start, end - start);
         if (!atEnd()) ++FPos;
         ++FLine;
-        if (FSkipping) return;
         flushPendingInto(*FCurrent);
-        if (deletion) {
-            Hive::Unset(*FCurrent, name);
-        } else if (Entry* existing = Hive::FindValue(*FCurrent, name)) {
-            existing->value = std::move(value);
-            existing->raw = std::move(raw);
+        // An earlier entry of this name is overridden by this line and kept as text.
+        if (!FSkipping) Hive::Unset(*FCurrent, name);
+        if (FSkipping || deletion) {
+            // Kept as it stands: under a key deletion it is not read; a
+            // value deletion line deletes the same again when read.
+            Entry e;
+            e.line = true;
+            e.raw = std::move(raw);
+            FCurrent->entries.push_back(std::move(e));
         } else {
             Hive::Set(*FCurrent, name, value);
             FCurrent->entries.back().raw = std::move(raw);
@@ -562,7 +569,7 @@ std::string formatText(const Hive& hive) {
     const char* lineEnd = hive.crlf ? "\r\n" : "\n";
     std::string out = hive.header + lineEnd;
     for (const Key& key : hive.Keys()) {
-        if (key.dead) continue;
+        if (key.dead && !key.kept) continue;
         for (const std::string& line : key.leading) out += line + lineEnd;
         if (key.raw.empty()) {
             out += "[" + key.root + (key.path.empty() ? "" : "\\" + key.path) + "]";
@@ -571,7 +578,6 @@ std::string formatText(const Hive& hive) {
         }
         out += lineEnd;
         for (const Entry& e : key.entries) {
-            if (e.dead) continue;
             out += e.line || !e.raw.empty() ? e.raw : formatValue(hive, e, lineEnd);
             out += lineEnd;
         }
@@ -660,7 +666,14 @@ Key& Hive::Add(const std::string& root, const std::string& path) {
     return *node->key;
 }
 
-bool Hive::Remove(const std::string& root, const std::string& path) {
+Key& Hive::AddDeletion(std::string line) {
+    Key& section = FKeys.emplace_back();
+    section.raw = std::move(line);
+    section.deletion = true;
+    return section;
+}
+
+bool Hive::Remove(const std::string& root, const std::string& path, bool keepText) {
     auto rootNode = FRoots.find(Folded(root));
     if (rootNode == FRoots.end()) return false;
     // The nodes from the root down to the key.
@@ -679,7 +692,10 @@ bool Hive::Remove(const std::string& root, const std::string& path) {
     while (!pending.empty()) {
         KeyNode* node = pending.back();
         pending.pop_back();
-        if (node->key) node->key->dead = true;
+        if (node->key) {
+            node->key->dead = true;
+            node->key->kept = keepText;
+        }
         for (auto& [name, child] : node->children) pending.push_back(child.get());
     }
     if (chain.size() == 1) {
@@ -718,7 +734,7 @@ bool Hive::Set(Key& key, const std::string& name, const Value& value) {
 void Hive::Unset(Key& key, const std::string& name) {
     const auto it = key.index.find(Folded(name));
     if (it == key.index.end()) return;
-    key.entries[it->second].dead = true;
+    key.entries[it->second].line = true;
     key.index.erase(it);
 }
 
@@ -747,10 +763,10 @@ std::string FormatFile(Hive& hive) {
 std::map<std::string, std::map<std::string, Value>> Contents(const Hive& hive) {
     std::map<std::string, std::map<std::string, Value>> out;
     for (const Key& key : hive.Keys()) {
-        if (key.dead) continue;
+        if (key.dead || key.deletion) continue;
         auto& values = out[Folded(key.root) + "\\" + Folded(key.path)];
         for (const Entry& e : key.entries) {
-            if (!e.line && !e.dead) values[Folded(e.name)] = e.value;
+            if (!e.line) values[Folded(e.name)] = e.value;
         }
     }
     return out;

@@ -2,8 +2,11 @@
 // byte-order mark, UTF-8 with or without one, or the older "REGEDIT4" form
 // (8-bit; Windows-1252 where it is not valid UTF-8), with CR LF or LF line
 // ends. A hive read from a file keeps the text of every key line, value
-// entry and comment as it was read, so whatever is not changed is written
-// back byte for byte, in the encoding and line ends of the file.
+// entry, deletion line and comment as it was read, so whatever is not
+// changed is written back byte for byte, in the encoding and line ends of
+// the file. Deletion lines ("[-key]", "\"name\"=-") take effect on every
+// read and stay where they stood: what they delete stays deleted, and what
+// a program adds later comes after them.
 //
 // Parsing and writing take time linear in the file's size: keys are found
 // through a tree of their names, values through an index per key.
@@ -29,16 +32,18 @@ inline constexpr size_t kMaxKeyDepth = 512;
 
 inline constexpr const char* kCurrentUser = "HKEY_CURRENT_USER";
 
-// A value entry, or (line) a comment or blank line kept as it stood.
+// A value entry, or (line) text kept as it stood: a comment, a blank line,
+// a value deletion line, or a value entry a later line overrides.
 struct Entry {
     std::string name;
     Value value;
     std::string raw;  // the text as read, without its line end; "" once set here
     bool line = false;
-    bool dead = false;
 };
 
-// One key's section: its line, the lines before it, its entries.
+// One key's section: its line, the lines before it, its entries. A key
+// deletion line ("[-key]") is kept as a section of its own (deletion), with
+// the lines under it as they stood.
 struct Key {
     std::string root;                  // "HKEY_CURRENT_USER" as spelled
     std::string path;                  // below the root, as first spelled
@@ -46,7 +51,9 @@ struct Key {
     std::vector<std::string> leading;  // blank and comment lines before the key line
     std::vector<Entry> entries;
     std::unordered_map<std::string, size_t> index;  // folded value name -> entries
-    bool dead = false;
+    bool dead = false;      // no key any more
+    bool kept = false;      // dead through a deletion line below it, which deletes it again: its text stays
+    bool deletion = false;  // a key deletion line
 };
 
 struct KeyNode {
@@ -80,12 +87,17 @@ public:
     // The key's section, made (at the end of the file) when the key has none.
     Key& Add(const std::string& root, const std::string& path);
     // The key with its subkeys, and the parents that existed only through
-    // it; false when it did not exist.
-    bool Remove(const std::string& root, const std::string& path);
+    // it; false when it did not exist. keepText: their sections stay in
+    // the file (a deletion line of the file that follows them removes them).
+    bool Remove(const std::string& root, const std::string& path, bool keepText = false);
+    // A section for a key deletion line, at the end of the file; it names no key.
+    Key& AddDeletion(std::string line);
 
     static Entry* FindValue(Key& key, const std::string& name);
     // Returns false when the key already holds this value (nothing changes).
     static bool Set(Key& key, const std::string& name, const Value& value);
+    // The entry of this name is no value any more; its text stays in the
+    // file (a later line of the file overrides or deletes it).
     static void Unset(Key& key, const std::string& name);
 
     const std::deque<Key>& Keys() const { return FKeys; }

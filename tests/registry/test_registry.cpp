@@ -554,25 +554,62 @@ TEST_F(RegistryTest, AFileIsWrittenBackInItsEncodingAndLineEnds) {
     EXPECT_EQ(again.ReadString("Note"), "\xE2\x99\xAA");
 }
 
-TEST_F(RegistryTest, DeletionLinesAndKeysOfOtherRootsAreReadAsAnImportReadsThem) {
-    writeText(FFile,
-              "Windows Registry Editor Version 5.00\n\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Pellumo]\n\"Machine\"=\"kept\"\n\n"
-              "[HKEY_CURRENT_USER\\Gone\\Child]\n\"x\"=\"1\"\n\n"
-              "[-HKEY_CURRENT_USER\\Gone]\n\"ignored\"=\"under a deletion\"\n\n"
-              "[HKEY_CURRENT_USER\\Kept]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\"a\"=-\n");
-    TRegistry reg;
-    EXPECT_FALSE(reg.KeyExists("\\Gone"));
-    EXPECT_FALSE(reg.KeyExists("\\Gone\\Child"));
-    EXPECT_FALSE(reg.KeyExists("\\Software\\Pellumo"));  // only in HKEY_LOCAL_MACHINE
-    ASSERT_TRUE(reg.OpenKey("\\Kept", false));
-    EXPECT_FALSE(reg.ValueExists("a"));
-    EXPECT_EQ(reg.ReadString("b"), "2");
-    reg.WriteString("c", "3");
-    EXPECT_EQ(readText(FFile),
-              "Windows Registry Editor Version 5.00\n\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Pellumo]\n\"Machine\"=\"kept\"\n\n\n"
-              "[HKEY_CURRENT_USER\\Kept]\n\"b\"=\"2\"\n\"c\"=\"3\"\n");
+// Deletion lines are applied as an import applies them, on every read: they
+// and what they delete stay in the file, and what a program sets later comes
+// after them, so that the next read gives what the program set.
+TEST_F(RegistryTest, DeletionLinesAndKeysOfOtherRootsAreReadAsAnImportReadsThemAndKept) {
+    const std::string original =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Pellumo]\n\"Machine\"=\"kept\"\n\n"
+        "[HKEY_CURRENT_USER\\Gone\\Child]\n\"x\"=\"1\"\n\n"
+        "[-HKEY_CURRENT_USER\\Gone]\n\"ignored\"=\"under a deletion\"\n\n"
+        "[HKEY_CURRENT_USER\\Kept]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\"a\"=-\n\"b\"=\"3\"\n";
+    hive::Value text;
+    const auto textOf = [&](const char* t) {
+        text.text = t;
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string appended;
+        const char *key, *name, *value;  // what is read afterwards
+    };
+    const std::vector<Case> cases = {
+        {"nothing set", [] {}, "", "Kept", "b", "3"},
+        {"the value the file holds", [&] { hive::SetValue("Kept", "b", textOf("3")); }, "", "Kept", "b", "3"},
+        {"a new value", [&] { hive::SetValue("Kept", "c", textOf("4")); }, "\"c\"=\"4\"\n", "Kept", "c", "4"},
+        {"a value a line deletes", [&] { hive::SetValue("Kept", "a", textOf("5")); }, "\"a\"=\"5\"\n", "Kept", "a", "5"},
+        {"a value in a key a line deletes", [&] {
+             hive::CreateKey("Gone\\Child");
+             hive::SetValue("Gone\\Child", "x", textOf("6"));
+         }, "\n[HKEY_CURRENT_USER\\Gone\\Child]\n\"x\"=\"6\"\n", "Gone\\Child", "x", "6"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = FRoot / ("deletions" + std::to_string(++round) + ".reg");
+        writeText(file, original);
+        setenv("PELLUMO_REGISTRY", file.c_str(), 1);
+        TRegistry reg;
+        EXPECT_FALSE(reg.KeyExists("\\Gone"));
+        EXPECT_FALSE(reg.KeyExists("\\Gone\\Child"));
+        EXPECT_FALSE(reg.KeyExists("\\Software\\Pellumo"));  // only in HKEY_LOCAL_MACHINE
+        ASSERT_TRUE(reg.OpenKey("\\Kept", false));
+        EXPECT_FALSE(reg.ValueExists("a"));
+        EXPECT_EQ(reg.ReadString("b"), "3");
+
+        c.change();
+        const std::string written = readText(file);
+        EXPECT_EQ(written, original + c.appended);
+        // Read afresh, the file gives what the program saw.
+        const auto contents = hive::Contents(*hive::ParseFile(written));
+        const auto key = contents.find(hive::Folded(std::string("hkey_current_user\\") + c.key));
+        ASSERT_NE(key, contents.end());
+        EXPECT_EQ(key->second.at(c.name).text, c.value);
+        EXPECT_EQ(contents.count("hkey_current_user\\gone"), 0u);
+        EXPECT_EQ(contents.at("hkey_current_user\\kept").count("a"), c.name == std::string("a") ? 1u : 0u);
+    }
 }
 
 TEST_F(RegistryTest, RandomHivesComeBackAsTheyWereWritten) {
