@@ -287,7 +287,7 @@ Hive& current(State& s, const std::string& path, bool locked) {
         throw Error(systemError("Cannot read the registry file", path, errno));
     }
     Identity id;
-    const auto bytes = readFile(path, id);
+    auto bytes = readFile(path, id);
     if (!bytes) {
         if (!(s.hive && s.path == path && !s.id)) {
             s.hive = std::make_unique<Hive>();
@@ -297,7 +297,7 @@ Hive& current(State& s, const std::string& path, bool locked) {
         return *s.hive;
     }
     try {
-        s.hive = ParseFile(*bytes);
+        s.hive = ParseFile(std::move(*bytes));
         s.path = path;
         s.id = id;
         return *s.hive;
@@ -311,7 +311,7 @@ Hive& current(State& s, const std::string& path, bool locked) {
     return current(s, path, true);
 }
 
-void writeAll(int fd, const std::string& text) {
+void writeAll(int fd, std::string_view text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -394,25 +394,29 @@ mode_t checkWritable(const std::string& path) {
 void save(State& s, const std::string& path, Hive& hive) {
     const mode_t mode = checkWritable(path);
     removeStaleTemporaries(path);
-    const std::string bytes = FormatFile(hive);
     std::string temp = path + ".XXXXXX.tmp";
     const int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
     if (fd < 0) throw Error(systemError("Cannot write the registry beside", path, errno));
     struct stat st;
     try {
         if (mode != 0 && ::fchmod(fd, mode) != 0) throw errno;
-        writeAll(fd, bytes);
+        // Written as it is made, so that a large file is never whole in memory twice.
+        FormatFile(hive, [fd](std::string_view bytes) { writeAll(fd, bytes); });
         const timespec times[2] = {{0, UTIME_OMIT}, modificationTime(s.id)};
         if (::futimens(fd, times) != 0) throw errno;
         if (::fsync(fd) != 0) throw errno;
         if (::fstat(fd, &st) != 0) throw errno;
-        if (::close(fd) != 0) {
-            const int error = errno;
-            ::unlink(temp.c_str());
-            throw Error(systemError("Cannot write the registry file", path, error));
-        }
     } catch (int error) {
         ::close(fd);
+        ::unlink(temp.c_str());
+        throw Error(systemError("Cannot write the registry file", path, error));
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
         throw Error(systemError("Cannot write the registry file", path, error));
     }
@@ -510,7 +514,7 @@ std::optional<Value> QueryValue(const std::string& keyPath, const std::string& n
     if (!normal) return std::nullopt;
     return withHive([&](Hive& hive) -> std::optional<Value> {
         if (Key* key = hive.Find(kCurrentUser, *normal)) {
-            if (const Entry* entry = Hive::FindValue(*key, name)) return entry->value;
+            if (const Entry* entry = hive.FindValue(*key, name)) return hive.ValueOf(*entry);
         }
         return shellFolder(*normal, name);
     });
@@ -554,7 +558,7 @@ bool SetValue(const std::string& keyPath, const std::string& name, const Value& 
             key = &hive.Add(kCurrentUser, *normal);
             changed = true;
         }
-        if (Hive::Set(*key, name, value)) changed = true;
+        if (hive.Set(*key, name, value)) changed = true;
         return true;
     });
 }
