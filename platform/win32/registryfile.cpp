@@ -285,17 +285,15 @@ int rootIndex(std::string_view name) {
 std::optional<size_t> normalizedLength(std::string_view p) {
     if (!p.empty() && p.back() == '\\') p.remove_suffix(1);
     if (p.empty()) return 0;
-    size_t partLength = 0, levels = 1;
-    for (const char c : p) {
-        if (c == '\r' || c == '\n') return std::nullopt;
-        if (c != '\\') {
-            ++partLength;
-            continue;
-        }
-        if (partLength == 0 || ++levels > kMaxKeyDepth) return std::nullopt;
-        partLength = 0;
+    if (p.find('\r') != std::string_view::npos || p.find('\n') != std::string_view::npos) return std::nullopt;
+    size_t start = 0, levels = 0;
+    while (true) {
+        const size_t end = p.find('\\', start);
+        const size_t len = (end == std::string_view::npos ? p.size() : end) - start;
+        if (len == 0 || ++levels > kMaxKeyDepth) return std::nullopt;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
     }
-    if (partLength == 0) return std::nullopt;
     return p.size();
 }
 
@@ -1035,6 +1033,7 @@ void Hive::IndexEntry(Key& key, uint32_t position) {
 
 void Hive::AddEntry(Key& key, Entry entry) {
     const bool value = !entry.line;
+    if (key.entries.empty()) key.entries.reserve(2);  // most keys hold a few values
     key.entries.push_back(std::move(entry));
     if (value) IndexEntry(key, static_cast<uint32_t>(key.entries.size() - 1));
 }
