@@ -70,7 +70,7 @@ std::string writtenAfresh(const hive::Hive& read, const Contents& contents) {
     for (const auto& [name, values] : contents) {
         const size_t slash = name.find('\\');
         hive::Key& key = fresh.Add(name.substr(0, slash), name.substr(slash + 1));
-        for (const auto& [valueName, value] : values) hive::Hive::Set(key, valueName, value);
+        for (const auto& [valueName, value] : values) fresh.Set(key, valueName, value);
     }
     return hive::FormatFile(fresh);
 }

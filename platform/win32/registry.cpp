@@ -3,12 +3,15 @@
 // and modification time: a read parses the file again only when one of them
 // changed. Writes hold an flock on "<file>.lock", start from the newest file,
 // apply their change and replace the file by rename, so a reader sees either
-// the old or the new file and never a partial one.
+// the old or the new file and never a partial one. Through a symbolic link
+// it is the link's target that is read and replaced, and a replaced file
+// keeps its mode; a read-only file or folder is not written.
 #include "win32/registry.h"
 
 #include "win32/registryfile.h"
 
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -284,7 +287,7 @@ Hive& current(State& s, const std::string& path, bool locked) {
         throw Error(systemError("Cannot read the registry file", path, errno));
     }
     Identity id;
-    const auto bytes = readFile(path, id);
+    auto bytes = readFile(path, id);
     if (!bytes) {
         if (!(s.hive && s.path == path && !s.id)) {
             s.hive = std::make_unique<Hive>();
@@ -294,7 +297,7 @@ Hive& current(State& s, const std::string& path, bool locked) {
         return *s.hive;
     }
     try {
-        s.hive = ParseFile(*bytes);
+        s.hive = ParseFile(std::move(*bytes));
         s.path = path;
         s.id = id;
         return *s.hive;
@@ -308,7 +311,7 @@ Hive& current(State& s, const std::string& path, bool locked) {
     return current(s, path, true);
 }
 
-void writeAll(int fd, const std::string& text) {
+void writeAll(int fd, std::string_view text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -362,28 +365,58 @@ timespec modificationTime(const std::optional<Identity>& replaced) {
     return now;
 }
 
+// Whether the user may write `path`: as access() answers, and, since the
+// superuser passes access() everywhere, only where some write bit is set, as
+// editors treat a read-only file. 0, or the reason (errno) when not.
+int writeRefusal(const std::string& path, const struct stat& st, int access) {
+    if (::access(path.c_str(), access) != 0) return errno;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? EACCES : 0;
+}
+
+// A file that is there keeps its mode; a read-only file or folder is refused
+// rather than replaced. The mode of the file being replaced, or 0 for a new file.
+mode_t checkWritable(const std::string& path) {
+    const std::string folder = folderOf(path);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) throw Error(systemError("Cannot write the registry file", path, errno));
+    if (const int error = writeRefusal(folder, st, W_OK | X_OK)) throw Error(systemError("Cannot write the registry file", path, error));
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return 0;
+        throw Error(systemError("Cannot write the registry file", path, errno));
+    }
+    if (const int error = writeRefusal(path, st, W_OK)) throw Error(systemError("Cannot write the registry file", path, error));
+    return st.st_mode & 07777;
+}
+
 // Temporary file beside the real one, flushed to disk, then renamed over it.
-// The caller holds the lock; the hive is the one of `s`.
+// The caller holds the lock; the hive is the one of `s`; `path` is no
+// symbolic link (see resolvedFile).
 void save(State& s, const std::string& path, Hive& hive) {
+    const mode_t mode = checkWritable(path);
     removeStaleTemporaries(path);
-    const std::string bytes = FormatFile(hive);
     std::string temp = path + ".XXXXXX.tmp";
     const int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
     if (fd < 0) throw Error(systemError("Cannot write the registry beside", path, errno));
     struct stat st;
     try {
-        writeAll(fd, bytes);
+        if (mode != 0 && ::fchmod(fd, mode) != 0) throw errno;
+        // Written as it is made, so that a large file is never whole in memory twice.
+        FormatFile(hive, [fd](std::string_view bytes) { writeAll(fd, bytes); });
         const timespec times[2] = {{0, UTIME_OMIT}, modificationTime(s.id)};
         if (::futimens(fd, times) != 0) throw errno;
         if (::fsync(fd) != 0) throw errno;
         if (::fstat(fd, &st) != 0) throw errno;
-        if (::close(fd) != 0) {
-            const int error = errno;
-            ::unlink(temp.c_str());
-            throw Error(systemError("Cannot write the registry file", path, error));
-        }
     } catch (int error) {
         ::close(fd);
+        ::unlink(temp.c_str());
+        throw Error(systemError("Cannot write the registry file", path, error));
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
         ::unlink(temp.c_str());
         throw Error(systemError("Cannot write the registry file", path, error));
     }
@@ -401,13 +434,30 @@ void save(State& s, const std::string& path, Hive& hive) {
     }
 }
 
+// The file `path` names through any symbolic links to it, so that a save
+// replaces the user's real file and leaves the link a link.
+std::string resolvedFile(const std::string& path) {
+    std::string file = path;
+    for (int links = 0;; ++links) {
+        struct stat st;
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+        if (links == 40) throw Error(systemError("Cannot read the registry file", path, ELOOP));
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(file.c_str(), target, sizeof target);
+        if (n < 0) throw Error(systemError("Cannot read the registry file", path, errno));
+        if (static_cast<size_t>(n) == sizeof target) throw Error(systemError("Cannot read the registry file", path, ENAMETOOLONG));
+        const std::string to(target, static_cast<size_t>(n));
+        file = to[0] == '/' ? to : folderOf(file) + "/" + to;
+    }
+}
+
 // Runs `read` on the newest hive, or on the batch's hive while a batch holds it.
 template <class Read>
 auto withHive(Read read) {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.mutex);
     if (s.batchLock) return read(*s.hive);
-    return read(current(s, FilePath(), false));
+    return read(current(s, resolvedFile(FilePath()), false));
 }
 
 // Applies one change to the newest file under the lock; `change` returns
@@ -420,7 +470,7 @@ bool update(Change change) {
     bool changed = false;
     if (s.batchDepth > 0) {
         if (!s.batchLock) {
-            const std::string path = FilePath();
+            const std::string path = resolvedFile(FilePath());
             makeFolders(folderOf(path));
             auto lock = std::make_unique<FileLock>(path);
             current(s, path, true);
@@ -430,7 +480,7 @@ bool update(Change change) {
         s.batchDirty = s.batchDirty || changed;
         return result;
     }
-    const std::string path = FilePath();
+    const std::string path = resolvedFile(FilePath());
     makeFolders(folderOf(path));
     FileLock lock(path);
     Hive& hive = current(s, path, true);
@@ -464,7 +514,7 @@ std::optional<Value> QueryValue(const std::string& keyPath, const std::string& n
     if (!normal) return std::nullopt;
     return withHive([&](Hive& hive) -> std::optional<Value> {
         if (Key* key = hive.Find(kCurrentUser, *normal)) {
-            if (const Entry* entry = Hive::FindValue(*key, name)) return entry->value;
+            if (const Entry* entry = hive.FindValue(*key, name)) return hive.ValueOf(*entry);
         }
         return shellFolder(*normal, name);
     });
@@ -508,7 +558,7 @@ bool SetValue(const std::string& keyPath, const std::string& name, const Value& 
             key = &hive.Add(kCurrentUser, *normal);
             changed = true;
         }
-        if (Hive::Set(*key, name, value)) changed = true;
+        if (hive.Set(*key, name, value)) changed = true;
         return true;
     });
 }

@@ -2,22 +2,30 @@
 // byte-order mark, UTF-8 with or without one, or the older "REGEDIT4" form
 // (8-bit; Windows-1252 where it is not valid UTF-8), with CR LF or LF line
 // ends. A hive read from a file keeps the text of every key line, value
-// entry and comment as it was read, so whatever is not changed is written
-// back byte for byte, in the encoding and line ends of the file.
+// entry, deletion line and comment as it was read, so whatever is not
+// changed is written back byte for byte, in the encoding and line ends of
+// the file. Deletion lines ("[-key]", "\"name\"=-") take effect on every
+// read and stay where they stood: what they delete stays deleted, and what
+// a program adds later comes after them.
 //
 // Parsing and writing take time linear in the file's size: keys are found
-// through a tree of their names, values through an index per key.
+// through a tree of their names, values through an index in keys of many
+// values. A user's registry may hold a great many values, so the hive keeps
+// the file's text once and its keys and entries as pieces of it; a value is
+// decoded from its text when it is asked for.
 #pragma once
 
 #include "win32/registry.h"
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace pellumo::win32::registry {
@@ -29,29 +37,44 @@ inline constexpr size_t kMaxKeyDepth = 512;
 
 inline constexpr const char* kCurrentUser = "HKEY_CURRENT_USER";
 
-// A value entry, or (line) a comment or blank line kept as it stood.
+// A piece of the hive's text (Hive::Text).
+struct Span {
+    uint32_t at = 0;
+    uint32_t length = 0;
+};
+
+// A value entry, or (line) text kept as it stood: a comment, a blank line,
+// a value deletion line, or a value entry a later line overrides.
 struct Entry {
-    std::string name;
-    Value value;
-    std::string raw;  // the text as read, without its line end; "" once set here
+    struct Assigned {
+        std::string name;
+        Value value;
+    };
+    Span raw;                           // the text as read, without its line end
+    uint32_t hash = 0;                  // of the folded value name
     bool line = false;
-    bool dead = false;
+    std::unique_ptr<Assigned> assigned;  // set here: written from this, not from raw
 };
 
-// One key's section: its line, the lines before it, its entries.
+// One key's section: its line, the lines before it, its entries. A key
+// deletion line ("[-key]") is kept as a section of its own (deletion), with
+// the lines under it as they stood.
 struct Key {
-    std::string root;                  // "HKEY_CURRENT_USER" as spelled
-    std::string path;                  // below the root, as first spelled
-    std::string raw;                   // the key line as read; "" for a new key
-    std::vector<std::string> leading;  // blank and comment lines before the key line
+    Span path;     // below the root, as first spelled
+    Span raw;      // the key line as read; empty for a new key
+    Span leading;  // blank and comment lines before the key line, with their line ends
+    uint8_t root = 0;          // in RootName's order
+    bool blankBefore = false;  // a new key: a blank line before it, as exports have
+    bool dead = false;         // no key any more
+    bool kept = false;         // dead through a deletion line below it, which deletes it again: its text stays
+    bool deletion = false;     // a key deletion line
     std::vector<Entry> entries;
-    std::unordered_map<std::string, size_t> index;  // folded value name -> entries
-    bool dead = false;
-};
-
-struct KeyNode {
-    std::unordered_map<std::string, std::unique_ptr<KeyNode>> children;  // by folded name
-    Key* key = nullptr;  // null while the key exists only as the parent of others
+    // Entries by name hash, once a key holds many: position + 1, 0 free.
+    struct Index {
+        std::vector<uint32_t> slots;
+        uint32_t used = 0;
+    };
+    std::unique_ptr<Index> index;
 };
 
 class ParseError : public std::runtime_error {
@@ -62,7 +85,7 @@ public:
 // A key exists when the file lists it or a key below it.
 class Hive {
 public:
-    Hive() = default;
+    Hive();
     Hive(const Hive&) = delete;
     Hive& operator=(const Hive&) = delete;
 
@@ -72,28 +95,81 @@ public:
     std::string header = "Windows Registry Editor Version 5.00";
     bool crlf = false;
     bool finalLineEnd = true;
-    std::vector<std::string> tail;  // blank and comment lines after the last entry
+    Span tail;  // blank and comment lines after the last entry
 
-    // `path` is normalised (see NormalizedPath); root names compare ignoring case.
+    // `path` is normalised (see NormalizedPath); `root` is one of the
+    // registry's root keys, its name compared ignoring case.
     bool Exists(const std::string& root, const std::string& path) const;
     Key* Find(const std::string& root, const std::string& path);
     // The key's section, made (at the end of the file) when the key has none.
     Key& Add(const std::string& root, const std::string& path);
     // The key with its subkeys, and the parents that existed only through
-    // it; false when it did not exist.
-    bool Remove(const std::string& root, const std::string& path);
+    // it; false when it did not exist. keepText: their sections stay in
+    // the file (a deletion line of the file that follows them removes them).
+    bool Remove(const std::string& root, const std::string& path, bool keepText = false);
 
-    static Entry* FindValue(Key& key, const std::string& name);
+    Entry* FindValue(Key& key, const std::string& name);
+    std::string NameOf(const Entry& entry) const;
+    Value ValueOf(const Entry& entry) const;
     // Returns false when the key already holds this value (nothing changes).
-    static bool Set(Key& key, const std::string& name, const Value& value);
-    static void Unset(Key& key, const std::string& name);
+    bool Set(Key& key, const std::string& name, const Value& value);
+    // The entry of this name is no value any more; its text stays in the
+    // file (a later line of the file overrides or deletes it).
+    void Unset(Key& key, const std::string& name);
 
     const std::deque<Key>& Keys() const { return FKeys; }
+    std::string_view Text(Span span) const {
+        if (span.at & kAddedText) return std::string_view(FAdded).substr(span.at & ~kAddedText, span.length);
+        return std::string_view(FText).substr(span.at, span.length);
+    }
+    // "HKEY_CURRENT_USER" for root 1; the roots in the order Key::root counts them.
+    static const char* RootName(uint8_t root);
 
 private:
-    KeyNode* Node(const std::string& root, const std::string& path, bool make);
+    friend class Parser;
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // Span::at with this bit is in FAdded. The file's text stays below it (a
+    // file is at most 256 MiB, its UTF-8 text at most three times that).
+    static constexpr uint32_t kAddedText = 0x80000000u;
+
+    // A part of a key name in the tree: children are found through FSlots
+    // by their parent and folded name; siblings are linked.
+    struct Node {
+        Span name;
+        uint32_t hash = 0;
+        uint32_t parent = kNone;
+        uint32_t firstChild = kNone, next = kNone, prev = kNone;
+        uint32_t key = 0;  // FKeys position + 1; 0 while it is only the parent of others
+    };
+
+    uint32_t FindNode(int root, std::string_view path) const;
+    uint32_t Child(uint32_t parent, std::string_view part, uint32_t hash) const;
+    uint32_t AddChild(uint32_t parent, Span name, uint32_t hash);
+    void DropSlot(uint32_t node);
+    void Unlink(uint32_t node);
+    void GrowSlots();
+    bool RemoveKey(int root, std::string_view path, bool keepText);
+    // The node of a key of `root` whose (normalised) path is a piece of the
+    // text, made with its parents where missing.
+    uint32_t MakeNode(int root, Span path);
+    Key& AddKey(int root, uint32_t node, Span path);
+    void IndexEntry(Key& key, uint32_t position);
+    void RebuildIndex(Key& key);
+    void AddEntry(Key& key, Entry entry);
+    Entry* FindValue(Key& key, const std::string& name, uint32_t hash);
+
+    std::string FText;   // the file's text as read
+    std::string FAdded;  // paths of keys added since (a Span::at with kAddedText)
     std::deque<Key> FKeys;  // in file order; removed ones are marked dead
-    std::unordered_map<std::string, KeyNode> FRoots;
+    std::vector<Node> FNodes;  // the roots first, in RootName's order
+    std::vector<uint32_t> FFreeNodes;
+    std::vector<uint32_t> FSlots;  // node + 1; 0 free; kNone removed
+    uint32_t FSlotsUsed = 0;
+    uint8_t FRootsMade = 0;  // a bit per root that ever held a key
+    // The path MakeNode made last and the node of each of its parts.
+    int FLastRoot = -1;
+    Span FLastPath;
+    std::vector<uint32_t> FLastNodes;
 };
 
 // Drops a trailing "\"; nullopt for an empty part, a line break or more than
@@ -103,10 +179,12 @@ std::optional<std::string> NormalizedPath(const std::string& path);
 std::string Folded(const std::string& s);
 
 // The file's bytes as a hive; ParseError names the line and what is wrong.
-std::unique_ptr<Hive> ParseFile(const std::string& bytes);
+std::unique_ptr<Hive> ParseFile(std::string bytes);
 // The hive as the file's bytes, in its encoding where that holds every
 // character, else in UTF-8 with a byte-order mark (and hive.encoding says so).
 std::string FormatFile(Hive& hive);
+// The same bytes, handed to `write` a piece at a time.
+void FormatFile(Hive& hive, const std::function<void(std::string_view)>& write);
 
 // Every key the file lists ("ROOT\path", folded) with its values (by folded
 // name): what two hives must share to be equal.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 using namespace pellumo;
 using namespace pellumo::programs;
@@ -91,14 +92,20 @@ TEST_F(FmRegistry, StartsOnARegistryEditorExportAndKeepsWhatItDoesNotChange) {
     const std::string header = pellumo::testing::RegistryExportHeader;
     const std::string other = pellumo::testing::OtherProgramSection;
     WriteRegistry(Utf16LeFile(header + FmSection(100000000) + other));
+    const std::string file = Folder + "/registry.reg";
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
 
-    // Started on 100.0 MHz, one fine step up is 100.1 MHz at the end.
+    // Started on 100.0 MHz, one fine step up is 100.1 MHz at the end; the
+    // file keeps its mode.
     {
         auto fm = StartRadio();
         EXPECT_EQ(Key('u'), "0");
         EXPECT_EQ(Close(*fm), 0);
     }
     EXPECT_EQ(Read("registry.reg"), Utf16LeFile(header + FmSection(100100000) + other));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
 
     // The key 3 in preset mode tunes preset 3 as the file holds it.
     {

@@ -344,6 +344,81 @@ TEST_F(RegistryTest, AFailedSaveLeavesTheOldFileWhole) {
     }
 }
 
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A save writes the file a link points to and keeps its mode; a file the
+// user may not write (by its mode bits, even for the superuser) is refused
+// and stays as it was.
+TEST_F(RegistryTest, ASaveWritesTheRealFileInItsModeOrRefusesAReadOnlyOne) {
+    const fs::path folder = FFile.parent_path(), elsewhere = FRoot / "elsewhere", real = elsewhere / "settings.reg";
+    const std::string before = std::string("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER") + kSettingsKey + "]\n\"M0\"=dword:00000005\n";
+    const auto writeFile = [&](const fs::path& p, int mode) {
+        writeText(p, before);
+        fs::permissions(p, fs::perms(mode));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        fs::path written;  // the file that must hold the new value, or "" when refused
+        mode_t mode;       // its mode afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a link to a file in another folder", [&] { writeFile(real, 0640); fs::create_symlink(real, FFile); }, real, 0640},
+        {"a relative link to a relative link", [&] {
+             writeFile(real, 0600);
+             fs::create_symlink("../../elsewhere/settings.reg", folder / "second");
+             fs::create_symlink("second", FFile);
+         }, real, 0600},
+        {"a link to no file yet", [&] { fs::create_directories(elsewhere); fs::create_symlink(real, FFile); }, real, 0600},
+        {"a file of mode 0644", [&] { writeFile(FFile, 0644); }, FFile, 0644},
+        {"a read-only file", [&] { writeFile(FFile, 0444); }, "", 0444},
+        {"a file in a read-only folder", [&] { writeFile(FFile, 0644); fs::permissions(folder, fs::perms(0555)); }, "", 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::owner_all, ignored);
+        fs::remove_all(folder);
+        fs::remove_all(elsewhere);
+        fs::create_directories(folder);
+        c.arrange();
+        const bool link = fs::is_symlink(FFile);
+
+        testing::internal::CaptureStderr();
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kSettingsKey, !c.written.empty()));
+        bool refused = false;
+        try {
+            reg.WriteInteger("M1", 1);
+        } catch (const ERegistryException& e) {
+            refused = true;
+            EXPECT_EQ(e.Message(), "Failed to set data for 'M1'");
+        }
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fs::is_symlink(FFile), link);
+        if (c.written.empty()) {
+            EXPECT_TRUE(refused);
+            EXPECT_NE(printed.find("Cannot write the registry file " + FFile.string() + ": Permission denied"), std::string::npos) << printed;
+            EXPECT_EQ(readText(FFile), before);
+            EXPECT_EQ(ModeOf(FFile), c.mode);
+        } else {
+            EXPECT_FALSE(refused) << printed;
+            TRegistry again;
+            ASSERT_TRUE(again.OpenKey(kSettingsKey, false));
+            EXPECT_EQ(again.ReadInteger("M1"), 1);
+            EXPECT_NE(readText(c.written).find("\"M1\"=dword:00000001\n"), std::string::npos);
+            EXPECT_EQ(ModeOf(c.written), c.mode);
+        }
+        for (const fs::path& in : {folder, elsewhere}) {
+            if (!fs::exists(in)) continue;
+            for (const fs::path& f : filesIn(in)) EXPECT_EQ(f.string().find(".tmp"), std::string::npos) << f;  // no temporary left
+        }
+    }
+}
+
 TEST_F(RegistryTest, ShellFoldersComeFromTheXdgUserFolders) {
     writeText(FRoot / "config" / "user-dirs.dirs",
               "# user dirs\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_MUSIC_DIR=\"$HOME/My Tunes\"\n");
@@ -479,25 +554,62 @@ TEST_F(RegistryTest, AFileIsWrittenBackInItsEncodingAndLineEnds) {
     EXPECT_EQ(again.ReadString("Note"), "\xE2\x99\xAA");
 }
 
-TEST_F(RegistryTest, DeletionLinesAndKeysOfOtherRootsAreReadAsAnImportReadsThem) {
-    writeText(FFile,
-              "Windows Registry Editor Version 5.00\n\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Pellumo]\n\"Machine\"=\"kept\"\n\n"
-              "[HKEY_CURRENT_USER\\Gone\\Child]\n\"x\"=\"1\"\n\n"
-              "[-HKEY_CURRENT_USER\\Gone]\n\"ignored\"=\"under a deletion\"\n\n"
-              "[HKEY_CURRENT_USER\\Kept]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\"a\"=-\n");
-    TRegistry reg;
-    EXPECT_FALSE(reg.KeyExists("\\Gone"));
-    EXPECT_FALSE(reg.KeyExists("\\Gone\\Child"));
-    EXPECT_FALSE(reg.KeyExists("\\Software\\Pellumo"));  // only in HKEY_LOCAL_MACHINE
-    ASSERT_TRUE(reg.OpenKey("\\Kept", false));
-    EXPECT_FALSE(reg.ValueExists("a"));
-    EXPECT_EQ(reg.ReadString("b"), "2");
-    reg.WriteString("c", "3");
-    EXPECT_EQ(readText(FFile),
-              "Windows Registry Editor Version 5.00\n\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Pellumo]\n\"Machine\"=\"kept\"\n\n\n"
-              "[HKEY_CURRENT_USER\\Kept]\n\"b\"=\"2\"\n\"c\"=\"3\"\n");
+// Deletion lines are applied as an import applies them, on every read: they
+// and what they delete stay in the file, and what a program sets later comes
+// after them, so that the next read gives what the program set.
+TEST_F(RegistryTest, DeletionLinesAndKeysOfOtherRootsAreReadAsAnImportReadsThemAndKept) {
+    const std::string original =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Pellumo]\n\"Machine\"=\"kept\"\n\n"
+        "[HKEY_CURRENT_USER\\Gone\\Child]\n\"x\"=\"1\"\n\n"
+        "[-HKEY_CURRENT_USER\\Gone]\n\"ignored\"=\"under a deletion\"\n\n"
+        "[HKEY_CURRENT_USER\\Kept]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\"a\"=-\n\"b\"=\"3\"\n";
+    hive::Value text;
+    const auto textOf = [&](const char* t) {
+        text.text = t;
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string appended;
+        const char *key, *name, *value;  // what is read afterwards
+    };
+    const std::vector<Case> cases = {
+        {"nothing set", [] {}, "", "Kept", "b", "3"},
+        {"the value the file holds", [&] { hive::SetValue("Kept", "b", textOf("3")); }, "", "Kept", "b", "3"},
+        {"a new value", [&] { hive::SetValue("Kept", "c", textOf("4")); }, "\"c\"=\"4\"\n", "Kept", "c", "4"},
+        {"a value a line deletes", [&] { hive::SetValue("Kept", "a", textOf("5")); }, "\"a\"=\"5\"\n", "Kept", "a", "5"},
+        {"a value in a key a line deletes", [&] {
+             hive::CreateKey("Gone\\Child");
+             hive::SetValue("Gone\\Child", "x", textOf("6"));
+         }, "\n[HKEY_CURRENT_USER\\Gone\\Child]\n\"x\"=\"6\"\n", "Gone\\Child", "x", "6"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = FRoot / ("deletions" + std::to_string(++round) + ".reg");
+        writeText(file, original);
+        setenv("PELLUMO_REGISTRY", file.c_str(), 1);
+        TRegistry reg;
+        EXPECT_FALSE(reg.KeyExists("\\Gone"));
+        EXPECT_FALSE(reg.KeyExists("\\Gone\\Child"));
+        EXPECT_FALSE(reg.KeyExists("\\Software\\Pellumo"));  // only in HKEY_LOCAL_MACHINE
+        ASSERT_TRUE(reg.OpenKey("\\Kept", false));
+        EXPECT_FALSE(reg.ValueExists("a"));
+        EXPECT_EQ(reg.ReadString("b"), "3");
+
+        c.change();
+        const std::string written = readText(file);
+        EXPECT_EQ(written, original + c.appended);
+        // Read afresh, the file gives what the program saw.
+        const auto contents = hive::Contents(*hive::ParseFile(written));
+        const auto key = contents.find(hive::Folded(std::string("hkey_current_user\\") + c.key));
+        ASSERT_NE(key, contents.end());
+        EXPECT_EQ(key->second.at(c.name).text, c.value);
+        EXPECT_EQ(contents.count("hkey_current_user\\gone"), 0u);
+        EXPECT_EQ(contents.at("hkey_current_user\\kept").count("a"), c.name == std::string("a") ? 1u : 0u);
+    }
 }
 
 TEST_F(RegistryTest, RandomHivesComeBackAsTheyWereWritten) {
