@@ -2,6 +2,7 @@
 // window's surface and turns Qt's input, move, size, activation and close
 // events into calls of the window core.
 #include "win32/driver/Driver.h"
+#include "win32/driver/QtDisplay.h"
 #include "win32/driver/QtToolkit.h"
 #include "win32/driver/Surface.h"
 #include "win32/window.h"
@@ -40,7 +41,7 @@ void EnsureQtApplication() {
     static int argc = 1;
     static char name[] = "pellumo";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    OpenDisplayOrExit([] { new QApplication(argc, argv); });
     // What no control names a font for (menus, hints, the toolkit's own
     // dialogs) is drawn in the system's dialog font.
     QApplication::setFont(WindowsFont(FontSpec{}));
