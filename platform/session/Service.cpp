@@ -203,17 +203,12 @@ void runService(int listenFd, int wakeFd, uint32_t slot) {
 }
 
 // Sockets of slots that no live process holds were left by processes that
-// ended without removing them (killed ones). Each is removed while this
-// process holds the slot's lock, so no process can be starting on that slot
-// and binding its own socket meanwhile.
+// ended without removing them (killed ones). A process binds its socket only
+// after it holds its slot's lock file, and removes the socket before that
+// file, so a slot without a locked file has no socket in use.
 void removeStaleSockets(int dir, const std::set<uint32_t>& slots, uint32_t ownSlot) {
-    for (uint32_t slot : slots) {
-        if (slot == ownSlot) continue;
-        const int fd = ::openat(dir, detail::slotLockName(slot).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dir, detail::socketName(slot).c_str(), 0);
-        ::close(fd);
-    }
+    for (uint32_t slot : slots)
+        if (slot != ownSlot) detail::removeFreeSlot(dir, slot, true);
 }
 
 // A clean exit takes the socket away; other processes then find no stale one.
