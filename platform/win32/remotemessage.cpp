@@ -107,7 +107,7 @@ LRESULT ReceiveRemoteSend(const session::RemoteMessage& message, std::string& re
     }
     LRESULT result = 0;
     if (!SendToOwnerThread(hwnd, message.msg, wParam, lParam, kReceiveTimeoutMs, &result, in, true))
-        throw std::runtime_error("no answer");
+        throw session::NoAnswer("no answer");
     if (carriage == Carriage::TextOut) reply.assign(in->buffer.data(), ::strnlen(in->buffer.data(), wParam));
     return result;
 }
