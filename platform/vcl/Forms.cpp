@@ -473,9 +473,17 @@ bool TApplication::ProcessMessage(MSG& Msg) {
         FTerminated = true;
         return true;
     }
+    DispatchTaken(Msg);
+    return true;
+}
+
+// A quit that a nested loop inside the handler took (a wait that pumps
+// messages) ends the program's run as if this loop had taken it.
+void TApplication::DispatchTaken(MSG& Msg) {
+    const unsigned quits = QuitsTaken();
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
-    return true;
+    if (QuitsTaken() != quits) FTerminated = true;
 }
 
 void TApplication::ProcessMessages() {
@@ -490,8 +498,7 @@ void TApplication::HandleMessage() {
         FTerminated = true;
         return;
     }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchTaken(msg);
 }
 
 void TApplication::Minimize() {

@@ -45,6 +45,7 @@ struct Queue {
     std::deque<KeyText> keyTexts;
     bool quit = false;
     int quitCode = 0;
+    unsigned quitsTaken = 0;
     bool remoteClosed = false;  // the program is ending: other processes are no longer served
 };
 
@@ -216,6 +217,12 @@ bool SameMessage(const MSG& a, const MSG& b) {
 }
 
 }  // namespace
+
+unsigned QuitsTaken() {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return q.quitsTaken;
+}
 
 void HandleIncomingMessages() {
     if (IsGuiThread()) HandleIncoming();
@@ -463,7 +470,10 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         }
         if (q.quit && InRange(WM_QUIT, filterMin, filterMax)) {
             *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {}};
-            if (remove) q.quit = false;
+            if (remove) {
+                q.quit = false;
+                ++q.quitsTaken;
+            }
             return TRUE;
         }
     }
@@ -551,5 +561,8 @@ void PostQuitMessage(int exitCode) {
         q.quitCode = exitCode;
     }
     q.changed.notify_all();
-    WakeGui();
+    // A loop of the display's own (an open menu or box) would not look at
+    // the queue until the user closes it.
+    if (IsGuiThread()) Driver().endNativeLoops();
+    else RunOnGuiThread([] { Driver().endNativeLoops(); });
 }

@@ -47,6 +47,12 @@ bool IsGuiThread();
 void StopRemoteMessages();
 void DetachDisplay();
 
+// How often WM_QUIT was taken from the queue (PeekMessageA with PM_REMOVE,
+// GetMessageA). A loop that sees the count change while it dispatched a
+// message knows that a nested loop inside the handler (a wait that pumps
+// messages) took the program's quit, and ends as if it had taken it itself.
+unsigned QuitsTaken();
+
 // Runs fn on the GUI thread at its next look at the queue (never blocks).
 void RunOnGuiThread(std::function<void()> fn);
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -203,8 +204,8 @@ private:
 
 // ---- the end of the desktop session --------------------------------------------
 
-// SIGTERM and SIGHUP reach the GUI thread through a pipe, since a signal
-// handler may do next to nothing itself.
+// SIGTERM, SIGHUP and SIGINT (Ctrl-C in a terminal) reach the GUI thread
+// through a pipe, since a signal handler may do next to nothing itself.
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t signalsCaught = 0;
 
@@ -268,11 +269,9 @@ private:
         struct sigaction action {};
         action.sa_handler = OnEndSignal;
         sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGTERM);
-        sigaddset(&action.sa_mask, SIGHUP);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&action.sa_mask, sig);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGHUP, &action, nullptr);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
         QObject::connect(notifier, &QSocketNotifier::activated, this, [this] {
             char bytes[16];
@@ -430,6 +429,21 @@ public:
     }
 
     void beep() override { QApplication::beep(); }
+
+    void endNativeLoops() override {
+        // Each close ends one loop; the bound keeps a widget that refuses
+        // to close from holding this up.
+        for (int i = 0; i < 16; ++i) {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            } else if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                else modal->close();
+            } else {
+                return;
+            }
+        }
+    }
 
     void* nativeWidget(HWND hwnd) override { return static_cast<QWidget*>(Find(hwnd)); }
 
