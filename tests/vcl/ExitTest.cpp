@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -166,6 +167,66 @@ TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 
+// ---- a quit taken by a nested loop ----------------------------------------------
+
+constexpr UINT WM_WAIT = WM_USER + 8;
+WNDPROC OldProc = nullptr;
+
+// A handler that waits while pumping messages, as the assistant's waits do:
+// its loop takes the quit (here one posted just before) and returns.
+LRESULT WaitingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_WAIT) return CallWindowProcA(OldProc, hwnd, msg, wParam, lParam);
+    PostQuitMessage(0);
+    MSG m;
+    for (;;) {
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) continue;
+        if (m.message == WM_QUIT) return 0;
+        DispatchMessageA(&m);
+    }
+}
+
+// The main loop, or a modal dialog's loop inside it, runs the waiting
+// handler; the program must end all the same.
+int RunNestedQuitProgram(const std::string& where) {
+    InstallDriver(MakeNullDriver());
+    Application->Initialize();
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->Show();
+    HWND waiting = main->Handle();
+    TForm* dialog = nullptr;
+    if (where == "modal") {
+        dialog = Create<TForm>(Application);
+        waiting = dialog->Handle();
+    }
+    OldProc = reinterpret_cast<WNDPROC>(SetWindowLongA(waiting, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(WaitingProc)));
+    PostMessageA(waiting, WM_WAIT, 0, 0);
+    if (dialog && dialog->ShowModal() != mrCancel) return 4;
+    Application->Run();
+    return 0;
+}
+
+TEST(ProgramExit, AQuitTakenByAWaitInsideAHandlerEndsTheProgram) {
+    char pattern[] = "/tmp/pellumo-vcl-quit-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    for (const char* mode : {"--nested-quit-main", "--nested-quit-modal"}) {
+        const pid_t child = SpawnChild(mode, folder);
+        ASSERT_GT(child, 0);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (::kill(child, 0) == 0) {
+            ::kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << mode << ": still running";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode << ": status " << status;
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 TEST(ProgramExit, TheApplicationFreesItsFormsAtExitWithItsErrorBoxOverALiveWindowCore) {
     char pattern[] = "/tmp/pellumo-vcl-exit-XXXXXX";
     world = ::mkdtemp(pattern);
@@ -190,6 +251,11 @@ int main(int argc, char** argv) {
         ::setenv("PELLUMO_REGISTRY", (world + "/registry.reg").c_str(), 1);
         ::setenv("PELLUMO_MESSAGEBOX_LOG", (world + "/messagebox.log").c_str(), 1);
         return RunProgram();
+    }
+    if (argc == 3 && std::string(argv[1]).starts_with("--nested-quit-")) {
+        ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
+        ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
+        return RunNestedQuitProgram(std::string(argv[1]).substr(14));
     }
     if (argc == 3 && std::string(argv[1]) == "--flooded") {
         ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
