@@ -2,15 +2,18 @@
 #include "session/Internal.h"
 #include "session/Session.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pellumo::session {
 namespace {
@@ -142,6 +145,37 @@ const FolderState& state() {
     return s;
 }
 
+// The slot this process holds, for its exit; 0 before it holds one.
+uint32_t heldSlot = 0;
+
+// A clean end takes the slot's lock file away (the socket went before it),
+// so the folder does not grow with every program run.
+void removeSlotLockAtExit() {
+    if (heldSlot != 0) ::unlinkat(state().fd, detail::slotLockName(heldSlot).c_str(), 0);
+}
+
+// Lock files of slots no live process holds, left by killed processes.
+void removeStaleSlotLocks(int dir, uint32_t ownSlot) {
+    const int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!d) {
+        if (copy >= 0) ::close(copy);
+        return;
+    }
+    std::vector<uint32_t> slots;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!name.starts_with("slot-") || !name.ends_with(".lock") || name.size() > 15) continue;
+        const std::string digits = name.substr(5, name.size() - 10);
+        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const uint32_t slot = static_cast<uint32_t>(std::stoul(digits));
+        if (slot != ownSlot && detail::slotLockName(slot) == name) slots.push_back(slot);
+    }
+    ::closedir(d);
+    for (uint32_t slot : slots) detail::removeFreeSlot(dir, slot, false);
+}
+
 uint32_t claimSlot() {
     const int dir = detail::folderFd();
     // Start where the process id points, so that a slot (and the handles it
@@ -149,10 +183,18 @@ uint32_t claimSlot() {
     const uint32_t first = static_cast<uint32_t>(::getpid()) % detail::kMaxSlot + 1;
     for (uint32_t i = 0; i < detail::kMaxSlot; ++i) {
         const uint32_t slot = (first - 1 + i) % detail::kMaxSlot + 1;
-        const int fd = ::openat(dir, detail::slotLockName(slot).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const std::string name = detail::slotLockName(slot);
+        const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) continue;
         // Held until the process ends; the kernel drops it even on SIGKILL.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return slot;
+        // The file must still be the one of that name: a process that ended
+        // meanwhile may have removed the one this opened.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && detail::sameFile(dir, name, fd)) {
+            heldSlot = slot;
+            std::atexit(removeSlotLockAtExit);
+            removeStaleSlotLocks(dir, slot);
+            return slot;
+        }
         ::close(fd);
     }
     throw SessionError(refusal(state().path, "all process slots are taken"));
@@ -210,6 +252,26 @@ bool hexDecode(const std::string& hex, std::string& bytes) {
 std::string socketName(uint32_t slot) { return "slot-" + std::to_string(slot) + ".sock"; }
 
 std::string slotLockName(uint32_t slot) { return "slot-" + std::to_string(slot) + ".lock"; }
+
+bool sameFile(int dir, const std::string& name, int fd) {
+    struct stat named {}, held {};
+    return ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+void removeFreeSlot(int dir, uint32_t slot, bool withSocket) {
+    const std::string name = slotLockName(slot);
+    // The socket's slot gets a lock file to hold while its socket goes, so
+    // that no process starts on the slot meanwhile.
+    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (withSocket ? O_CREAT : 0), 0600);
+    if (fd < 0) return;
+    // Removed only while locked, and only the very file that is locked.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(dir, name, fd)) {
+        if (withSocket) ::unlinkat(dir, socketName(slot).c_str(), 0);
+        ::unlinkat(dir, name.c_str(), 0);
+    }
+    ::close(fd);
+}
 
 bool socketAddress(uint32_t slot, sockaddr_un& address, socklen_t& length) {
     const FolderState& s = state();

@@ -20,8 +20,16 @@ std::string hexEncode(const std::string& bytes);
 bool hexDecode(const std::string& hex, std::string& bytes);
 
 std::string socketName(uint32_t slot);
-// The file whose lock a live process holds on its slot.
+// The file whose lock a live process holds on its slot. It is removed when
+// the process ends (or by a later one, when it was killed), only ever by a
+// holder of its lock; a claim therefore checks that the file it locked is
+// still the one of that name.
 std::string slotLockName(uint32_t slot);
+// Whether name in dir is the file open at fd.
+bool sameFile(int dir, const std::string& name, int fd);
+// Where no live process holds the slot: removes its lock file, and its
+// socket first when withSocket.
+void removeFreeSlot(int dir, uint32_t slot, bool withSocket);
 // The socket's address; false when the session folder is unusable.
 bool socketAddress(uint32_t slot, sockaddr_un& address, socklen_t& length);
 

@@ -110,23 +110,25 @@ bool answer(const std::string& request, uint32_t slot, std::string& reply) {
             message.data = r.data(kMaxMessageData);
         }
         if (!r.atEnd()) return false;
-        bool ok = false;
+        uint8_t status = detail::kRefused;
         intptr_t result = 0;
         std::string back;
         if (host && slotOfHandle(message.hwnd) == slot) {
             try {
                 if (type != detail::kPost && host->send) {
                     result = host->send(message, back);
-                    ok = true;
+                    status = detail::kDone;
                 } else if (type == detail::kPost && host->post) {
-                    ok = host->post(message);
+                    status = host->post(message) ? detail::kDone : detail::kRefused;
                 }
+            } catch (const NoAnswer&) {
+                status = detail::kUnanswered;
             } catch (...) {
-                ok = false;
+                status = detail::kRefused;
             }
         }
-        if (!ok || back.size() > kMaxMessageData) back.clear();
-        w.u8(ok ? 1 : 0);
+        if (status != detail::kDone || back.size() > kMaxMessageData) back.clear();
+        w.u8(status);
         if (type != detail::kPost) w.i64(result);
         if (type == detail::kSendData) w.data(back);
         reply = w.bytes();
@@ -203,17 +205,12 @@ void runService(int listenFd, int wakeFd, uint32_t slot) {
 }
 
 // Sockets of slots that no live process holds were left by processes that
-// ended without removing them (killed ones). Each is removed while this
-// process holds the slot's lock, so no process can be starting on that slot
-// and binding its own socket meanwhile.
+// ended without removing them (killed ones). A process binds its socket only
+// after it holds its slot's lock file, and removes the socket before that
+// file, so a slot without a locked file has no socket in use.
 void removeStaleSockets(int dir, const std::set<uint32_t>& slots, uint32_t ownSlot) {
-    for (uint32_t slot : slots) {
-        if (slot == ownSlot) continue;
-        const int fd = ::openat(dir, detail::slotLockName(slot).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(dir, detail::socketName(slot).c_str(), 0);
-        ::close(fd);
-    }
+    for (uint32_t slot : slots)
+        if (slot != ownSlot) detail::removeFreeSlot(dir, slot, true);
 }
 
 // A clean exit takes the socket away; other processes then find no stale one.
@@ -253,8 +250,12 @@ int connectTo(uint32_t slot, Clock::time_point deadline, int* pid) {
     return fd;
 }
 
-bool exchange(uint32_t slot, const std::string& request, std::string& reply, int timeoutMs, int* pid = nullptr) {
+// unanswered, where given, is set when the process took the request but
+// gave no answer by the deadline.
+bool exchange(uint32_t slot, const std::string& request, std::string& reply, int timeoutMs, int* pid = nullptr,
+              bool* unanswered = nullptr) {
     const Clock::time_point deadline = detail::deadlineIn(timeoutMs);
+    if (unanswered) *unanswered = false;
     int fd = -1;
     try {
         fd = connectTo(slot, deadline, pid);
@@ -264,8 +265,24 @@ bool exchange(uint32_t slot, const std::string& request, std::string& reply, int
     if (fd < 0) return false;
     const bool ok = detail::writeFrame(fd, request, deadline) &&
                     detail::readFrame(fd, reply, detail::kMaxReply, deadline);
+    if (!ok && unanswered && timeoutMs >= 0 && Clock::now() >= deadline) *unanswered = true;
     ::close(fd);
     return ok;
+}
+
+// The outcome of a call from its answer's status byte.
+bool callDone(uint8_t status, bool whole, CallFailure* failure) {
+    if (failure) {
+        *failure = status == detail::kDone && whole ? CallFailure::None
+                   : status == detail::kUnanswered  ? CallFailure::NoAnswer
+                                                    : CallFailure::NoWindow;
+    }
+    return status == detail::kDone && whole;
+}
+
+bool exchangeFailed(bool unanswered, CallFailure* failure) {
+    if (failure) *failure = unanswered ? CallFailure::NoAnswer : CallFailure::NoWindow;
+    return false;
 }
 
 // Slots whose socket exists in the folder, in ascending order.
@@ -409,7 +426,9 @@ std::vector<WindowInfo> listWindows() {
     return all;
 }
 
-bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* reply, int timeoutMs) {
+bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* reply, int timeoutMs,
+                CallFailure* failure) {
+    if (failure) *failure = CallFailure::NoWindow;
     const uint32_t slot = slotOfHandle(message.hwnd);
     if (!validSlot(slot) || message.data.size() > kMaxMessageData) return false;
     uint32_t ownSlot = 0;
@@ -421,19 +440,25 @@ bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* rep
             const intptr_t value = host->send(message, back);
             if (result) *result = value;
             if (reply) *reply = std::move(back);
+            if (failure) *failure = CallFailure::None;
             return true;
+        } catch (const NoAnswer&) {
+            if (failure) *failure = CallFailure::NoAnswer;
+            return false;
         } catch (...) {
             return false;
         }
     }
     const uint8_t type = message.marshalled ? detail::kSendData : detail::kSend;
     std::string answer;
-    if (!exchange(slot, callRequest(type, message), answer, timeoutMs)) return false;
+    bool unanswered = false;
+    if (!exchange(slot, callRequest(type, message), answer, timeoutMs, nullptr, &unanswered))
+        return exchangeFailed(unanswered, failure);
     detail::Reader r(answer);
-    const bool ok = r.u8() == 1;
+    const uint8_t status = r.u8();
     const intptr_t value = static_cast<intptr_t>(r.i64());
     const std::string back = message.marshalled ? r.data(kMaxMessageData) : std::string();
-    if (!r.atEnd() || !ok) return false;
+    if (!callDone(status, r.atEnd(), failure)) return false;
     if (result) *result = value;
     if (reply) *reply = back;
     return true;
@@ -443,7 +468,8 @@ bool sendRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, 
     return sendRemote(RemoteMessage{hwnd, msg, wParam, lParam, false, {}}, result, nullptr, timeoutMs);
 }
 
-bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, CallFailure* failure) {
+    if (failure) *failure = CallFailure::NoWindow;
     const uint32_t slot = slotOfHandle(hwnd);
     if (!validSlot(slot)) return false;
     const RemoteMessage message{hwnd, msg, wParam, lParam, false, {}};
@@ -451,16 +477,20 @@ bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam) 
     const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
     if (slot == ownSlot) {
         try {
-            return host->post && host->post(message);
+            const bool posted = host->post && host->post(message);
+            if (posted && failure) *failure = CallFailure::None;
+            return posted;
         } catch (...) {
             return false;
         }
     }
     std::string reply;
-    if (!exchange(slot, callRequest(detail::kPost, message), reply, kPostTimeoutMs)) return false;
+    bool unanswered = false;
+    if (!exchange(slot, callRequest(detail::kPost, message), reply, kPostTimeoutMs, nullptr, &unanswered))
+        return exchangeFailed(unanswered, failure);
     detail::Reader r(reply);
-    const bool ok = r.u8() == 1;
-    return r.atEnd() && ok;
+    const uint8_t status = r.u8();
+    return callDone(status, r.atEnd(), failure);
 }
 
 bool showWindowRemote(uint32_t hwnd, int cmd) {

@@ -112,17 +112,33 @@ void stopServing();
 // Empty when the session folder is unusable.
 std::vector<WindowInfo> listWindows();
 
+// A LocalHost's send throws this when the window exists but did not take the
+// message in its time; the caller learns that it did not answer.
+class NoAnswer : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Why a call on a window of another process failed.
+enum class CallFailure {
+    None,
+    NoWindow,  // the process is gone, or it has no such window or refused the message
+    NoAnswer,  // the window exists but did not answer in time
+};
+
 // Calls on a window of another process. They wait at most timeoutMs for the
 // answer (sendRemote: a negative timeoutMs waits as long as the process
 // lives) and return false when the process is gone or does not answer, or
-// when the window's process refused the call (no such window). They never
-// claim a slot, so a tool without windows can use them.
+// when the window's process refused the call (no such window); failure,
+// where given, says which. They never claim a slot, so a tool without
+// windows can use them.
 bool sendRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, intptr_t* result,
                 int timeoutMs);
 // The same for a message with data (marshalled set, at most kMaxMessageData
 // bytes); reply receives what the receiver gives back.
-bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* reply, int timeoutMs);
-bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* reply, int timeoutMs,
+                CallFailure* failure = nullptr);
+bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, CallFailure* failure = nullptr);
 bool showWindowRemote(uint32_t hwnd, int cmd);
 
 }  // namespace pellumo::session

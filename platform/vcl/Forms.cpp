@@ -17,14 +17,18 @@ TScreen* Screen = new TScreen(nullptr);
 
 namespace {
 
-// The end of the program: the forms go first, while the application and its
-// error box are still there for their OnDestroy, then the application.
+// The end of the program: other processes can no longer reach it; the forms
+// go, while the application and its error box are still there for their
+// OnDestroy; then the application; and last the display is left alone by
+// the program's other threads, before anything of it is taken down.
 void FinalizeApplication() {
     TApplication* app = Application;
     if (!app) return;
+    StopRemoteMessages();
     while (app->ComponentCount() > 0) TObject::Free(app->Components(app->ComponentCount() - 1));
     Application = nullptr;
     TObject::Free(app);
+    DetachDisplay();
 }
 
 }  // namespace
@@ -469,9 +473,17 @@ bool TApplication::ProcessMessage(MSG& Msg) {
         FTerminated = true;
         return true;
     }
+    DispatchTaken(Msg);
+    return true;
+}
+
+// A quit that a nested loop inside the handler took (a wait that pumps
+// messages) ends the program's run as if this loop had taken it.
+void TApplication::DispatchTaken(MSG& Msg) {
+    const unsigned quits = QuitsTaken();
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
-    return true;
+    if (QuitsTaken() != quits) FTerminated = true;
 }
 
 void TApplication::ProcessMessages() {
@@ -486,8 +498,7 @@ void TApplication::HandleMessage() {
         FTerminated = true;
         return;
     }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchTaken(msg);
 }
 
 void TApplication::Minimize() {

@@ -171,6 +171,7 @@ public:
 
 private:
     bool ProcessMessage(MSG& Msg);
+    void DispatchTaken(MSG& Msg);
     void MainFormShown();
     void HideMinimizedForms();
     static LRESULT AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -27,6 +27,8 @@ struct SentCall {
     LRESULT result = 0;
     bool done = false;
     std::shared_ptr<const void> keep;
+    bool remote = false;  // from another process
+    bool failed = false;  // not delivered: the program is ending
 };
 
 struct KeyText {
@@ -43,6 +45,8 @@ struct Queue {
     std::deque<KeyText> keyTexts;
     bool quit = false;
     int quitCode = 0;
+    unsigned quitsTaken = 0;
+    bool remoteClosed = false;  // the program is ending: other processes are no longer served
 };
 
 // Never taken down: windows are still destroyed at exit, after the
@@ -57,6 +61,24 @@ struct ErrorBox {
     std::string title;
     std::function<void(std::exception_ptr)> handler;
 };
+
+// Wakes of the GUI thread from other threads reach the driver only while
+// the gate is open; it closes before the driver goes at exit.
+struct WakeGate {
+    std::mutex lock;
+    bool open = true;
+};
+
+WakeGate& Gate() {
+    static WakeGate* gate = new WakeGate;  // never taken down, as the queue
+    return *gate;
+}
+
+void WakeDisplay() {
+    WakeGate& gate = Gate();
+    std::lock_guard<std::mutex> guard(gate.lock);
+    if (gate.open) Driver().wake();
+}
 
 ErrorBox& Errors() {
     static ErrorBox* box = new ErrorBox;  // never taken down, as the queue
@@ -196,6 +218,12 @@ bool SameMessage(const MSG& a, const MSG& b) {
 
 }  // namespace
 
+unsigned QuitsTaken() {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return q.quitsTaken;
+}
+
 void HandleIncomingMessages() {
     if (IsGuiThread()) HandleIncoming();
 }
@@ -218,7 +246,7 @@ void DropMessagesOf(HWND hwnd) {
 }
 
 void WakeGui() {
-    if (!IsGuiThread()) Driver().wake();
+    if (!IsGuiThread()) WakeDisplay();
 }
 
 void RunOnGuiThread(std::function<void()> fn) {
@@ -228,30 +256,62 @@ void RunOnGuiThread(std::function<void()> fn) {
         q.calls.push_back(std::move(fn));
     }
     q.changed.notify_all();
-    Driver().wake();
+    WakeDisplay();
+}
+
+bool TakesRemoteMessages() {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return !q.remoteClosed;
 }
 
 bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result,
-                       std::shared_ptr<const void> keep) {
+                       std::shared_ptr<const void> keep, bool remote) {
     if (IsGuiThread() || GuiThreadId() == 0) {
+        if (remote && !TakesRemoteMessages()) return false;
         const LRESULT r = Guarded([&] { return DeliverMessage(hwnd, msg, wParam, lParam); });
         if (result) *result = r;
         return true;
     }
     Queue& q = TheQueue();
-    auto call = std::make_shared<SentCall>(SentCall{hwnd, msg, wParam, lParam, 0, false, std::move(keep)});
+    auto call = std::make_shared<SentCall>(SentCall{hwnd, msg, wParam, lParam, 0, false, std::move(keep), remote});
     {
         std::lock_guard<std::mutex> guard(q.lock);
+        if (remote && q.remoteClosed) return false;
         q.sent.push_back(call);
     }
     q.changed.notify_all();
-    Driver().wake();
+    WakeDisplay();
     std::unique_lock<std::mutex> guard(q.lock);
     auto done = [&] { return call->done; };
     if (timeoutMs < 0) q.changed.wait(guard, done);
     else if (!q.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), done)) return false;
+    if (call->failed) return false;
     if (result) *result = call->result;
     return true;
+}
+
+void StopRemoteMessages() {
+    Queue& q = TheQueue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (q.remoteClosed) return;
+        q.remoteClosed = true;
+        // Their senders' service threads are answered now, so that the
+        // service can stop without waiting for a GUI thread that no longer looks.
+        for (auto& call : q.sent) {
+            if (call->remote) call->failed = call->done = true;
+        }
+        std::erase_if(q.sent, [](const std::shared_ptr<SentCall>& call) { return call->remote; });
+    }
+    q.changed.notify_all();
+    session::stopServing();
+}
+
+void DetachDisplay() {
+    WakeGate& gate = Gate();
+    std::lock_guard<std::mutex> guard(gate.lock);
+    gate.open = false;
 }
 
 void DisplayKeyDown(HWND hwnd, WPARAM vk, LPARAM lParam, uint32_t charCode) {
@@ -410,7 +470,10 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         }
         if (q.quit && InRange(WM_QUIT, filterMin, filterMax)) {
             *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {}};
-            if (remove) q.quit = false;
+            if (remove) {
+                q.quit = false;
+                ++q.quitsTaken;
+            }
             return TRUE;
         }
     }
@@ -498,5 +561,8 @@ void PostQuitMessage(int exitCode) {
         q.quitCode = exitCode;
     }
     q.changed.notify_all();
-    WakeGui();
+    // A loop of the display's own (an open menu or box) would not look at
+    // the queue until the user closes it.
+    if (IsGuiThread()) Driver().endNativeLoops();
+    else RunOnGuiThread([] { Driver().endNativeLoops(); });
 }

@@ -106,8 +106,8 @@ LRESULT ReceiveRemoteSend(const session::RemoteMessage& message, std::string& re
         lParam = reinterpret_cast<LPARAM>(&in->block);
     }
     LRESULT result = 0;
-    if (!SendToOwnerThread(hwnd, message.msg, wParam, lParam, kReceiveTimeoutMs, &result, in))
-        throw std::runtime_error("no answer");
+    if (!SendToOwnerThread(hwnd, message.msg, wParam, lParam, kReceiveTimeoutMs, &result, in, true))
+        throw session::NoAnswer("no answer");
     if (carriage == Carriage::TextOut) reply.assign(in->buffer.data(), ::strnlen(in->buffer.data(), wParam));
     return result;
 }
@@ -115,7 +115,7 @@ LRESULT ReceiveRemoteSend(const session::RemoteMessage& message, std::string& re
 bool ReceiveRemotePost(const session::RemoteMessage& message) {
     // A post carries numbers only: nothing could keep marshalled bytes alive
     // until the message is taken from the queue.
-    if (message.marshalled || !Accepted(message)) return false;
+    if (message.marshalled || !Accepted(message) || !TakesRemoteMessages()) return false;
     const HWND hwnd = MakeHandle<HWND>(message.hwnd);
     return LookupWindow(hwnd) && PostMessageA(hwnd, message.msg, message.wParam, message.lParam) != FALSE;
 }

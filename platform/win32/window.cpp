@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -396,6 +397,11 @@ void InitGuiThread() {
         OwnSlot();
     }
     ServeSession();
+    // Registered after the driver was made, so this runs before it goes.
+    std::atexit([] {
+        StopRemoteMessages();
+        DetachDisplay();
+    });
 }
 
 bool IsGuiThread() { return guiThread.load() == GetCurrentThreadId(); }

@@ -37,6 +37,22 @@ HWND CreateWindowFromSpec(const WindowSpec& spec);
 void InitGuiThread();
 bool IsGuiThread();
 
+// The end of the program, in this order. StopRemoteMessages: other
+// processes can no longer reach its windows (the session service stops and
+// removes its socket; a message sent from another process that still waits
+// fails). DetachDisplay: no other thread reaches the display driver any
+// more (their wakes are dropped), so the driver can be taken down. Both run
+// at exit by themselves; the class library calls them around freeing its
+// forms. GUI thread only.
+void StopRemoteMessages();
+void DetachDisplay();
+
+// How often WM_QUIT was taken from the queue (PeekMessageA with PM_REMOVE,
+// GetMessageA). A loop that sees the count change while it dispatched a
+// message knows that a nested loop inside the handler (a wait that pumps
+// messages) took the program's quit, and ends as if it had taken it itself.
+unsigned QuitsTaken();
+
 // Runs fn on the GUI thread at its next look at the queue (never blocks).
 void RunOnGuiThread(std::function<void()> fn);
 

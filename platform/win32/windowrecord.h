@@ -68,8 +68,12 @@ namespace pellumo::win32 {
 // message.cpp: SendMessageA from a thread that does not own the window;
 // waits until the owner has handled it, at most timeoutMs (-1: no bound).
 // keep stays alive until the message has run (what its LParam points at).
+// remote: the message comes from another process; it is refused once the
+// program stops taking such messages (StopRemoteMessages).
 bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result,
-                       std::shared_ptr<const void> keep = nullptr);
+                       std::shared_ptr<const void> keep = nullptr, bool remote = false);
+// Whether messages from other processes are still taken.
+bool TakesRemoteMessages();
 
 // window.cpp: runs the parts of SetWindowPos and ShowWindow on the GUI thread.
 BOOL ShowWindowOnGui(HWND hwnd, int cmd, bool fromDisplay);

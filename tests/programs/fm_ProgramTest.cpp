@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -324,6 +326,46 @@ TEST_F(FmProgram, SigtermEndsTheProgramDuringASeekThatWouldNeverEnd) {
     ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
     EXPECT_EQ(fm->WaitForExit(30000), 0);
     EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
+}
+
+// The end of the session reaches the radio in a nested loop too, and Ctrl-C
+// ends it the same way: settings saved, a recording's header whole.
+TEST_F(FmProgram, SigtermWithTheSettingsDialogOpenEndsTheProgramWithItsSettingsSaved) {
+    auto fm = StartRadio();
+    ClickAt(FormLeft + 50, FormTop + 90);  // the setup button
+    ASSERT_TRUE(WaitUntil([] {
+        session::WindowInfo info;
+        return FindSessionWindow("TSetupDlg", &info) && info.visible;
+    }));
+    ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
+    EXPECT_EQ(fm->WaitForExit(10000), 0);
+    EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
+}
+
+TEST_F(FmProgram, CtrlCDuringARecordingLeavesAWavFileWhoseHeaderMatchesIt) {
+    auto fm = StartRadio();
+    ClickAt(FormLeft + 219, FormTop + 104);  // the record button
+    std::string wav;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
+            if (e.path().extension() == ".wav" && e.file_size() > 8192) wav = e.path();
+        return !wav.empty();
+    }, 20000));
+    ASSERT_EQ(kill(fm->Pid(), SIGINT), 0);
+    EXPECT_EQ(fm->WaitForExit(10000), 0);
+    std::ifstream in(wav, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32(4), bytes.size() - 8);
+    const size_t data = bytes.find("data", 12);
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(u32(data + 4), bytes.size() - data - 8);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -169,6 +172,22 @@ TEST_F(KeymentorProgram, ExitFromThePanelsMenuEndsTheProgram) {
         RunCommand({"xdotool", "key", "Down", "Down", "Return"});
         return panel->WaitForExit(2000) == 0;
     }, 30000));
+}
+
+// The end of the session reaches the panel while its menu is open.
+TEST_F(KeymentorProgram, SigtermWithThePanelsMenuOpenEndsTheProgram) {
+    auto panel = StartPanel();
+    auto mapped = [&] {
+        std::string ids;
+        RunCommand({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(panel->Pid())}, &ids);
+        return std::count(ids.begin(), ids.end(), '\n');
+    };
+    const auto before = mapped();
+    const std::string x = std::to_string(ScreenWidth - 220 + 110), y = std::to_string(300);
+    RunCommand({"xdotool", "mousemove", x, y, "click", "3"});
+    ASSERT_TRUE(WaitUntil([&] { return mapped() > before; })) << "the menu did not open";
+    ASSERT_EQ(kill(panel->Pid(), SIGTERM), 0);
+    EXPECT_EQ(panel->WaitForExit(10000), 0);
 }
 
 // The real voice: espeak-ng's samples reach ALSA, here its file plugin in a

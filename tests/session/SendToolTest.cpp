@@ -122,6 +122,26 @@ TEST(PellumoSend, NothingFoundAndUsageErrors) {
     EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
 }
 
+TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThere) {
+    ServedPeer peer;
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"--class", "FakeClass", "0x7FFE"}, "pellumo-send: the window did not answer within 5 s\n"},
+        {{"--class", "FakeClass", "0x7FFF"}, "pellumo-send: the window did not answer within 5 s\n"},
+        {{"--class", "Nope", "0x7FFF"}, "pellumo-send: no window found\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", PELLUMO_SEND};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Result r = run(argv);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.said);
+    }
+}
+
 TEST(PellumoSend, AnUnsafeSessionFolderIsNamed) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <memory>
 #include <thread>
 #include <fcntl.h>
@@ -326,4 +328,28 @@ TEST(SessionService, NoSocketIsLeftBehind) {
     ASSERT_EQ(::kill(next.child.pid(), SIGTERM), 0);
     EXPECT_EQ(next.child.wait(), 0);
     EXPECT_NE(::access(next.socketPath().c_str(), F_OK), 0);
+}
+
+TEST(SessionService, ProgramRunsLeaveOneLockFilePerLiveProcess) {
+    // A run that ends cleanly takes its slot's file with it; a killed one's
+    // goes when the next process starts.
+    const uint32_t own = session::processSlot();
+    for (int run = 0; run < 20; ++run) {
+        Peer peer;
+        if (run % 5 == 4) {
+            peer.child.kill();
+        } else {
+            ASSERT_EQ(::kill(peer.child.pid(), SIGTERM), 0);
+            EXPECT_EQ(peer.child.wait(), 0);
+        }
+    }
+    Peer last;
+    std::set<std::string> locks;
+    for (const auto& entry : std::filesystem::directory_iterator(PrivateWorld::desktop())) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with("slot-") && name.ends_with(".lock")) locks.insert(name);
+    }
+    const std::set<std::string> live{"slot-" + std::to_string(own) + ".lock",
+                                      "slot-" + std::to_string(last.slot) + ".lock"};
+    EXPECT_EQ(locks, live);
 }

@@ -20,8 +20,10 @@ namespace session = pellumo::session;
 
 namespace {
 
-// The message that makes the fake window hang, for the time-out test.
+// The message that makes the fake window hang, for the time-out test, and
+// the one it says it did not take in its time (as a busy program does).
 constexpr uint32_t kHangMessage = 0x7FFF;
+constexpr uint32_t kBusyMessage = 0x7FFE;
 
 FILE* logFile = nullptr;
 std::atomic<bool> firstVisible{true};
@@ -72,6 +74,7 @@ int serveFake(const std::string& className, const std::string& text, const char*
         logLine("send 0x%08x %u %ju %jd%s%s", m.hwnd, m.msg, static_cast<uintmax_t>(m.wParam),
                 static_cast<intmax_t>(m.lParam), m.marshalled ? " data " : "", escaped(m.data).c_str());
         if (m.msg == kHangMessage) ::sleep(60);
+        if (m.msg == kBusyMessage) throw session::NoAnswer("busy");
         if (m.marshalled) {
             reply = text;
             return static_cast<intptr_t>(reply.size());

@@ -1,12 +1,17 @@
 // The end of a program: the application object frees its forms from its exit
-// handler, after the statics the program made while it ran are gone. A
-// child copy of this binary does what a program does and returns from main;
-// under AddressSanitizer a teardown that reaches freed state fails it.
+// handler, after the statics the program made while it ran are gone; other
+// processes' messages that arrive meanwhile reach nothing torn down. A child
+// copy of this binary does what a program does and returns from main; under
+// AddressSanitizer a teardown that reaches freed state fails it.
+#include "session/Session.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "win32/driver/Driver.h"
 #include "win32/window.h"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,7 +20,9 @@
 #include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -76,17 +83,155 @@ int RunProgram() {
     return handled == 2 ? 0 : 3;
 }
 
+// A form nobody frees, as a demo's backdrop: its window lives to the end.
+TForm* Stray = nullptr;
+
+// A program on the display: the stray form and the main form, ended by
+// WM_CLOSE from another process.
+int RunFloodedProgram() {
+    InstallDriver(MakeQtDriver());
+    Application->Initialize();
+    Stray = new TForm(nullptr);
+    Stray->SetCaption("Stray");
+    Stray->Show();
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetCaption("Flooded");
+    main->Show();
+    Application->Run();
+    return 0;
+}
+
+// A copy of this binary running mode in the folder; its stderr goes to a file there.
+pid_t SpawnChild(const char* mode, const std::string& folder) {
+    std::string self = "/proc/self/exe", flag = mode, path = folder;
+    char* argv[] = {self.data(), flag.data(), path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, (folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t child = 0;
+    if (posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// The top-level windows of one process of the session, once it shows its main form.
+std::vector<pellumo::session::WindowInfo> WindowsOf(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::vector<pellumo::session::WindowInfo> own;
+        bool shown = false;
+        for (auto& w : pellumo::session::listWindows()) {
+            if (w.pid != pid) continue;
+            shown = shown || (w.text == "Flooded" && w.visible);
+            own.push_back(w);
+        }
+        if (shown) return own;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {};
+}
+
+TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
+    char pattern[] = "/tmp/pellumo-vcl-flood-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
+    constexpr int kRounds = 50;
+    constexpr int kFlooders = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        const pid_t child = SpawnChild("--flooded", folder);
+        ASSERT_GT(child, 0);
+        const auto windows = WindowsOf(child);
+        ASSERT_FALSE(windows.empty()) << "round " << round;
+        std::atomic<bool> ended{false};
+        std::atomic<int> taken{0};
+        std::vector<std::thread> flooders;
+        for (int i = 0; i < kFlooders; ++i) {
+            flooders.emplace_back([&] {
+                while (!ended)
+                    for (const auto& w : windows)
+                        if (pellumo::session::postRemote(w.hwnd, WM_TEST, 0, 0)) ++taken;
+            });
+        }
+        while (taken < 50) std::this_thread::yield();
+        for (const auto& w : windows)
+            if (w.text == "Flooded") pellumo::session::postRemote(w.hwnd, WM_CLOSE, 0, 0);
+        int status = 0;
+        const bool waited = waitpid(child, &status, 0) == child;
+        ended = true;
+        for (auto& t : flooders) t.join();
+        ASSERT_TRUE(waited);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "round " << round << ": status " << status << "\n" << ReadFile(folder + "/stderr");
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// ---- a quit taken by a nested loop ----------------------------------------------
+
+constexpr UINT WM_WAIT = WM_USER + 8;
+WNDPROC OldProc = nullptr;
+
+// A handler that waits while pumping messages, as the assistant's waits do:
+// its loop takes the quit (here one posted just before) and returns.
+LRESULT WaitingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_WAIT) return CallWindowProcA(OldProc, hwnd, msg, wParam, lParam);
+    PostQuitMessage(0);
+    MSG m;
+    for (;;) {
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) continue;
+        if (m.message == WM_QUIT) return 0;
+        DispatchMessageA(&m);
+    }
+}
+
+// The main loop, or a modal dialog's loop inside it, runs the waiting
+// handler; the program must end all the same.
+int RunNestedQuitProgram(const std::string& where) {
+    InstallDriver(MakeNullDriver());
+    Application->Initialize();
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->Show();
+    HWND waiting = main->Handle();
+    TForm* dialog = nullptr;
+    if (where == "modal") {
+        dialog = Create<TForm>(Application);
+        waiting = dialog->Handle();
+    }
+    OldProc = reinterpret_cast<WNDPROC>(SetWindowLongA(waiting, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(WaitingProc)));
+    PostMessageA(waiting, WM_WAIT, 0, 0);
+    if (dialog && dialog->ShowModal() != mrCancel) return 4;
+    Application->Run();
+    return 0;
+}
+
+TEST(ProgramExit, AQuitTakenByAWaitInsideAHandlerEndsTheProgram) {
+    char pattern[] = "/tmp/pellumo-vcl-quit-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    for (const char* mode : {"--nested-quit-main", "--nested-quit-modal"}) {
+        const pid_t child = SpawnChild(mode, folder);
+        ASSERT_GT(child, 0);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (::kill(child, 0) == 0) {
+            ::kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << mode << ": still running";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode << ": status " << status;
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 TEST(ProgramExit, TheApplicationFreesItsFormsAtExitWithItsErrorBoxOverALiveWindowCore) {
     char pattern[] = "/tmp/pellumo-vcl-exit-XXXXXX";
     world = ::mkdtemp(pattern);
-    std::string self = "/proc/self/exe", flag = "--program", folder = world;
-    char* argv[] = {self.data(), flag.data(), folder.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (world + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = SpawnChild("--program", world);
+    ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
 
@@ -106,6 +251,17 @@ int main(int argc, char** argv) {
         ::setenv("PELLUMO_REGISTRY", (world + "/registry.reg").c_str(), 1);
         ::setenv("PELLUMO_MESSAGEBOX_LOG", (world + "/messagebox.log").c_str(), 1);
         return RunProgram();
+    }
+    if (argc == 3 && std::string(argv[1]).starts_with("--nested-quit-")) {
+        ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
+        ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
+        return RunNestedQuitProgram(std::string(argv[1]).substr(14));
+    }
+    if (argc == 3 && std::string(argv[1]) == "--flooded") {
+        ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
+        ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return RunFloodedProgram();
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -53,8 +53,8 @@ const char kHelp[] =
     "  --post             post the message instead of sending it; prints nothing\n"
     "  --list             list the windows: handle, class, text, visible or hidden, process id\n"
     "\n"
-    "Exit status: 0 done, 1 no window found (or it did not answer), 2 usage error,\n"
-    "3 the session folder is unusable.\n"
+    "Exit status: 0 done, 1 no window found or it did not answer within 5 s,\n"
+    "2 usage error, 3 the session folder is unusable.\n"
     "\n"
     "Message names:\n";
 
@@ -285,21 +285,31 @@ int deliver(const Options& o) {
     }
     session::RemoteMessage message = buildMessage(o, msg, name, first);
 
-    int reached = 0;
+    int reached = 0, unanswered = 0;
     for (uint32_t hwnd : targetWindows(o)) {
         message.hwnd = hwnd;
+        session::CallFailure failure = session::CallFailure::None;
         if (o.post) {
-            if (session::postRemote(hwnd, msg, message.wParam, message.lParam)) ++reached;
+            if (session::postRemote(hwnd, msg, message.wParam, message.lParam, &failure)) ++reached;
+            else if (failure == session::CallFailure::NoAnswer) ++unanswered;
             continue;
         }
         intptr_t result = 0;
         std::string reply;
-        if (!session::sendRemote(message, &result, &reply, kSendTimeoutMs)) continue;
+        if (!session::sendRemote(message, &result, &reply, kSendTimeoutMs, &failure)) {
+            if (failure == session::CallFailure::NoAnswer) ++unanswered;
+            continue;
+        }
         ++reached;
         if (o.target == Target::Broadcast) std::printf("0x%08x\t", hwnd);
         std::printf("%" PRIdPTR, result);
         if (CarriageOf(msg, 0) == Carriage::TextOut) std::printf("\t%s", escaped(reply).c_str());
         std::printf("\n");
+    }
+    if (reached == 0 && unanswered > 0) {
+        // It exists, but is busy (a message box of its own, a long handler).
+        std::fprintf(stderr, "pellumo-send: the window did not answer within %d s\n", kSendTimeoutMs / 1000);
+        return kNotFound;
     }
     if (reached == 0) {
         std::fprintf(stderr, "pellumo-send: no window found\n");

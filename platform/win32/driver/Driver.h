@@ -74,6 +74,11 @@ public:
     // GUI thread only (GetCursorPos serves the other threads).
     virtual POINT cursorPos() = 0;
 
+    // Ends the display's own modal loops (an open popup menu, a native box
+    // or dialog, answered as cancelled), so that a quit posted meanwhile
+    // reaches the program's loop. GUI thread only.
+    virtual void endNativeLoops() {}
+
     // Runs the display's pending events; waits up to timeoutMs for one when
     // timeoutMs is not 0 (-1: until something happens). GUI thread only.
     virtual void processEvents(int timeoutMs) = 0;

@@ -2,6 +2,7 @@
 // window's surface and turns Qt's input, move, size, activation and close
 // events into calls of the window core.
 #include "win32/driver/Driver.h"
+#include "win32/driver/QtDisplay.h"
 #include "win32/driver/QtToolkit.h"
 #include "win32/driver/Surface.h"
 #include "win32/window.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -42,7 +44,7 @@ void EnsureQtApplication() {
     static int argc = 1;
     static char name[] = "pellumo";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    OpenDisplayOrExit([] { new QApplication(argc, argv); });
     // What no control names a font for (menus, hints, the toolkit's own
     // dialogs) is drawn in the system's dialog font.
     QApplication::setFont(WindowsFont(FontSpec{}));
@@ -212,8 +214,8 @@ private:
 
 // ---- the end of the desktop session --------------------------------------------
 
-// SIGTERM and SIGHUP reach the GUI thread through a pipe, since a signal
-// handler may do next to nothing itself.
+// SIGTERM, SIGHUP and SIGINT (Ctrl-C in a terminal) reach the GUI thread
+// through a pipe, since a signal handler may do next to nothing itself.
 int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t signalsCaught = 0;
 
@@ -277,11 +279,9 @@ private:
         struct sigaction action {};
         action.sa_handler = OnEndSignal;
         sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGTERM);
-        sigaddset(&action.sa_mask, SIGHUP);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&action.sa_mask, sig);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGHUP, &action, nullptr);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
         QObject::connect(notifier, &QSocketNotifier::activated, this, [this] {
             char bytes[16];
@@ -451,6 +451,21 @@ public:
     }
 
     void beep() override { QApplication::beep(); }
+
+    void endNativeLoops() override {
+        // Each close ends one loop; the bound keeps a widget that refuses
+        // to close from holding this up.
+        for (int i = 0; i < 16; ++i) {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            } else if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                else modal->close();
+            } else {
+                return;
+            }
+        }
+    }
 
     void* nativeWidget(HWND hwnd) override { return static_cast<QWidget*>(Find(hwnd)); }
 

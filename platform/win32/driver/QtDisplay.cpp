@@ -1,0 +1,78 @@
+#include "win32/driver/QtDisplay.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace pellumo::win32 {
+namespace {
+
+// What Qt says while the application is being made: held back until it is
+// known whether the display opened, so that a failure says one thing only.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+
+QtMessageHandler previous = nullptr;
+std::vector<HeldMessage>* held = nullptr;
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The display the platform Qt chose would have used.
+std::string DisplayDescription() {
+    const std::string platform = Environment("QT_QPA_PLATFORM");
+    const bool wayland = platform.starts_with("wayland") ||
+                         (platform.empty() && !Environment("WAYLAND_DISPLAY").empty() && Environment("DISPLAY").empty());
+    const char* variable = wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
+    const std::string name = Environment(variable);
+    if (name.empty()) return std::string(variable) + " is not set";
+    return std::string(variable) + " is \"" + name + "\"";
+}
+
+void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        held->push_back(HeldMessage{type, context.category ? context.category : "", text});
+        return;
+    }
+    // Qt gives up on the display here and would abort next.
+    std::fprintf(stderr, "%s: no display could be opened (%s)\n", program_invocation_short_name,
+                 DisplayDescription().c_str());
+    std::fflush(stderr);
+    std::_Exit(kNoDisplayExitCode);
+}
+
+void Replay(const HeldMessage& m) {
+    QMessageLogger logger(nullptr, 0, nullptr, m.category.empty() ? "default" : m.category.c_str());
+    const QByteArray text = m.text.toLocal8Bit();
+    switch (m.type) {
+    case QtDebugMsg: logger.debug("%s", text.constData()); break;
+    case QtInfoMsg: logger.info("%s", text.constData()); break;
+    case QtCriticalMsg: logger.critical("%s", text.constData()); break;
+    default: logger.warning("%s", text.constData()); break;
+    }
+}
+
+}  // namespace
+
+void OpenDisplayOrExit(const std::function<void()>& make) {
+    std::vector<HeldMessage> messages;
+    held = &messages;
+    previous = qInstallMessageHandler(Hold);
+    make();
+    qInstallMessageHandler(previous);
+    held = nullptr;
+    for (const HeldMessage& m : messages) Replay(m);
+}
+
+}  // namespace pellumo::win32

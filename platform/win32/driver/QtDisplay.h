@@ -1,0 +1,17 @@
+// Opening the display. Where none can be opened, Qt would abort the program
+// with its own words about platform plugins; a user is told instead, in one
+// line naming the display, and the program ends with its own status.
+#pragma once
+
+#include <functional>
+
+namespace pellumo::win32 {
+
+// The exit status of a program that could not open a display.
+inline constexpr int kNoDisplayExitCode = 1;
+
+// Runs make, which creates the Qt application; where that cannot open the
+// display, the program ends with the line and kNoDisplayExitCode.
+void OpenDisplayOrExit(const std::function<void()>& make);
+
+}  // namespace pellumo::win32

@@ -1,0 +1,67 @@
+// Every program started where no display can be opened says so in one line
+// naming the display and ends with its documented status, instead of
+// aborting with the toolkit's own words.
+#include "ProgramHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace pellumo::programs;
+
+namespace {
+
+constexpr int kNoDisplay = 1;
+
+struct Started {
+    int status;
+    std::string output;  // standard output and error
+};
+
+// The program with DISPLAY as given ("" unset) and no other display, in folder.
+Started StartWithDisplay(const std::string& program, const std::string& display, const std::string& folder,
+                         const std::string& argument = "shot.png") {
+    std::vector<std::string> argv{"env", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", "-u", "DISPLAY"};
+    if (!display.empty()) argv.push_back("DISPLAY=" + display);
+    argv.insert(argv.end(), {"sh", "-c", "cd \"$0\" && exec \"$1\" \"$2\" 2>&1", folder, program, argument});
+    Started s;
+    s.status = RunCommand(argv, &s.output);
+    return s;
+}
+
+class NoDisplay : public ::testing::Test {
+protected:
+    PrivateWorld world;
+};
+
+TEST_F(NoDisplay, EveryProgramNamesTheDisplayAndEndsWithItsStatus) {
+    // A display number with no server behind it.
+    const std::string unreachable = ":64999";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X64999"));
+    const struct {
+        const char* path;
+        const char* name;
+    } programs[] = {{FM_PROGRAM, "fm"}, {KEYMENTOR_PROGRAM, "keymentor"}, {SKYLID_PROGRAM, "skylid"},
+                    {PELLUMO_SHOT, "pellumo-shot"}};
+    for (const auto& p : programs) {
+        for (const std::string& display : {std::string(), unreachable}) {
+            const Started s = StartWithDisplay(p.path, display, world.Folder());
+            const std::string named = display.empty() ? "DISPLAY is not set" : "DISPLAY is \"" + display + "\"";
+            EXPECT_EQ(s.status, kNoDisplay) << p.name << " " << display;
+            EXPECT_EQ(s.output, std::string(p.name) + ": no display could be opened (" + named + ")\n")
+                << p.name << " " << display;
+        }
+    }
+}
+
+TEST_F(NoDisplay, TheScreenshotToolTakesNoOptions) {
+    for (const char* option : {"--help", "-h", "--output"}) {
+        const Started s = StartWithDisplay(PELLUMO_SHOT, "", world.Folder(), option);
+        EXPECT_EQ(s.status, 2) << option;
+        EXPECT_EQ(s.output, "usage: pellumo-shot FILE.png\n") << option;
+        EXPECT_FALSE(std::filesystem::exists(world.Folder() + "/" + option)) << option;
+    }
+}
+
+}  // namespace
