@@ -10,8 +10,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pellumo-shot FILE.png\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    // Offscreen as the fallback, so that an X display that cannot be reached
+    // (or has just gone away) gives an error here instead of Qt's abort.
+    qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
     QGuiApplication app(argc, argv);
+    if (QGuiApplication::platformName() != "xcb") {
+        std::fprintf(stderr, "pellumo-shot: cannot reach the X display\n");
+        return 1;
+    }
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
         std::fprintf(stderr, "pellumo-shot: no screen\n");
