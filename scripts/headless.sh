@@ -1,25 +1,64 @@
 #!/usr/bin/env bash
 # headless.sh <name> <executable> [args]: runs a program on a private Xvfb
 # screen and photographs the screen every 2 s into build/screens/<name>.png.
+# Nobody sees that screen, so no message box waits there for an answer: each
+# box's caption and text go to standard error as a line and its default
+# answer is taken (PELLUMO_MESSAGEBOX_LOG=/dev/stderr, unless it names a file
+# already). Ends when the program ends, with the program's exit status.
+# PELLUMO_BUILD_DIR names the build folder (build by default), where
+# pellumo-shot is and the screenshots go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=$1; exe=$2; shift 2
-mkdir -p build/screens
-shot=build/screens/$name.png
-n=90
-while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n+1)); done
-Xvfb :$n -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+build=${PELLUMO_BUILD_DIR:-build}
+mkdir -p "$build/screens"
+shot=$build/screens/$name.png
+
+xvfb='' shooter=''
+number=$(mktemp)
+stop() {
+  # The photographer first, so that it never meets a screen that is going.
+  if [ -n "$shooter" ]; then
+    kill -TERM "$shooter" 2>/dev/null || true
+    wait "$shooter" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  rm -f "$number"
+}
+trap stop EXIT
+
+# Xvfb picks a free display itself and writes its number once it takes
+# connections. It runs in a session of its own: Ctrl-C in the terminal then
+# reaches the program, which ends cleanly, and not the screen it draws on.
+setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-export DISPLAY=:$n
-echo "running $name on the private display :$n; screenshots: $shot"
-"$exe" "$@" &
-app=$!
-( while kill -0 $app 2>/dev/null; do
-    sleep 2
-    build/bin/pellumo-shot "$shot" 2>/dev/null || true
-  done ) &
-wait $app
-rc=$?
+until [ -s "$number" ]; do
+  if ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "headless: Xvfb did not start" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+export DISPLAY=:$(cat "$number") QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+export PELLUMO_MESSAGEBOX_LOG=${PELLUMO_MESSAGEBOX_LOG:-/dev/stderr}
+
+photograph() {
+  trap 'exit 0' TERM
+  while :; do
+    sleep 2 &
+    wait $!
+    "$build/bin/pellumo-shot" "$shot" || true
+  done
+}
+photograph >/dev/null 2>&1 &
+shooter=$!
+
+echo "running $name on the private display $DISPLAY; screenshots: $shot"
+# In the foreground, where Ctrl-C reaches it.
+rc=0
+"$exe" "$@" || rc=$?
 exit $rc

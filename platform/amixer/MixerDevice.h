@@ -46,7 +46,8 @@ std::unique_ptr<MixerDevice> openAlsaMixer();
 
 // By PELLUMO_MIXER: "alsa", "session", "none" (nullptr: no mixer device);
 // unset or empty, ALSA where a card has a master control, else the session mixer.
-// The session mixer lives in the desktop session's folder.
+// The session mixer lives in the desktop session's folder. An unknown choice,
+// or "alsa" without such a card, gives no mixer and is named on stderr.
 std::unique_ptr<MixerDevice> openSystemMixer();
 
 }  // namespace pellumo::amixer

@@ -1,13 +1,14 @@
 // MessageBoxA: a modal box on the display; with PELLUMO_MESSAGEBOX_LOG set, a
-// line in that file answered at once with the default button; without a
-// display, the text on stderr and the default button. It never waits for an
-// answer nobody can give.
+// line in that file (or on stderr, for "/dev/stderr") answered at once with
+// the default button; without a display, the text on stderr and the default
+// button. It never waits for an answer nobody can give.
 #include "win32/Windows.h"
 #include "win32/driver/QtMessageBox.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -33,19 +34,31 @@ std::string escaped(const std::string& s) {
     return out;
 }
 
+bool writeLine(int fd, const std::string& line) {
+    ssize_t n;
+    do {
+        n = ::write(fd, line.data(), line.size());
+    } while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(line.size());
+}
+
 // One write with O_APPEND, so lines of several programs never interleave.
+// "/dev/stderr" is written through the process's own descriptor: opened anew
+// it would append at the end of a redirected file, and the program's next
+// message through its own offset would overwrite the line.
 void appendToLog(const char* path, const std::string& caption, const std::string& text) {
     const std::string line = escaped(caption) + "\t" + escaped(text) + "\n";
+    if (std::strcmp(path, "/dev/stderr") == 0) {
+        std::fflush(stderr);
+        writeLine(STDERR_FILENO, line);
+        return;
+    }
     const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         std::fprintf(stderr, "pellumo: cannot open the message-box log %s; the box read: %s", path, line.c_str());
         return;
     }
-    ssize_t n;
-    do {
-        n = ::write(fd, line.data(), line.size());
-    } while (n < 0 && errno == EINTR);
-    if (n != static_cast<ssize_t>(line.size())) std::fprintf(stderr, "pellumo: cannot write the message-box log %s\n", path);
+    if (!writeLine(fd, line)) std::fprintf(stderr, "pellumo: cannot write the message-box log %s\n", path);
     ::close(fd);
 }
 

@@ -1,5 +1,9 @@
-// Device enumeration from card files, and card files that are wrong.
+// Device enumeration from card files, the example card file, and card files
+// that are wrong.
 #include "TestEnv.h"
+
+#include <iterator>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -138,4 +142,53 @@ TEST(CardText, EscapeControlsKeepsTextAndEscapesTheRest) {
         {std::string("nul\0byte", 8), "nul\\x00byte"},
     };
     for (const auto& c : cases) EXPECT_EQ(pellumo::dshow::EscapeControls(c.in), c.out) << c.in;
+}
+
+// The example card file in docs/ is what a user copies to write a card of
+// their own: it must stay the built-in card, line for line in effect.
+TEST_F(DshowTest, ExampleCardFileIsTheBuiltInCard) {
+    using pellumo::dshow::CardModel;
+    const auto parse = [](const std::string& text) {
+        CardModel model;
+        std::string error;
+        EXPECT_TRUE(pellumo::dshow::ParseCardFile(text, model, error)) << error;
+        return model;
+    };
+    const auto pins = [](const CardModel& m, int owner) {
+        std::vector<std::tuple<int, int, std::wstring>> list;
+        for (const auto& pin : m.pins[owner]) list.emplace_back(pin.dir, static_cast<int>(pin.kind), pin.name);
+        return list;
+    };
+    const auto stations = [](const CardModel& m) {
+        std::vector<std::pair<uint32_t, std::string>> list;
+        for (const auto& station : m.stations) list.emplace_back(station.frequency, station.programme);
+        return list;
+    };
+    const auto file = ReadFile(EXAMPLE_CARD);
+    ASSERT_FALSE(file.empty()) << EXAMPLE_CARD;
+    const CardModel example = parse(std::string(file.begin(), file.end()));
+    const CardModel builtIn = parse(pellumo::dshow::BuiltInCardText());
+    for (int c = 0; c < static_cast<int>(pellumo::dshow::DeviceCategory::Count); ++c)
+        EXPECT_EQ(example.devices[c], builtIn.devices[c]) << "device category " << c;
+    for (int owner = 0; owner < static_cast<int>(pellumo::dshow::PinOwner::Count); ++owner)
+        EXPECT_EQ(pins(example, owner), pins(builtIn, owner)) << "pins of filter " << owner;
+    EXPECT_EQ(example.bandMin, builtIn.bandMin);
+    EXPECT_EQ(example.bandMax, builtIn.bandMax);
+    EXPECT_EQ(example.modes, builtIn.modes);
+    EXPECT_EQ(example.routes, builtIn.routes);
+    EXPECT_EQ(stations(example), stations(builtIn));
+    EXPECT_EQ(example.readings.size(), builtIn.readings.size());
+    EXPECT_EQ(example.offFirst, builtIn.offFirst);
+    EXPECT_EQ(example.offSecond, builtIn.offSecond);
+    EXPECT_TRUE(example.faults.empty());
+
+    // Through PELLUMO_CARD, as a user starts a program with it.
+    const GUID categories[] = {CLSID_VideoInputDeviceCategory, AM_KSCATEGORY_TVTUNER, AM_KSCATEGORY_CROSSBAR,
+                               AM_KSCATEGORY_TVAUDIO, CLSID_LegacyAmFilterCategory};
+    std::vector<std::vector<std::wstring>> builtInNames;
+    for (const GUID& category : categories) builtInNames.push_back(Names(category));
+    setenv("PELLUMO_CARD", EXAMPLE_CARD, 1);
+    pellumo::dshow::ReloadCard();
+    EXPECT_EQ(CardError(), "");
+    for (size_t i = 0; i < std::size(categories); ++i) EXPECT_EQ(Names(categories[i]), builtInNames[i]) << i;
 }

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,6 +239,28 @@ TEST_F(MessageBoxTest, WithoutDisplayOrLogTheTextGoesToStderr) {
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(printed.find("Ask: Sure?"), std::string::npos);
     EXPECT_NE(printed.find("Note: Gone."), std::string::npos);
+    EXPECT_FALSE(fs::exists(FLog));
+}
+
+// "/dev/stderr" puts the lines among the program's own error output: with
+// stderr redirected to a file (as a shell's 2>FILE opens it), neither the box
+// line nor the program's next message overwrites the other.
+TEST_F(MessageBoxTest, TheLogOnStderrKeepsItsPlaceInARedirectedFile) {
+    setenv("PELLUMO_MESSAGEBOX_LOG", "/dev/stderr", 1);
+    const fs::path out = FRoot / "stderr.txt";
+    const int saved = dup(STDERR_FILENO);
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+    std::fputs("before\n", stderr);
+    const int answer = MessageBoxA(nullptr, "Can't find Orbisk.dll file.\n\nPlease check.", "Register Tool", MB_OK);
+    std::fputs("after\n", stderr);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(readText(out), "before\nRegister Tool\tCan't find Orbisk.dll file.\\n\\nPlease check.\nafter\n");
     EXPECT_FALSE(fs::exists(FLog));
 }
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# ./run without a display: scripts/headless.sh puts a program on a private
+# Xvfb screen. A message box there must not wait for an answer nobody can
+# give: its text reaches the terminal and the default answer is taken. The
+# command ends with the program, with its exit status, and says nothing of
+# the screen going away.
+# Usage: headless_test.sh SOURCE_DIR BUILD_DIR
+set -uo pipefail
+source_dir=$1 build_dir=$2
+bin=$build_dir/bin
+world=$(mktemp -d)
+trap 'rm -rf "$world"' EXIT
+mkdir -m 700 "$world/desktop"
+export PELLUMO_DESKTOP=$world/desktop PELLUMO_REGISTRY=$world/registry.reg PELLUMO_MIXER=session
+export PELLUMO_BUILD_DIR=$build_dir
+unset PELLUMO_MESSAGEBOX_LOG PELLUMO_CARD DISPLAY
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+
+# A stand-in program: ends with status $1, once the file $2 (the screenshot)
+# is there when it is given; 99 when it never comes.
+cat >"$world/ends-with.sh" <<'END'
+#!/bin/sh
+n=0
+while [ -n "${2:-}" ] && [ ! -s "$2" ]; do
+  n=$((n + 1)); [ "$n" -le 600 ] || exit 99
+  sleep 0.1
+done
+exit "$1"
+END
+chmod +x "$world/ends-with.sh"
+
+tab=$'\t'
+shot=$build_dir/screens/headless-test-shot.png
+# name | environment | program and arguments | status | a line the terminal shows
+cases=(
+  "wexmore|PATH=/usr/bin:/bin|$bin/wexmore|0|Norvik Malvora Register Tool${tab}Can't find Orbisk.dll file.\\n\\nPlease check whether the file exists or not."
+  "fm|PELLUMO_CARD=none|$bin/fm|0|Pellumo FM Radio${tab}Couldn't find Pellumo FM Radio hardware, please check your tuner card"
+  "status||$world/ends-with.sh 3|3|"
+  # The screen goes away after the photographer has met it.
+  "shot||$world/ends-with.sh 4 $shot|4|"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name env command status line <<<"$c"
+  read -ra args <<<"$command"
+  out=$world/$name.out
+  # shellcheck disable=SC2086 # an empty environment field is no word
+  env $env "$source_dir/scripts/headless.sh" "headless-test-$name" "${args[@]}" >"$out" 2>&1
+  rc=$?
+  [ "$rc" = "$status" ] || fail "$name: exit status $rc, expected $status"
+  if [ -n "$line" ] && ! grep -qxF -- "$line" "$out"; then fail "$name: the terminal does not show: $line"; fi
+  if grep -qiE 'abort|x11|xio|xcb' "$out"; then fail "$name: the screen's end shows on the terminal"; fi
+  [ "$failed" = 0 ] || cat "$out"
+  rm -f "$build_dir/screens/headless-test-$name.png"
+done
+
+# The screenshot helper on a display that is not there: an error, no abort.
+DISPLAY=:65000 "$bin/pellumo-shot" "$world/none.png" >"$world/shot.out" 2>&1
+rc=$?
+[ "$rc" = 1 ] || fail "pellumo-shot without a display: exit status $rc, expected 1"
+grep -qF "pellumo-shot: no display could be opened" "$world/shot.out" || fail "pellumo-shot does not name the missing display"
+exit $failed
