@@ -118,6 +118,25 @@ TEST_F(PanelTest, KeyLitDuringTheSlideInGoesDarkWhenTheTourBegins) {
     EXPECT_TRUE(KeyUnlit(18));
 }
 
+// Help mode entered during the slide-in: when the bounce ends, no key lights
+// or blinks and the prompt stays; leaving starts the blink.
+TEST_F(PanelTest, HelpModeEnteredDuringTheSlideInKeepsTheKeysDark) {
+    CreatePanel();
+    Send(WM_REMOTEKEY, 1, 3);  // a key seen: the pause is short
+    Send(WM_HELPMODE, 1, 1);
+    int ticks = 0;
+    SlideAndBounce(Panel, 600, ticks);
+    Panel->timerFlashWindow2Timer(nullptr);  // the bounce ends, the tour would begin
+    EXPECT_FALSE(Panel->timerFlashButton->Enabled());
+    EXPECT_EQ(Panel->SlidingText->Text(), HelpModePrompt);
+    Send(WM_REMOTEKEY, 1, 4);  // position 18: its page, no light
+    EXPECT_EQ(Panel->FCurrentKey, 18);
+    EXPECT_FALSE(Panel->timerFlashButton->Enabled());
+    EXPECT_TRUE(KeyUnlit(18));
+    Send(WM_HELPMODE, 1, 0);
+    EXPECT_TRUE(Panel->timerFlashButton->Enabled());
+}
+
 TEST_F(PanelTest, ShorterPauseAfterAKeyMessage) {
     CreatePanel();
     Panel->FKeySeen = true;
