@@ -55,6 +55,12 @@ private:
 bool PumpMessage(MSG& Msg) {
     if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
     if (IsDroppedInput(Msg.message)) return false;
+    // A quit belongs to the program's own loop: posted again, it ends the
+    // run once the wait is over.
+    if (Msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(Msg.wParam));
+        return true;
+    }
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
     return true;

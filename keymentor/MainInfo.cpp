@@ -183,43 +183,68 @@ TAppKind IntToAppKind(int32_t Value) {
 
 namespace {
 
+// A key's name and text; bytes of a line beyond this are dropped.
+constexpr size_t MaxKeyLineBytes = 4096;
+// A key text file whose 53 lines do not end within this many bytes is no
+// key text file: reading stops there and the file is refused.
+constexpr size_t MaxKeyTextBytes = 1024 * 1024;
+
 // What of a key text the table uses: the bytes up to the first zero byte,
-// and of those no more than the 53 lines that have a position. Fed chunk by
-// chunk, so that a reader can stop as soon as the rest would go unused.
+// and of those no more than the 53 lines that have a position, each cut to
+// MaxKeyLineBytes. Fed chunk by chunk, so that a reader can stop as soon as
+// the rest would go unused or the text is too large.
 class TUsedText {
 public:
-    // Appends Chunk; false once the text is complete.
+    // Appends Chunk; false once the text is complete or too large.
     bool Append(std::string_view Chunk) {
-        size_t i = 0;
-        while (!FComplete && i < Chunk.size()) {
+        for (size_t i = 0; !FComplete && i < Chunk.size(); ++i) {
             const char c = Chunk[i];
-            if (c == '\0') {
+            if (c == '\0' || ++FRead > MaxKeyTextBytes) {
+                FTooLarge = c != '\0';
                 FComplete = true;
                 break;
             }
-            ++i;
+            Keep(c);
             // CR ends a line; LF does too, unless it completes a CR LF.
             if (c == '\r' || (c == '\n' && FLast != '\r')) FComplete = ++FLines == MaxRemoteKey;
             FLast = c;
         }
-        FText.append(Chunk.substr(0, i));
         return !FComplete;
     }
     const std::string& Text() const { return FText; }
+    bool TooLarge() const { return FTooLarge; }
 
 private:
+    void Keep(char c) {
+        if (c == '\r' || c == '\n') {
+            FLineBytes = 0;
+            FText += c;
+            return;
+        }
+        if (FLineBytes++ < MaxKeyLineBytes) {
+            FText += c;
+            return;
+        }
+        // The cut must not leave half a UTF-8 character behind.
+        if (FLineBytes == MaxKeyLineBytes + 1 && (static_cast<unsigned char>(c) & 0xC0) == 0x80) DropPartialCharacter();
+    }
+    void DropPartialCharacter() {
+        size_t lead = FText.size();
+        while (lead > 0 && FText.size() - lead < 3 && (static_cast<unsigned char>(FText[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0 && static_cast<unsigned char>(FText[lead - 1]) >= 0xC0) FText.resize(lead - 1);
+    }
+
     std::string FText;
+    size_t FRead = 0;
+    size_t FLineBytes = 0;
     int FLines = 0;
     char FLast = 0;
     bool FComplete = false;
+    bool FTooLarge = false;
 };
 
-}  // namespace
-
-void ApplyKeyTexts(std::string_view Bytes) {
-    TUsedText used;
-    used.Append(Bytes);
-    Bytes = used.Text();
+void ApplyUsedText(std::string_view Bytes) {
     std::string converted;
     if (!ValidUtf8(Bytes)) {
         converted = FromCp1252(Bytes);
@@ -236,6 +261,16 @@ void ApplyKeyTexts(std::string_view Bytes) {
     }
 }
 
+}  // namespace
+
+bool ApplyKeyTexts(std::string_view Bytes) {
+    TUsedText used;
+    used.Append(Bytes);
+    if (used.TooLarge()) return false;
+    ApplyUsedText(used.Text());
+    return true;
+}
+
 void LoadKeyTexts(TAppKind Kind) {
     const std::string path = ProgramDirectory() + KeyTextFile(Kind);
     struct stat st {};
@@ -250,8 +285,8 @@ void LoadKeyTexts(TAppKind Kind) {
         throw vcl::Exception("Cannot open file \"" + path + "\". " +
                              std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
     }
-    // Read only as far as the table reaches: a huge file costs no more
-    // than its first 53 lines.
+    // Read only as far as the table reaches, and no further than a key text
+    // file can be long: a huge file costs no more than that.
     TUsedText used;
     char buffer[65536];
     for (;;) {
@@ -265,7 +300,8 @@ void LoadKeyTexts(TAppKind Kind) {
         if (n == 0 || !used.Append(std::string_view(buffer, static_cast<size_t>(n)))) break;
     }
     ::close(fd);
-    ApplyKeyTexts(used.Text());
+    if (used.TooLarge()) throw vcl::Exception("Cannot read file \"" + path + "\". " + std::strerror(EFBIG));
+    ApplyUsedText(used.Text());
 }
 
 void GetTutorialPath(TAppKind Kind, int Index, std::string& Path) {

@@ -57,8 +57,9 @@ int FindRemoteKey(int32_t Code);
 int NextRemoteKey(TAppKind Kind, int From);
 TAppKind IntToAppKind(int32_t Value);
 // Missing file: nothing changes. A file that exists but cannot be read, or
-// is no plain file (a folder, a pipe, a device), throws and changes nothing.
-// Reading stops where the text stops counting (see ApplyKeyTexts).
+// is no plain file (a folder, a pipe, a device), or is too large (see
+// ApplyKeyTexts), throws and changes nothing. Reading stops where the text
+// stops counting.
 void LoadKeyTexts(TAppKind Kind);
 void GetTutorialPath(TAppKind Kind, int Index, std::string& Path);
 bool SoundCardPresent();
@@ -66,6 +67,8 @@ bool SoundCardPresent();
 // The key-text file's rules on its bytes, for LoadKeyTexts and its tests:
 // lines end at CR LF, CR or LF (a break at the very end starts no line), a
 // NUL byte ends the text; each line is split at its first "#". Lines after
-// the 53rd have no position and are ignored. When those 53 lines are not
-// valid UTF-8 they are read as Windows-1252.
-void ApplyKeyTexts(std::string_view Bytes);
+// the 53rd have no position and are ignored, and bytes of a line after its
+// first 4096 are dropped. When those 53 lines are not valid UTF-8 they are
+// read as Windows-1252. A text whose 53 lines have not ended within 1 MB is
+// too large: false, and nothing changes.
+bool ApplyKeyTexts(std::string_view Bytes);

@@ -270,10 +270,10 @@ void TfrmTunerPanel::timerFlashWindow2Timer(TObject*) {
         timerFlashWindow2->SetEnabled(false);
         // A key shown during the slide-in would stay lit once the tour
         // starts again from no key.
-        CopyKey(FCurrentKey, imageTessivar);
-        imageWorkArea->Repaint();
+        UnlightCurrentKey();
         FCurrentKey = 0;
-        UpdateKeyCaption();
+        // In help mode the marquee keeps repeating the prompt.
+        if (!HelpMode) UpdateKeyCaption();
         StartTour();
     }
 }
@@ -288,7 +288,9 @@ void TfrmTunerPanel::StartTour() {
     }
     SlidingTextShowingTextARoundIsOver(nullptr);
     timerFlashButton->SetInterval(700);
-    timerFlashButton->SetEnabled(true);
+    // Help mode entered during the slide-in: no key blinks until it ends,
+    // and its end starts the blink.
+    if (!HelpMode) timerFlashButton->SetEnabled(true);
     FFlashCount = 0;
 }
 
@@ -384,28 +386,70 @@ void TfrmTunerPanel::WMRemoteKey(TMessage& Message) {
 void TfrmTunerPanel::WMHelpMode(TMessage& Message) {
     CurrentApp = IntToAppKind(static_cast<int32_t>(Message.WParam));
     HelpMode = static_cast<int32_t>(Message.LParam) == 1;
-    if (HelpMode) {
-        itemAssistantClick(this);
-        timerFlashButton->SetEnabled(false);
+    ++FHelpModeMessages;
+    if (HelpMode)
+        EnterHelpMode();
+    else
+        LeaveHelpMode();
+    Message.Result = 0;
+}
+
+// The character's show waits for its animation, and the panel handles other
+// messages meanwhile: every other step is done before it, so that a key in
+// that wait is spoken with the voice chosen here, and a leaving in that wait
+// finds the master line as this entering left it.
+void TfrmTunerPanel::EnterHelpMode() {
+    timerFlashButton->SetEnabled(false);
+    UnlightCurrentKey();
+    try {
         if (FSpeechOn) ChooseVoice();
-        int left = 0, right = 0, mute = 0;
-        bool volumeDisabled = false, muteDisabled = false;
-        // No mixer object (its start-up step did not run) counts as no device.
-        if (FMixer && FMixer->MixerCount() >= 1 &&
-            FMixer->GetVolume(0, -1, left, right, mute, volumeDisabled, muteDisabled))
-            FMasterWasMuted = mute != 0;
-        if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 0);
-        SlidingText->SetText(HelpModePrompt);
-    } else {
-        if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 1);
-        itemHideAssistantClick(this);
-        HideTutorial();
-        UpdateKeyCaption();
-        timerFlashButton->SetEnabled(true);
+    } catch (...) {
+        // The error ends the entering here, after the character has come.
+        FollowHelpModeWithAssistant();
+        throw;
     }
+    int left = 0, right = 0, mute = 0;
+    bool volumeDisabled = false, muteDisabled = false;
+    // No mixer object (its start-up step did not run) counts as no device.
+    if (FMixer && FMixer->MixerCount() >= 1 &&
+        FMixer->GetVolume(0, -1, left, right, mute, volumeDisabled, muteDisabled))
+        FMasterWasMuted = mute != 0;
+    if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 0);
+    SlidingText->SetText(HelpModePrompt);
+    FollowHelpModeWithAssistant();
+}
+
+// As with entering, the character's hide, which waits, comes last.
+void TfrmTunerPanel::LeaveHelpMode() {
+    if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 1);
+    HideTutorial();
+    UpdateKeyCaption();
+    timerFlashButton->SetEnabled(true);
+    UnlightCurrentKey();
+    FollowHelpModeWithAssistant();
+}
+
+void TfrmTunerPanel::UnlightCurrentKey() {
     CopyKey(FCurrentKey, imageTessivar);
     imageWorkArea->Repaint();
-    Message.Result = 0;
+}
+
+// A help-mode message handled inside the show's or hide's wait has done its
+// own step on a character still busy with this one; when the wait is over,
+// the character follows the help mode of the last message.
+void TfrmTunerPanel::FollowHelpModeWithAssistant() {
+    for (bool again = false;; again = true) {
+        const unsigned messages = FHelpModeMessages;
+        if (HelpMode) {
+            // A show asked for inside a hide's wait found the character
+            // still showing and did nothing; then the hide took it away.
+            if (again && Assistant->Visible() && !Assistant->GetStageShowing()) Assistant->SetVisible(false);
+            itemAssistantClick(this);
+        } else {
+            itemHideAssistantClick(this);
+        }
+        if (messages == FHelpModeMessages) return;
+    }
 }
 
 void TfrmTunerPanel::ChooseVoice() {

@@ -107,6 +107,14 @@ private:
     // bitmap (nothing for position 0); the caller repaints.
     void CopyKey(int Index, vcl::TImage* Source);
     void ChooseVoice();
+    void EnterHelpMode();
+    void LeaveHelpMode();
+    void UnlightCurrentKey();
+    // Shows or hides the character by HelpMode, again when a help-mode
+    // message came while it waited.
+    void FollowHelpModeWithAssistant();
+    // Help-mode messages handled so far.
+    unsigned FHelpModeMessages = 0;
 
     void InitAssistant();
     void InitMainMenuAssistantItems();

@@ -207,12 +207,19 @@ void drawKey(QPainter& p, int position, Look look)
 {
     const QRectF r = QRectF(keyRect(position)).adjusted(0.5, 0.5, -0.5, -0.5);
     if (position == 21) {  // never a key: the window of the infrared sender
-        QRadialGradient glass(r.center(), r.width() / 2);
+        // Its rectangle reaches under the green key (position 25) and close
+        // to the outline: the window sits in the free corner above and to
+        // the right of that key.
+        const QRectF green = QRectF(keyRect(25));
+        const QRectF free(green.right() + 2, r.top(), r.right() - green.right() - 2, green.top() - 1 - r.top());
+        const qreal side = std::min(free.width(), free.height());
+        const QRectF window(free.center().x() - side / 2, free.center().y() - side / 2, side, side);
+        QRadialGradient glass(window.center(), side / 2);
         glass.setColorAt(0, QColor(0x70, 0x20, 0x28));
         glass.setColorAt(1, QColor(0x24, 0x08, 0x0C));
         p.setPen(QPen(QColor(0x14, 0x16, 0x1A), 1));
         p.setBrush(glass);
-        p.drawEllipse(r);
+        p.drawEllipse(window);
         return;
     }
     const bool round = position == 1 || position == 16 || position == 18;

@@ -6,18 +6,58 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // A tutorial page is a few kilobytes; anything far larger is not a page.
-constexpr off_t kMaxPageBytes = 256 * 1024;
+constexpr size_t kMaxPageBytes = 256 * 1024;
+// Larger pictures are not loaded: a page is a short text with a few images.
+constexpr size_t kMaxPictureBytes = 8 * 1024 * 1024;
 // The text engine's layout takes time exponential in the nesting of tables
 // and quadratic in the nesting of other elements: a page of a kilobyte
 // could freeze the panel. Pages nested deeper than this are not shown.
 constexpr int kMaxTableDepth = 4;
 constexpr int kMaxElementDepth = 256;
+// Which tags make the engine nest tables depends on their order, not only
+// on their form (a cell after a self-closed row, a caption, ...), and its
+// reading of such a page takes time quadratic in that nesting; the view
+// measures the nesting itself, on pages with no more table tags than this.
+constexpr int kMaxTableTags = 2000;
+
+enum class TRead { Done, Missing, NotAFile, TooLarge, Failed };
+
+// Reads a regular file of at most Limit bytes. Nothing else is opened for
+// reading (a pipe would never end, a device or a file of /proc that claims
+// no size may be endless), and the limit counts the bytes as they come.
+TRead ReadRegularFile(const std::string& Path, size_t Limit, std::string& Bytes) {
+    Bytes.clear();
+    struct stat info {};
+    if (::stat(Path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? TRead::Missing : TRead::Failed;
+    if (!S_ISREG(info.st_mode)) return TRead::NotAFile;
+    if (static_cast<unsigned long long>(info.st_size) > Limit) return TRead::TooLarge;
+    // Opened without waiting and looked at again: the name may have been
+    // given to something else in between.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return TRead::Failed;
+    TRead result = TRead::Done;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) result = TRead::NotAFile;
+    char buffer[65536];
+    while (result == TRead::Done) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = TRead::Failed;
+        else if (n == 0) break;
+        else if (Bytes.size() + static_cast<size_t>(n) > Limit) result = TRead::TooLarge;
+        else Bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (result != TRead::Done) Bytes.clear();
+    return result;
+}
 
 bool ValidUtf8(const std::string& s) {
     size_t i = 0;
@@ -97,10 +137,20 @@ bool OpensNoLevel(const std::string& name) {
     return false;
 }
 
-// How deep the page's tables and other elements nest, by a linear scan of
-// its tags (comments skipped); false when deeper than the engine can lay out.
+bool IsTableTag(const std::string& name) {
+    static const char* const names[] = {"table", "tr", "td", "th", "caption", "thead", "tbody", "tfoot"};
+    for (const char* n : names) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
+// How deep the page's elements nest, by a linear scan of its tags (comments
+// skipped), and how many table tags it has; false when more than the engine
+// can read and lay out. How deep the tables nest the view measures itself
+// (QtBrowser::TableDepth).
 bool NestingFits(const std::string& s) {
-    int tables = 0, elements = 0;
+    int elements = 0, tableTags = 0;
     size_t i = 0;
     while ((i = s.find('<', i)) != std::string::npos) {
         if (s.compare(i, 4, "<!--") == 0) {
@@ -118,11 +168,10 @@ bool NestingFits(const std::string& s) {
             name += static_cast<char>(std::tolower(static_cast<unsigned char>(s[k++])));
         const bool selfClosing = s[end - 1] == '/';
         i = end + 1;
+        if (!closing && IsTableTag(name) && ++tableTags > kMaxTableTags) return false;
         if (name.empty() || selfClosing || OpensNoLevel(name)) continue;
-        const int step = closing ? -1 : 1;
-        if (name == "table") tables = std::max(0, tables + step);
-        elements = std::max(0, elements + step);
-        if (tables > kMaxTableDepth || elements > kMaxElementDepth) return false;
+        elements = std::max(0, elements + (closing ? -1 : 1));
+        if (elements > kMaxElementDepth) return false;
     }
     return true;
 }
@@ -153,34 +202,26 @@ void TWebBrowser::Navigate(const std::string& URL) {
 }
 
 void TWebBrowser::Load(const std::string& Path) {
-    struct stat info {};
-    if (::stat(Path.c_str(), &info) != 0) {
-        ShowPage(ErrorPage("The page was not found.", Path), "");
-        return;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ShowPage(ErrorPage("This is not a page.", Path), "");
-        return;
-    }
-    if (info.st_size > kMaxPageBytes) {
-        ShowPage(ErrorPage("The page is too large to be shown.", Path), "");
-        return;
-    }
-    std::ifstream in(Path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-        ShowPage(ErrorPage("The page cannot be read.", Path), "");
-        return;
+    std::string bytes;
+    switch (ReadRegularFile(Path, kMaxPageBytes, bytes)) {
+    case TRead::Done: break;
+    case TRead::Missing: ShowPage(ErrorPage("The page was not found.", Path), ""); return;
+    case TRead::NotAFile: ShowPage(ErrorPage("This is not a page.", Path), ""); return;
+    case TRead::TooLarge: ShowPage(ErrorPage("The page is too large to be shown.", Path), ""); return;
+    case TRead::Failed: ShowPage(ErrorPage("The page cannot be read.", Path), ""); return;
     }
     if (!LooksLikeHtml(bytes)) {
         ShowPage(ErrorPage("This file is not an HTML page.", Path), "");
         return;
     }
-    if (!NestingFits(bytes)) {
+    const std::string html = ValidUtf8(bytes) ? bytes : FromWindows1252(bytes);
+    // The view's own reading decides how deep tables nest, whatever form
+    // their tags take.
+    if (!NestingFits(html) || vcl::widgetset::QtBrowser::TableDepth(html) > kMaxTableDepth) {
         ShowPage(ErrorPage("The page is nested too deeply to be shown.", Path), "");
         return;
     }
-    ShowPage(ValidUtf8(bytes) ? bytes : FromWindows1252(bytes), vcl::ExtractFilePath(Path));
+    ShowPage(html, vcl::ExtractFilePath(Path));
 }
 
 void TWebBrowser::ShowPage(const std::string& Html, const std::string& BaseFolder) {
@@ -235,6 +276,9 @@ ULONG TWebBrowser::Release() { return 1; }
 std::unique_ptr<vcl::widgetset::QtControl> TWebBrowser::CreateWidget() {
     auto browser = std::make_unique<vcl::widgetset::QtBrowser>(FHandle);
     browser->OnContextMenu = [this](POINT pos) { return ContextMenuWanted(pos); };
+    browser->OnReadPicture = [](const std::string& path, std::string& bytes) {
+        return ReadRegularFile(path, kMaxPictureBytes, bytes) == TRead::Done;
+    };
     browser->OnLinkClicked = [this](const std::string& path) { LinkClicked(path); };
     return browser;
 }

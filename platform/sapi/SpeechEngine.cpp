@@ -250,6 +250,9 @@ private:
 
 // ---- the recording engine -----------------------------------------------------------
 
+// The recording engine's voice when PELLUMO_SPEECH_VOICES names none.
+constexpr const char* kLogVoice = "Log";
+
 class LogEngine : public SpeechEngine {
 public:
     LogEngine(std::string file, std::vector<VoiceInfo> voices) : FFile(std::move(file)), FVoices(std::move(voices)) {}
@@ -289,6 +292,8 @@ std::shared_ptr<SpeechEngine> CreateEngine() {
     if (choice.rfind("log:", 0) == 0 && choice.size() > 4) {
         std::vector<VoiceInfo> voices;
         for (const std::string& name : SplitNames(Env("PELLUMO_SPEECH_VOICES"))) voices.push_back({name, name});
+        // Without voices every Speak would fail: the log has one of its own.
+        if (voices.empty()) voices.push_back({kLogVoice, kLogVoice});
         return std::make_shared<LogEngine>(choice.substr(4), std::move(voices));
     }
     if (!choice.empty() && choice != "espeak") {

@@ -42,7 +42,12 @@ void TImage::Paint() {
         const int x = (FWidth - graphic->Width()) / 2, y = (FHeight - graphic->Height()) / 2;
         dest = Rect(x, y, x + graphic->Width(), y + graphic->Height());
     }
-    graphic->Draw(TGraphicControl::Canvas(), dest);
+    // A transparent image shows what lies under it through the picture's
+    // transparent parts (an icon is always drawn so).
+    if (auto* bitmap = dynamic_cast<TBitmap*>(graphic); bitmap && Transparent)
+        bitmap->DrawTransparent(TGraphicControl::Canvas(), dest);
+    else
+        graphic->Draw(TGraphicControl::Canvas(), dest);
 }
 
 // ---- TShape ------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 #include "vcl/Graphics.h"
+
+#include "win32/driver/QtTray.h"
 #include "vcl/Icons.h"
 
 #include "vcl/Streams.h"
@@ -282,6 +284,7 @@ void TBitmap::Assign(TPersistent* Source) {
         if (b == this) return;
         *FSurface = *b->FSurface;
         FPixelFormat = b->FPixelFormat;
+        FAlpha = b->FAlpha;
         Changed();
         return;
     }
@@ -299,6 +302,7 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
     AWidth = std::max(AWidth, 0);
     AHeight = std::max(AHeight, 0);
     if (AWidth == Width() && AHeight == Height()) return;
+    FAlpha.clear();
     FSurface->resize(AWidth, AHeight, 0xFFFFFFFFu);
     Changed();
 }
@@ -314,7 +318,10 @@ TCanvas* TBitmap::Canvas() {
         SelectObject(FCanvasDC, FHandle);
         FCanvas = std::make_unique<TCanvas>();
         FCanvas->SetHandle(FCanvasDC);
-        FCanvas->OnChange = [this](TObject*) { Changed(); };
+        FCanvas->OnChange = [this](TObject*) {
+            FAlpha.clear();  // drawn on: no longer the picture as read
+            Changed();
+        };
     }
     return FCanvas.get();
 }
@@ -330,7 +337,41 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
     *FSurface = std::move(loaded);
     FPixelFormat = FSurface->bitsPerPixel == 8 ? TPixelFormat::pf8bit
                    : FSurface->bitsPerPixel == 24 ? TPixelFormat::pf24bit : TPixelFormat::pf32bit;
+    FAlpha.clear();
     Changed();
+    // The bitmap's own pixels are opaque; a picture with transparency keeps
+    // it here for DrawTransparent.
+    pellumo::win32::Surface withAlpha;
+    if (FSurface->bitsPerPixel != 32 || !pellumo::win32::LoadIconPicture(FileName, withAlpha) ||
+        withAlpha.width != Width() || withAlpha.height != Height())
+        return;
+    FAlpha.reserve(withAlpha.pixels.size());
+    for (uint32_t argb : withAlpha.pixels) FAlpha.push_back(static_cast<uint8_t>(argb >> 24));
+}
+
+void TBitmap::DrawTransparent(TCanvas* ACanvas, const TRect& Rect) {
+    if (!ACanvas || Empty() || Rect.Width() <= 0 || Rect.Height() <= 0) return;
+    const pellumo::win32::Surface& source = *FSurface;
+    const bool alpha = FAlpha.size() == source.pixels.size();
+    const uint32_t keyed = source.pixels[static_cast<size_t>(Height() - 1) * Width()] & 0xFFFFFFu;
+    for (int y = 0; y < Rect.Height(); ++y) {
+        const int sy = y * Height() / Rect.Height();
+        for (int x = 0; x < Rect.Width(); ++x) {
+            const size_t at = static_cast<size_t>(sy) * Width() + x * Width() / Rect.Width();
+            const uint32_t rgb = source.pixels[at] & 0xFFFFFFu;
+            const int opacity = alpha ? FAlpha[at] : rgb == keyed ? 0 : 255;
+            if (opacity == 0) continue;
+            const int dx = Rect.Left + x, dy = Rect.Top + y;
+            COLORREF colour = pellumo::win32::ColorRefOf(rgb);
+            if (opacity < 255) {
+                const COLORREF under = static_cast<COLORREF>(ACanvas->Pixels(dx, dy));
+                auto mix = [&](int over, int below) { return (over * opacity + below * (255 - opacity) + 127) / 255; };
+                colour = RGB(mix(GetRValue(colour), GetRValue(under)), mix(GetGValue(colour), GetGValue(under)),
+                             mix(GetBValue(colour), GetBValue(under)));
+            }
+            ACanvas->SetPixel(dx, dy, static_cast<TColor>(colour));
+        }
+    }
 }
 
 // ---- TPicture ------------------------------------------------------------------

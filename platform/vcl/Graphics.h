@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace pellumo::win32 {
 struct Surface;
@@ -194,11 +195,18 @@ public:
     void Dormant() { SetSize(0, 0); }
     TCanvas* Canvas();
     // Reads a picture file (BMP, PNG); throws EInvalidGraphic when it cannot.
+    // The picture's transparency is kept beside its pixels until the bitmap
+    // is drawn on.
     void LoadFromFile(const std::string& FileName);
     std::shared_ptr<pellumo::win32::Surface> Surface() const { return FSurface; }
+    // Draws over what is there: with the transparency the picture was read
+    // with, else with the colour of its bottom-left pixel left out.
+    void DrawTransparent(TCanvas* ACanvas, const TRect& Rect);
 
 private:
     std::shared_ptr<pellumo::win32::Surface> FSurface;
+    // One opacity per pixel as read from the file; empty when opaque.
+    std::vector<uint8_t> FAlpha;
     HBITMAP FHandle = nullptr;
     TPixelFormat FPixelFormat = TPixelFormat::pfDevice;
     std::unique_ptr<TCanvas> FCanvas;

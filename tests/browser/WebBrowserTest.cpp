@@ -14,13 +14,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vcl;
 
 namespace {
+
+std::string Repeated(const std::string& unit, int times) {
+    std::string page = "<html><body>";
+    for (int i = 0; i < times; ++i) page += unit;
+    return page + "</body></html>";
+}
 
 void Pump() {
     for (int i = 0; i < 5; ++i) {
@@ -200,6 +211,60 @@ TEST_F(Browser, PagesComeWithPicturesAndLinksOfTheirFolder) {
     EXPECT_NE(Shown().find("Channel up"), std::string::npos);
 }
 
+// Pictures are read only from regular files, and only up to a limit counted
+// as the bytes come: what is refused shows as a missing picture, and the
+// view never opens the file itself.
+TEST_F(Browser, PicturesComeOnlyFromRegularFilesOfBoundedSize) {
+    const std::string fifo = (Folder / "pages" / "fifo.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Whoever opens the pipe to read is seen here, and let go again.
+    std::atomic<bool> stop{false}, opened{false};
+    std::thread watcher([&] {
+        while (!stop) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::filesystem::resize_file(Write("sparse.png", ""), 1024LL * 1024 * 1024);
+    // A picture's header claiming 3000 x 3000 pixels (36 MB to decode).
+    std::string bmp = "BM";
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i)); };
+    auto put16 = [&](uint16_t v) { bmp += static_cast<char>(v), bmp += static_cast<char>(v >> 8); };
+    put32(54 + 3000 * 3000 * 3), put32(0), put32(54), put32(40), put32(3000), put32(3000), put16(1), put16(24);
+    put32(0), put32(0), put32(0), put32(0), put32(0), put32(0);
+    Write("huge.bmp", bmp + std::string(4096, '\x40'));
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((Folder / "pages" / "red.png").string())));
+
+    const struct {
+        std::string src;
+        bool shown;
+    } cases[] = {
+        {"fifo.png", false},
+        {"/dev/zero", false},
+        {"/proc/self/pagemap", false},  // claims no size, reads on for ever
+        {"sparse.png", false},
+        {"huge.bmp", false},
+        {"red.png", true},
+    };
+    for (const auto& c : cases) {
+        Web->Navigate(Write("picture.htm", "<p>Record</p><img src=\"" + c.src + "\">"));
+        EXPECT_NE(Shown().find("Record"), std::string::npos) << c.src;
+        ASSERT_FALSE(opened) << "the view opened the pipe " << c.src;
+        const QVariant picture = ViewOf(Web)->document()->resource(QTextDocument::ImageResource, QUrl(QString::fromStdString(c.src)));
+        ASSERT_EQ(picture.userType(), QMetaType::QImage) << c.src;
+        EXPECT_EQ(qvariant_cast<QImage>(picture) == red.convertToFormat(qvariant_cast<QImage>(picture).format()), c.shown)
+            << c.src;
+    }
+    stop = true;
+    watcher.join();
+}
+
 TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
     std::filesystem::resize_file(Write("huge.htm", "<html>"), 64 * 1024 * 1024);
     const std::string cases[] = {
@@ -221,6 +286,13 @@ TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
             for (int i = 0; i < 10000; ++i) page += "<div>";
             return page;
         }()),
+        // Table tags the engine nests whatever their form: self-closed, or
+        // closed at once but in an order that opens a table for each cell.
+        Write("selfclosed.htm", Repeated("<table/><tr/><td/>", 22)),
+        Write("closed.htm", Repeated("<tr></tr><td></td>", 30)),
+        Write("captions.htm", Repeated("<caption><td>", 30)),
+        // So many that reading them would take minutes already.
+        Write("many.htm", Repeated("<tr/><td/>", 20000)),
     };
     for (const std::string& url : cases) {
         Web->Navigate(url);
@@ -233,6 +305,9 @@ TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
     // Ordinary nesting, unclosed paragraphs and list items still show.
     Web->Navigate(Write("nested.htm", "<table><tr><td><table><tr><td><ul><li>One<li>Two</ul><p>a<p>b"
                                       "<!-- <table><table><table><table><table> --></table></table>"));
+    EXPECT_EQ(Shown().find("This page cannot be displayed"), std::string::npos) << Shown();
+    // A large table with empty cells written self-closed.
+    Web->Navigate(Write("cells.htm", "<table>" + Repeated("<tr><td>Key</td><td/><td/><td/></tr>", 100) + "</table>"));
     EXPECT_EQ(Shown().find("This page cannot be displayed"), std::string::npos) << Shown();
 }
 

@@ -164,6 +164,73 @@ TEST_F(PanelAssistant, HelpModeShowsAndHidesTheCharacterAndLeavingStopsSpeech) {
     EXPECT_TRUE(TakeSpeech().empty());
 }
 
+// Help mode's show and hide of the character wait for their animation, and
+// the messages posted before are handled inside that wait: the panel ends
+// in the state of the last one, whatever it was.
+TEST_F(PanelAssistant, MessagesHandledInsideTheShowOrHideEndInTheStateOfTheLast) {
+    struct Posted {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const struct {
+        const char* name;
+        LPARAM before;                // help mode entered (1) or left (0) first
+        std::vector<Posted> posted;   // handled inside the wait of...
+        LPARAM sent;                  // ...this help-mode message
+        bool helpMode, showing, muted;
+        size_t spoken;
+        std::string marquee;
+    } cases[] = {
+        {"left inside the entering", 0, {{WM_HELPMODE, 1, 0}}, 1, false, false, true, 0, NameOf(akTessivar, 1)},
+        {"entered inside the leaving", 1, {{WM_HELPMODE, 1, 1}}, 0, true, true, false, 0, HelpModePrompt},
+        {"a key inside the entering", 0, {{WM_REMOTEKEY, 1, 3}}, 1, true, true, false, 1, NameOf(akTessivar, 17)},
+        {"left and entered inside the entering", 0, {{WM_HELPMODE, 1, 0}, {WM_HELPMODE, 1, 1}}, 1, true, true, false,
+         0, HelpModePrompt},
+    };
+    CreateWith(PANEL_ACTOR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel->FCurrentKey = 0;
+        Panel->timerPollingAllButtonTimer(nullptr);  // key 1 shown, as during the tour
+        Send(WM_HELPMODE, 1, 0);
+        SetMasterMuted(true);
+        Panel->FMasterWasMuted = false;
+        Send(WM_HELPMODE, 1, c.before);
+        ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+        TakeSpeech();
+        for (const Posted& p : c.posted) PostMessageA(Panel->Handle(), p.msg, p.wParam, p.lParam);
+        Send(WM_HELPMODE, 1, c.sent);
+        ASSERT_TRUE(PumpUntil([&] { return Settled(); }));
+        EXPECT_EQ(HelpMode, c.helpMode);
+        EXPECT_EQ(A->GetStageShowing(), c.showing);
+        EXPECT_EQ(Visible(Panel->PopupMenuMain)[0], c.showing ? "Hide Assistant" : "Show Assistant");
+        EXPECT_EQ(MasterMuted(), c.muted);
+        EXPECT_EQ(Panel->timerFlashButton->Enabled(), !c.helpMode);
+        EXPECT_EQ(Panel->SlidingText->Text(), c.marquee);
+        size_t spoken = 0;
+        for (const std::string& line : TakeSpeech()) {
+            if (line.find(" text") == std::string::npos) continue;
+            EXPECT_EQ(line, "1\tAlpha\t" + TextOf(akTessivar, 17));
+            ++spoken;
+        }
+        EXPECT_EQ(spoken, c.spoken);
+        EXPECT_TRUE(TakeBoxes().empty());
+    }
+}
+
+// A quit taken inside the character's show still ends the program's run.
+TEST_F(PanelAssistant, QuitInsideTheShowIsKeptForTheProgramsLoop) {
+    CreateWith(PANEL_ACTOR);
+    PostQuitMessage(3);
+    Send(WM_HELPMODE, 1, 1);
+    EXPECT_TRUE(A->GetStageShowing());
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+    Send(WM_HELPMODE, 1, 0);
+}
+
 TEST_F(PanelAssistant, NoActorOrADamagedOneLeavesAnEmptyAssistant) {
     const std::string damaged = Folder + "/damaged.aal";
     std::ofstream(damaged) << "not an actor library";

@@ -123,16 +123,23 @@ TEST_F(KeyModel, LineEndsNulAndLength) {
     EXPECT_EQ(RemoteKeys[2].KeyText, "yy");
     EXPECT_EQ(RemoteKeys[3].KeyText, "");
 
-    // Lines after the 53rd have no position; a line of megabytes is one key.
+    // Lines after the 53rd have no position.
     InitRemoteKeys();
     std::string many;
     for (int k = 1; k <= 5000; ++k) many += "n" + std::to_string(k) + "#t\n";
-    ApplyKeyTexts(many);
+    EXPECT_TRUE(ApplyKeyTexts(many));
     EXPECT_EQ(RemoteKeys[53].KeyName, "n53");
-    const std::string huge(4 << 20, 'x');
-    ApplyKeyTexts("big#" + huge);
-    EXPECT_EQ(RemoteKeys[1].KeyText.size(), huge.size());
-    EXPECT_EQ(RemoteKeys[2].KeyName, "n2");
+    // A long line is one key, cut after 4096 bytes, and not inside a
+    // character; the text stays UTF-8.
+    const std::string longText(100000, 'x');
+    EXPECT_TRUE(ApplyKeyTexts("big#" + longText + "\n" + std::string(4094, 'y') + "\xc3\xa9\xc3\xa9z\nCaf\xc3\xa9#\n"));
+    EXPECT_EQ(RemoteKeys[1].KeyName, "big");
+    EXPECT_EQ(RemoteKeys[1].KeyText, std::string(4092, 'x'));
+    EXPECT_EQ(RemoteKeys[2].KeyText, std::string(4094, 'y') + "\xc3\xa9");
+    EXPECT_EQ(RemoteKeys[3].KeyName, "Caf\xc3\xa9");
+    // A text whose lines do not end within a megabyte is no key text: nothing changes.
+    EXPECT_FALSE(ApplyKeyTexts("huge#" + std::string(2 << 20, 'x')));
+    EXPECT_EQ(RemoteKeys[1].KeyName, "big");
 }
 
 TEST_F(KeyModel, EightBitTextIsUtf8OrWindows1252) {

@@ -185,6 +185,21 @@ TEST_F(PanelTest, VoiceChoiceWithTwoAndThreeVoices) {
     }
 }
 
+// The recording engine with no voices named still speaks, with its own.
+TEST_F(Messages, RecordingSpeechWithoutNamedVoicesSpeaksKeys) {
+    DestroyPanel();
+    unsetenv("PELLUMO_SPEECH_VOICES");
+    CreatePanel();
+    Panel->timerPollingAllButtonTimer(nullptr);
+    Send(WM_HELPMODE, 1, Enter);
+    TakeSpeech();
+    Send(WM_REMOTEKEY, 1, 3);
+    const auto spoken = Spoken(TakeSpeech());
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken[0], "1\tLog\t" + TextOf(akTessivar, 17));
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
 TEST_F(PanelTest, WorksWithoutSpeechAndWithoutMixer) {
     setenv("PELLUMO_SPEECH", "none", 1);
     setenv("PELLUMO_MIXER", "none", 1);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,20 +37,41 @@ TEST_F(PanelTest, StartsBelowTheScreenWithTessivarsPictureAndTexts) {
 }
 
 TEST_F(PanelTest, UnreadableKeyTextsAreReportedAndThePanelGoesOn) {
-    const std::string dir = Folder + "/program/";
-    std::filesystem::create_directories(dir + "Tessivar.log");  // exists, cannot be read
     const std::string saved = ProgramDirectory();
-    SetProgramDirectory(dir);
-    CreatePanel();
-    SetProgramDirectory(saved);
-    const auto boxes = TakeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("Tessivar.log"), std::string::npos) << boxes[0];
-    // The rest of the start-up did not run; messages still do no harm.
-    Send(WM_HELPMODE, 1, 1);
-    Send(WM_REMOTEKEY, 1, 3);
-    Send(WM_HELPMODE, 1, 0);
-    EXPECT_EQ(Panel->FCurrentKey, 17);
+    const struct {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* reason;
+    } cases[] = {
+        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path); }, "directory"},
+        // A gigabyte of which two megabytes are one line: reading stops
+        // after a megabyte.
+        {"one huge line", [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "name#" << std::string(2 << 20, 'x');
+             std::filesystem::resize_file(path, 1LL << 30);
+         }, "too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = Folder + "/" + c.name + "/";
+        std::filesystem::create_directories(dir);
+        c.make(dir + "Tessivar.log");
+        SetProgramDirectory(dir);
+        CreatePanel();
+        SetProgramDirectory(saved);
+        const auto boxes = TakeBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Tessivar.log"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
+        EXPECT_EQ(RemoteKeys[1].KeyName, "");
+        // The rest of the start-up did not run; messages still do no harm.
+        Send(WM_HELPMODE, 1, 1);
+        Send(WM_REMOTEKEY, 1, 3);
+        Send(WM_HELPMODE, 1, 0);
+        EXPECT_EQ(Panel->FCurrentKey, 17);
+        DestroyPanel();
+        InitRemoteKeys();
+    }
 }
 
 // The slide-in and the bounce on a screen of the given height.
@@ -116,6 +138,25 @@ TEST_F(PanelTest, KeyLitDuringTheSlideInGoesDarkWhenTheTourBegins) {
     EXPECT_EQ(Panel->FCurrentKey, 1);
     EXPECT_TRUE(KeyLit(1));
     EXPECT_TRUE(KeyUnlit(18));
+}
+
+// Help mode entered during the slide-in: when the bounce ends, no key lights
+// or blinks and the prompt stays; leaving starts the blink.
+TEST_F(PanelTest, HelpModeEnteredDuringTheSlideInKeepsTheKeysDark) {
+    CreatePanel();
+    Send(WM_REMOTEKEY, 1, 3);  // a key seen: the pause is short
+    Send(WM_HELPMODE, 1, 1);
+    int ticks = 0;
+    SlideAndBounce(Panel, 600, ticks);
+    Panel->timerFlashWindow2Timer(nullptr);  // the bounce ends, the tour would begin
+    EXPECT_FALSE(Panel->timerFlashButton->Enabled());
+    EXPECT_EQ(Panel->SlidingText->Text(), HelpModePrompt);
+    Send(WM_REMOTEKEY, 1, 4);  // position 18: its page, no light
+    EXPECT_EQ(Panel->FCurrentKey, 18);
+    EXPECT_FALSE(Panel->timerFlashButton->Enabled());
+    EXPECT_TRUE(KeyUnlit(18));
+    Send(WM_HELPMODE, 1, 0);
+    EXPECT_TRUE(Panel->timerFlashButton->Enabled());
 }
 
 TEST_F(PanelTest, ShorterPauseAfterAKeyMessage) {

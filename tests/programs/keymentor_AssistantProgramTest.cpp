@@ -218,4 +218,48 @@ TEST_F(KeymentorAssistant, ACutShortActorIsReportedAndThePanelRuns) {
     EXPECT_EQ(panel->WaitForExit(20000), 0);
 }
 
+// While the character plays its show animation, entering help mode waits
+// and the panel handles what else arrives: whatever that is, the panel ends
+// up as the last message leaves it, and nothing asks the user anything.
+TEST_F(KeymentorAssistant, MessagesDuringTheShowEndInTheStateOfTheLast) {
+    using Messages = std::vector<std::vector<std::string>>;
+    const Messages on{{"WM_HELPMODE", "1", "1"}}, off{{"WM_HELPMODE", "1", "0"}}, key{{"WM_REMOTEKEY", "1", "3"}};
+    Messages rounds;
+    for (int round = 0; round < 100; ++round)
+        for (const Messages* m : {&on, &key, &off}) rounds.push_back(m->front());
+    const struct {
+        const char* name;
+        Messages posted;
+        bool mutedAtEnd;
+    } cases[] = {
+        {"on", on, false},
+        {"on, off", {on[0], off[0]}, true},
+        {"on, key", {on[0], key[0]}, false},
+        {"100 x on, key, off", rounds, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunCommand({PELLUMO_MIXER_TOOL, "set", "mute"});
+        auto panel = StartPanel(KEYMENTOR_PROGRAM);
+        // A key first, so that the panel shows the keys that follow also
+        // when the tour has not begun yet.
+        ASSERT_EQ(Send({"WM_REMOTEKEY", "1", "4", "--post"}), 0);
+        for (auto message : c.posted) {
+            message.push_back("--post");
+            ASSERT_EQ(Send(message), 0);
+        }
+        // The close comes while the panel is still at the messages: the
+        // quit it leads to must end the program wherever it is taken.
+        ASSERT_EQ(Send({"WM_CLOSE", "--post"}), 0);
+        EXPECT_EQ(panel->WaitForExit(20000), 0);
+        std::string mixer;
+        RunCommand({PELLUMO_MIXER_TOOL, "get"}, &mixer);
+        EXPECT_EQ(mixer.find("[off]") != std::string::npos, c.mutedAtEnd) << mixer;
+        std::ifstream boxes(Folder + "/boxes.log");
+        std::stringstream shown;
+        shown << boxes.rdbuf();
+        EXPECT_EQ(shown.str(), "");
+    }
+}
+
 }  // namespace

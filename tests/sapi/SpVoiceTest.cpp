@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -207,6 +208,30 @@ TEST(SpVoice, RecordingEngineLogsEachSpeak) {
     std::stringstream text;
     text << std::ifstream(log).rdbuf();
     EXPECT_EQ(text.str(), "1\tBert\tPlay.\\nStarts\\tthe tape.\n2\tBert\t\n");
+}
+
+// Without named voices the log has a voice of its own, so a program that
+// selects the first installed voice before speaking still speaks.
+TEST(SpVoice, RecordingEngineWithoutNamedVoicesHasOne) {
+    const std::string log = SpeechWorld::world->Folder() + "/unnamed.log";
+    ::setenv("PELLUMO_SPEECH", ("log:" + log).c_str(), 1);
+    for (const char* named : {static_cast<const char*>(nullptr), "", " , "}) {
+        if (named) ::setenv("PELLUMO_SPEECH_VOICES", named, 1);
+        else ::unsetenv("PELLUMO_SPEECH_VOICES");
+        std::remove(log.c_str());
+        {
+            TSpVoice voice(nullptr);
+            auto voices = voice.GetVoices("", "");
+            ASSERT_EQ(voices->Count(), 1) << (named ? named : "unset");
+            voice.SetVoice(voices->Item(0).Get());
+            voice.Speak("Record.", SVSFlagsAsync);
+        }
+        std::stringstream text;
+        text << std::ifstream(log).rdbuf();
+        EXPECT_EQ(text.str(), "1\tLog\tRecord.\n") << (named ? named : "unset");
+    }
+    ::unsetenv("PELLUMO_SPEECH");
+    ::unsetenv("PELLUMO_SPEECH_VOICES");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // mouse, activation over another window, the cursor seen from a worker
 // thread, and the end of the session on a real SIGTERM.
 #include "vcl/Forms.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Panels.h"
 #include "win32/icon.h"
 #include "win32/window.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QImage>
 #include <QTimer>
 #include <QTest>
 #include <QWidget>
@@ -18,10 +20,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vcl;
 using namespace pellumo::win32;
@@ -65,6 +69,45 @@ TEST(QtDisplay, TheApplicationIconBecomesTheIconOfEveryWindow) {
 
 // A skinned form is dragged only with the left button alone: Alt held with
 // the press has to show in the shift state, as must Shift and Ctrl with a key.
+// A transparent image shows its picture's transparency over the form: clear
+// pixels leave the form's colour, half-clear ones mix with it.
+TEST(QtDisplay, ATransparentImageShowsTheFormThroughItsPicturesClearParts) {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("pellumo-alpha-" + std::to_string(::getpid()) + ".png")).string();
+    QImage picture(4, 1, QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(0, 0, 0, 0));          // clear
+    picture.setPixel(1, 0, qRgba(0, 0, 255, 255));      // blue
+    picture.setPixel(2, 0, qRgba(255, 255, 255, 128));  // half-clear white
+    picture.setPixel(3, 0, qRgba(0, 0, 0, 0));
+    ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+    TForm* form = ShownForm("Transparent image", 300);
+    form->SetColor(static_cast<TColor>(RGB(200, 0, 0)));
+    const struct {
+        bool transparent;
+        COLORREF clear, half;
+    } cases[] = {
+        {true, RGB(200, 0, 0), RGB(228, 128, 128)},
+        {false, RGB(0, 0, 0), RGB(255, 255, 255)},  // the picture as it is, opaque
+    };
+    for (const auto& c : cases) {
+        auto* image = new TImage(form);
+        image->SetBounds(10, 10, 4, 1);
+        image->Transparent = c.transparent;
+        image->Picture()->LoadFromFile(file);
+        image->SetParent(form);
+        form->Repaint();
+        Pump();
+        HDC dc = GetDC(form->Handle());
+        EXPECT_EQ(GetPixel(dc, 10, 10), c.clear) << c.transparent;
+        EXPECT_EQ(GetPixel(dc, 11, 10), RGB(0, 0, 255)) << c.transparent;
+        EXPECT_EQ(GetPixel(dc, 12, 10), c.half) << c.transparent;
+        ReleaseDC(form->Handle(), dc);
+        TObject::Free(image);
+    }
+    TObject::Free(form);
+    std::filesystem::remove(file);
+}
+
 TEST(QtDisplay, AltWithTheMouseAndShiftAndCtrlWithAKeyReachTheShiftState) {
     TForm* form = ShownForm("Alt form", 10);
     std::vector<TShiftState> mouse, keys;

@@ -2,10 +2,14 @@
 
 #include "vcl/widgetset/QtNative.h"
 
+#include <algorithm>
+
+#include <QBuffer>
 #include <QContextMenuEvent>
-#include <QFile>
-#include <QFileInfo>
+#include <QImageReader>
 #include <QMenu>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrl>
@@ -13,24 +17,48 @@
 namespace vcl::widgetset {
 namespace {
 
-// Larger pictures are not loaded: a page is a short text with a few images.
-constexpr qint64 kMaxResourceBytes = 8 * 1024 * 1024;
+// Larger pictures are not decoded: a few kilobytes of a compressed file can
+// claim a picture of gigabytes.
+constexpr qint64 kMaxPicturePixels = 2048 * 2048;
 
+// What a page shows for a picture it cannot have.
+QImage MissingPicture() {
+    QImage picture(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+    if (picture.isNull()) {
+        picture = QImage(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+    }
+    return picture;
+}
+
+QImage DecodePicture(const std::string& bytes) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return {};
+    return reader.read();
+}
+
+// Every resource of a page is answered here, and never with nothing: an
+// empty answer would let the document, and then the image handler, open
+// the file themselves, a pipe or a device included.
 class PageView : public Forwarding<QTextBrowser> {
 public:
     std::function<bool(POINT)> contextMenu;
+    std::function<bool(const std::string&, std::string&)> readPicture;
 
 protected:
-    // Only local files, read here; nothing is ever fetched from outside.
     QVariant loadResource(int type, const QUrl& name) override {
+        // Style sheets and frames are not part of a page here.
+        if (type != QTextDocument::ImageResource) return QString();
         const QUrl url = document()->baseUrl().resolved(name);
-        if (!url.isLocalFile()) return {};
-        QFile file(url.toLocalFile());
-        const QFileInfo info(file);
-        if (!info.isFile() || info.size() > kMaxResourceBytes || !file.open(QIODevice::ReadOnly)) return {};
-        const QByteArray bytes = file.readAll();
-        if (type == QTextDocument::ImageResource) return bytes;
-        return {};  // style sheets and frames are not part of a page here
+        QImage picture;
+        std::string bytes;
+        // Only local files, read by the control; nothing is fetched from outside.
+        if (url.isLocalFile() && readPicture && readPicture(url.toLocalFile().toStdString(), bytes))
+            picture = DecodePicture(bytes);
+        return picture.isNull() ? MissingPicture() : picture;
     }
 
     void contextMenuEvent(QContextMenuEvent* e) override {
@@ -60,6 +88,11 @@ QtBrowser::QtBrowser(HWND host) : QtControl(host) {
     view->setOpenLinks(false);
     view->setOpenExternalLinks(false);
     view->contextMenu = [this](POINT p) { return OnContextMenu ? OnContextMenu(p) : true; };
+    view->readPicture = [this](const std::string& path, std::string& bytes) {
+        bool read = false;
+        if (OnReadPicture) Report([&] { read = OnReadPicture(path, bytes); });
+        return read;
+    };
     QObject::connect(view, &QTextBrowser::anchorClicked, [this, view](const QUrl& link) {
         if (link.scheme().isEmpty() && link.path().isEmpty() && link.hasFragment()) {
             view->scrollToAnchor(link.fragment());
@@ -77,6 +110,30 @@ void QtBrowser::SetHtml(const std::string& html, const std::string& baseFolder) 
     view->clear();
     view->document()->setBaseUrl(baseFolder.empty() ? QUrl() : QUrl::fromLocalFile(QString::fromStdString(baseFolder)));
     view->setHtml(QString::fromStdString(html));
+}
+
+namespace {
+
+// A document that answers every resource with nothing, so that reading a
+// page loads no file.
+class DryDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QByteArray(); }
+};
+
+int FrameDepth(QTextFrame* frame) {
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames()) deepest = std::max(deepest, FrameDepth(child));
+    return deepest + 1;
+}
+
+}  // namespace
+
+int QtBrowser::TableDepth(const std::string& html) {
+    DryDocument document;
+    document.setHtml(QString::fromStdString(html));
+    // Below the root frame, the view's frames are its tables.
+    return FrameDepth(document.rootFrame()) - 1;
 }
 
 void QtBrowser::SetScrollBars(bool shown, bool flat) {

@@ -1,6 +1,7 @@
 // The native face of TWebBrowser: a QTextBrowser that shows the HTML it is
-// handed, loads images only from local files, and reports link clicks and
-// right-clicks to the control instead of acting on them itself.
+// handed, takes its pictures only through the control's reader, and reports
+// link clicks and right-clicks to the control instead of acting on them
+// itself.
 #pragma once
 
 #include "vcl/widgetset/QtControl.h"
@@ -21,6 +22,13 @@ public:
     std::function<bool(POINT screenPos)> OnContextMenu;
     // A link to a local file was clicked (the file's full path).
     std::function<void(const std::string& path)> OnLinkClicked;
+    // Reads a picture's file (its full path) into bytes; false when refused.
+    // A picture refused, or with no reader, shows as a missing picture.
+    std::function<bool(const std::string& path, std::string& bytes)> OnReadPicture;
+
+    // How deep the tables of html nest as the view reads them (0 for none),
+    // without laying the page out or reading anything it refers to.
+    static int TableDepth(const std::string& html);
 };
 
 }  // namespace vcl::widgetset

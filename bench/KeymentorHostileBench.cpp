@@ -1,0 +1,114 @@
+// keymentor-hostile-bench: Keymentor on a private Xvfb screen with damaged
+// data beside it: a key text file of one line of a gigabyte, and tutorial
+// pages that nest tables through self-closed tags or show a pipe, /dev/zero
+// or a file of /proc as a picture. Prints how long the panel takes to answer
+// a message after each, its peak resident memory, and the message boxes.
+// Goals: every answer within 2 s, peak memory below 100 MB.
+//   cmake --build build --target bench && build/bin/keymentor-hostile-bench
+#include "ProgramHarness.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace pellumo::programs;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long PeakKiB(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Sends a message and waits for its answer: false when none came.
+bool Send(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{PELLUMO_SEND, "--class", "TfrmTunerPanel"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string printed;
+    return RunCommand(argv, &printed) == 0;
+}
+
+// The time until the panel has handled Args and then answers a message of
+// no meaning (what the first left to do meanwhile included), or -1.
+double AnswerMs(const std::vector<std::string>& Args = {"WM_NULL"}) {
+    const auto start = Clock::now();
+    if (!Send(Args) || !Send({"WM_NULL"})) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A copy of the program's folder with the damaged files in it.
+std::string PrepareProgram(const std::string& folder) {
+    const fs::path source = fs::path(KEYMENTOR_PROGRAM).parent_path();
+    const fs::path program = fs::path(folder) / "program";
+    fs::create_directories(program);
+    fs::copy_file(KEYMENTOR_PROGRAM, program / "keymentor");
+    fs::copy_file(source / "actor.aal", program / "actor.aal");
+    fs::copy(source / "tutorial", program / "tutorial", fs::copy_options::recursive);
+    {
+        std::ofstream huge(program / "Tessivar.log", std::ios::binary);
+        const std::string chunk(1 << 20, 'x');
+        for (int i = 0; i < 1024; ++i) huge << chunk;
+    }
+    const fs::path pages = program / "tutorial" / "Tessivar";
+    ::mkfifo((pages / "fifo.png").c_str(), 0600);
+    std::string nested = "<html><body>";
+    for (int i = 0; i < 22; ++i) nested += "<table/><tr/><td/>";
+    std::ofstream(pages / "1.htm") << nested << "</body></html>";
+    std::ofstream(pages / "2.htm") << "<html><body><p>pipe</p><img src=\"fifo.png\"></body></html>";
+    std::ofstream(pages / "3.htm") << "<html><body><p>zero</p><img src=\"/dev/zero\"></body></html>";
+    std::ofstream(pages / "4.htm") << "<html><body><p>proc</p><img src=\"/proc/self/pagemap\"></body></html>";
+    return (program / "keymentor").string();
+}
+
+}  // namespace
+
+int main() {
+    XvfbScreen screen;
+    if (!screen.Ready()) {
+        std::fprintf(stderr, "keymentor-hostile-bench: Xvfb did not start\n");
+        return 1;
+    }
+    PrivateWorld world;
+    setenv("PELLUMO_MIXER", "session", 1);
+    setenv("PELLUMO_SPEECH", ("log:" + world.Folder() + "/speech.log").c_str(), 1);
+    const std::string exe = PrepareProgram(world.Folder());
+    Program panel(exe);
+    if (!WaitUntil([] {
+            pellumo::session::WindowInfo info;
+            return FindSessionWindow("TfrmTunerPanel", &info);
+        }, 30000)) {
+        std::fprintf(stderr, "keymentor-hostile-bench: the panel did not come up\n");
+        return 1;
+    }
+    std::printf("%-44s answered in %8.1f ms\n", "start with a key text of one 1 GB line", AnswerMs());
+    Send({"WM_REMOTEKEY", "1", "3"});  // a first key: the keys after it are shown
+    Send({"WM_HELPMODE", "1", "1"});
+    const struct {
+        const char* code;
+        const char* page;
+    } keys[] = {{"18", "427-byte page of self-closed table tags"}, {"1", "picture that is a pipe"},
+                {"21", "picture /dev/zero"}, {"23", "picture /proc/self/pagemap"}};
+    double worst = 0;
+    for (const auto& k : keys) {
+        const double ms = AnswerMs({"WM_REMOTEKEY", "1", k.code});
+        worst = ms < 0 || worst < 0 ? -1 : std::max(worst, ms);
+        std::printf("%-44s answered in %8.1f ms\n", k.page, ms);
+    }
+    const long peak = PeakKiB(panel.Pid());
+    Send({"WM_HELPMODE", "1", "0"});
+    std::printf("slowest answer %.1f ms (goal below 2000), peak resident %.1f MiB (goal below 100)\n", worst,
+                static_cast<double>(peak) / 1024.0);
+    std::printf("message boxes:\n%s", world.ReadMessageBoxLog().c_str());
+    Send({"WM_CLOSE"});
+    panel.WaitForExit(20000);
+    return 0;
+}
