@@ -115,7 +115,14 @@ protected:
         }
         const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width, surface->height,
                            surface->width * 4, QImage::Format_RGB32);
-        painter.drawImage(event->rect().topLeft(), image, event->rect());
+        // One rectangle at a time: under a clip of many rectangles (the
+        // update region less the child windows) Qt draws the picture span by
+        // span and hands large ones to its thread pool on every paint; under a
+        // single rectangle it copies the rows straight into the backing store.
+        for (const QRect& r : event->region()) {
+            painter.setClipRect(r);
+            painter.drawImage(r.topLeft(), image, r);
+        }
     }
 
     void mousePressEvent(QMouseEvent* e) override { Mouse(e, true); }
