@@ -40,7 +40,15 @@ void EnsureQtApplication() {
     static int argc = 1;
     static char name[] = "pellumo";
     static char* argv[] = {name, nullptr};
+    // Pictures reach the X server through the connection, not through shared
+    // memory: a window that repaints the same small area every tick (a
+    // marquee) would otherwise wait for a round trip to the server before
+    // each paint. The setting is read when the display opens and is not
+    // handed on to the programs this one starts.
+    const bool sharedMemoryOff = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!sharedMemoryOff) qputenv("QT_XCB_NO_MITSHM", "1");
     new QApplication(argc, argv);
+    if (!sharedMemoryOff) qunsetenv("QT_XCB_NO_MITSHM");
     // What no control names a font for (menus, hints, the toolkit's own
     // dialogs) is drawn in the system's dialog font.
     QApplication::setFont(WindowsFont(FontSpec{}));
