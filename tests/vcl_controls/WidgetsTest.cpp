@@ -649,6 +649,33 @@ TEST_F(Widgets, WindowedChildrenGetTheirWindowsWithTheirParents) {
 
 }  // namespace
 
+// ---- painting ----------------------------------------------------------------------
+
+// A window repainted around a child (the update region is then several
+// rectangles) shows its new colour everywhere outside the child: no band of
+// the old picture stays behind.
+TEST_F(Widgets, AWindowRepaintedAroundAChildShowsItsNewPictureEverywhere) {
+    Form->SetColor(clBlue);
+    auto* panel = Put<TPanel>(Form, 120, 90, 100, 60);
+    panel->SetBevelOuter(bvNone);
+    panel->SetColor(clRed);
+    ShowForm();
+    Form->SetColor(clLime);
+    QWidget* host = HostOf(Form);
+    ASSERT_NE(host, nullptr);
+    const QRect child(120, 90, 100, 60);
+    int wrong = -1;
+    PumpUntil([&] {
+        const QImage picture = host->grab().toImage();
+        wrong = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                wrong += picture.pixel(x, y) != (child.contains(x, y) ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
+        return wrong == 0;
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

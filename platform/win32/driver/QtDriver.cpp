@@ -44,7 +44,15 @@ void EnsureQtApplication() {
     static int argc = 1;
     static char name[] = "pellumo";
     static char* argv[] = {name, nullptr};
+    // Pictures reach the X server through the connection, not through shared
+    // memory: a window that repaints the same small area every tick (a
+    // marquee) would otherwise wait for a round trip to the server before
+    // each paint. The setting is read when the display opens and is not
+    // handed on to the programs this one starts.
+    const bool sharedMemoryOff = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!sharedMemoryOff) qputenv("QT_XCB_NO_MITSHM", "1");
     OpenDisplayOrExit([] { new QApplication(argc, argv); });
+    if (!sharedMemoryOff) qunsetenv("QT_XCB_NO_MITSHM");
     // What no control names a font for (menus, hints, the toolkit's own
     // dialogs) is drawn in the system's dialog font.
     QApplication::setFont(WindowsFont(FontSpec{}));
@@ -119,7 +127,14 @@ protected:
         }
         const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width, surface->height,
                            surface->width * 4, QImage::Format_RGB32);
-        painter.drawImage(event->rect().topLeft(), image, event->rect());
+        // One rectangle at a time: under a clip of many rectangles (the
+        // update region less the child windows) Qt draws the picture span by
+        // span and hands large ones to its thread pool on every paint; under a
+        // single rectangle it copies the rows straight into the backing store.
+        for (const QRect& r : event->region()) {
+            painter.setClipRect(r);
+            painter.drawImage(r.topLeft(), image, r);
+        }
     }
 
     void mousePressEvent(QMouseEvent* e) override { Mouse(e, true); }
