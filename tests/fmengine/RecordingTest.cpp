@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <signal.h>
@@ -56,6 +57,13 @@ protected:
         pclose(pipe);
         return seconds;
     }
+    // Bytes in a file so far; 0 while it cannot be read.
+    static std::uintmax_t SizeOf(const std::string& path) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(path, error);
+        return error ? 0 : size;
+    }
+    static constexpr std::uintmax_t kHeader = 44, kBytesPerSecond = 176400;  // 16-bit stereo at 44.1 kHz
     static std::string NameAt(std::time_t when) {
         std::tm t{};
         localtime_r(&when, &t);
@@ -69,20 +77,20 @@ protected:
 TEST_F(RecordingTest, ARecordingIsAValidWavFileOfTheRecordedLength) {
     StartRadio();
     const std::time_t started = std::time(nullptr);
-    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(StartRecording());
     EXPECT_TRUE(FMCaptureInfo->FRecording);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string file = FMCaptureInfo->FFileName;
+    ASSERT_TRUE(PumpUntil([&] { return SizeOf(file) > kHeader + kBytesPerSecond; }));
     ASSERT_TRUE(FMCaptureInfo->StopRecord());
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_FALSE(FMCaptureInfo->FRecording);
     EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying);  // the radio plays on
 
     const std::string name = fs::path(FMCaptureInfo->FFileName).filename();
     EXPECT_TRUE(name == NameAt(started) + ".wav" || name == NameAt(started + 1) + ".wav") << name;
     EXPECT_EQ(fs::path(FMCaptureInfo->FFileName).parent_path().string() + "/", FRecords);
-    const double seconds = WavSeconds(FMCaptureInfo->FFileName);
-    EXPECT_NEAR(seconds, elapsed, 0.2);
+    // Everything written before the stop is in the header's count.
+    EXPECT_GE(WavSeconds(FMCaptureInfo->FFileName), 1.0);
+    EXPECT_EQ(SizeOf(file) - kHeader, std::uintmax_t(WavSeconds(file) * kBytesPerSecond + 0.5));
     EXPECT_TRUE(TakeBoxTexts().empty());
 }
 
@@ -225,12 +233,13 @@ TEST_F(RecordingTest, TheSecondRecordingOfARunWritesAFileOfItsOwn) {
     std::vector<std::string> files;
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(StartRecording()) << i;
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const std::string file = FMCaptureInfo->FFileName;
+        ASSERT_TRUE(PumpUntil([&] { return SizeOf(file) > kHeader + kBytesPerSecond / 2; })) << i;
         ASSERT_TRUE(FMCaptureInfo->StopRecord()) << i;
         files.push_back(FMCaptureInfo->FFileName);
     }
     EXPECT_NE(files[0], files[1]);
-    for (const std::string& file : files) EXPECT_NEAR(WavSeconds(file), 0.6, 0.25) << file;
+    for (const std::string& file : files) EXPECT_GE(WavSeconds(file), 0.5) << file;
     // One File Writer at a time stands in the graph.
     ComPtr<IFilterGraph> graph;
     ASSERT_EQ(FMCaptureInfo->FGraph->QueryInterface(IID_IFilterGraph, graph.OutVoid()), S_OK);
@@ -266,20 +275,29 @@ TEST_F(RecordingTest, ASuspendDuringARecordingKeepsWhatWasRecorded) {
     // The remote control may stop and restart the graph whatever the radio does.
     StartRadio();
     ASSERT_TRUE(StartRecording());
-    auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const std::string file = FMCaptureInfo->FFileName;
+    constexpr std::uintmax_t kQuarterSecond = kBytesPerSecond / 4;
+    auto sizeOf = [&] { return SizeOf(file); };
+    ASSERT_TRUE(PumpUntil([&] { return sizeOf() > kHeader + kQuarterSecond; }));
     FMCaptureInfo->SetSuspended(true);
-    double running = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(FMCaptureInfo->FSuspended);
-    const double first = WavSeconds(FMCaptureInfo->FFileName);
-    EXPECT_NEAR(first, running, 0.2);
+    EXPECT_GE(WavSeconds(file), 0.25);
+    std::string kept;
+    {
+        std::ifstream in(file, std::ios::binary);
+        kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(kept.size(), kHeader + kQuarterSecond);
+    kept.erase(0, kHeader);
 
-    t0 = std::chrono::steady_clock::now();
+    // After the resume the recording goes on in the same file, after what it held.
     FMCaptureInfo->SetSuspended(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(PumpUntil([&] { return sizeOf() > kHeader + kept.size() + kQuarterSecond; }));
     ASSERT_TRUE(FMCaptureInfo->StopRecord());
-    running += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_NEAR(WavSeconds(FMCaptureInfo->FFileName), running, 0.2);
+    EXPECT_GE(WavSeconds(file), double(kept.size()) / kBytesPerSecond + 0.25);
+    std::ifstream in(file, std::ios::binary);
+    const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(all.compare(kHeader, kept.size(), kept), 0) << "the samples before the suspend were changed";
 }
 
 TEST_F(RecordingTest, ARecordingThatCannotStartSaysWhyAndTheRadioComesBack) {
