@@ -278,7 +278,11 @@ TEST_F(AssistantTest, SwitchingLibrariesWhileShowing) {
     EXPECT_EQ(A->GetStageHeight(), 4);
     EXPECT_EQ(A->StageLeft(), 40);
     EXPECT_EQ(A->StageTop(), 30);
-    ASSERT_TRUE(PumpUntil([&] { return Log.PlayedNow().back() == 1; })) << "the new actor's rest pose";
+    // Under load the first actor may not have started anything yet: the log can be empty here.
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto P = Log.PlayedNow();
+        return !P.empty() && P.back() == 1;
+    })) << "the new actor's rest pose";
     const int Changes = Log.Count("change");
     A->SetActorLibrary(PlainActor.substr(0, PlainActor.size() - 9) + "PLAIN.AAL");
     EXPECT_EQ(Log.Count("change"), Changes) << "the same path in other letter case changes nothing";
