@@ -87,6 +87,79 @@ std::string typeKey(LPCSTR type) {
 // and every segment the headers name must lie inside the file.
 constexpr unsigned char NativeElfClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 
+// The loader also applies the relocation tables before any code of ours runs;
+// a damaged entry would have it write anywhere in the process. Each entry must
+// write inside a segment of the library's own image.
+bool FileOffsetOf(const std::vector<ElfW(Phdr)>& table, uint64_t address, uint64_t bytes, uint64_t& offset) {
+    for (const ElfW(Phdr)& segment : table) {
+        if (segment.p_type != PT_LOAD || address < segment.p_vaddr) continue;
+        const uint64_t into = address - segment.p_vaddr;
+        if (into <= segment.p_filesz && bytes <= segment.p_filesz - into) {
+            offset = segment.p_offset + into;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InsideImage(const std::vector<ElfW(Phdr)>& table, uint64_t address) {
+    for (const ElfW(Phdr)& segment : table) {
+        if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && segment.p_memsz >= sizeof(ElfW(Addr)) &&
+            address - segment.p_vaddr <= segment.p_memsz - sizeof(ElfW(Addr)))
+            return true;
+    }
+    return false;
+}
+
+bool RelocationsInside(int fd, const std::vector<ElfW(Phdr)>& table, uint64_t start, uint64_t bytes,
+                       uint64_t entrySize) {
+    if (bytes == 0) return true;
+    uint64_t offset = 0;
+    if (entrySize < sizeof(ElfW(Rel)) || bytes % entrySize != 0 || !FileOffsetOf(table, start, bytes, offset))
+        return false;
+    std::vector<char> entries(bytes);
+    if (::pread(fd, entries.data(), bytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes)) return false;
+    for (uint64_t at = 0; at < bytes; at += entrySize) {
+        ElfW(Rel) entry{};
+        std::memcpy(&entry, entries.data() + at, sizeof entry);
+        if (!InsideImage(table, entry.r_offset)) return false;
+    }
+    return true;
+}
+
+bool RelocationsInside(int fd, uint64_t size, const std::vector<ElfW(Phdr)>& table) {
+    for (const ElfW(Phdr)& segment : table) {
+        if (segment.p_type != PT_DYNAMIC) continue;
+        std::vector<ElfW(Dyn)> dynamic(segment.p_filesz / sizeof(ElfW(Dyn)));
+        const size_t bytes = dynamic.size() * sizeof(ElfW(Dyn));
+        if (segment.p_offset > size || ::pread(fd, dynamic.data(), bytes, static_cast<off_t>(segment.p_offset)) !=
+                                           static_cast<ssize_t>(bytes))
+            return false;
+        uint64_t rela = 0, relaSize = 0, relaEntry = sizeof(ElfW(Rela)), rel = 0, relSize = 0,
+                 relEntry = sizeof(ElfW(Rel)), plt = 0, pltSize = 0, pltKind = DT_RELA;
+        for (const ElfW(Dyn)& d : dynamic) {
+            if (d.d_tag == DT_NULL) break;
+            switch (d.d_tag) {
+            case DT_RELA: rela = d.d_un.d_ptr; break;
+            case DT_RELASZ: relaSize = d.d_un.d_val; break;
+            case DT_RELAENT: relaEntry = d.d_un.d_val; break;
+            case DT_REL: rel = d.d_un.d_ptr; break;
+            case DT_RELSZ: relSize = d.d_un.d_val; break;
+            case DT_RELENT: relEntry = d.d_un.d_val; break;
+            case DT_JMPREL: plt = d.d_un.d_ptr; break;
+            case DT_PLTRELSZ: pltSize = d.d_un.d_val; break;
+            case DT_PLTREL: pltKind = d.d_un.d_val; break;
+            default: break;
+            }
+        }
+        const uint64_t pltEntry = pltKind == DT_REL ? relEntry : relaEntry;
+        if (!RelocationsInside(fd, table, rela, relaSize, relaEntry) ||
+            !RelocationsInside(fd, table, rel, relSize, relEntry) || !RelocationsInside(fd, table, plt, pltSize, pltEntry))
+            return false;
+    }
+    return true;
+}
+
 bool WholeElfFile(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -105,6 +178,7 @@ bool WholeElfFile(const char* path) {
             for (const ElfW(Phdr)& segment : table) {
                 if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) whole = false;
             }
+            whole = whole && RelocationsInside(fd, size, table);
         }
     }
     ::close(fd);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,6 +73,41 @@ TEST(AssistantActor, ACutShortSampleActorIsRefused) {
         EXPECT_TRUE(actor.IsEmpty());
     }
     std::filesystem::remove(cut);
+}
+
+// A damaged relocation entry would have the system loader write to any
+// address while it maps the library: the whole table is checked first.
+TEST(AssistantActor, AnActorWithADamagedRelocationIsRefused) {
+    std::ifstream in(SAMPLE_ACTOR, std::ios::binary);
+    const std::vector<char> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Elf64_Ehdr header;
+    std::memcpy(&header, whole.data(), sizeof header);
+    size_t relocations = 0, count = 0;
+    for (int k = 0; k < header.e_shnum; ++k) {
+        Elf64_Shdr section;
+        std::memcpy(&section, whole.data() + header.e_shoff + k * sizeof section, sizeof section);
+        if (section.sh_type == SHT_RELA && section.sh_size >= sizeof(Elf64_Rela)) {
+            relocations = section.sh_offset;
+            count = section.sh_size / sizeof(Elf64_Rela);
+            break;
+        }
+    }
+    ASSERT_GT(count, 0u);
+    const std::string damaged = ::testing::TempDir() + "damaged-relocation.aal";
+    for (uint64_t target : {uint64_t(0x7fff00000000), uint64_t(0x10000000), ~uint64_t(0)}) {
+        SCOPED_TRACE(target);
+        std::vector<char> bytes = whole;
+        std::memcpy(bytes.data() + relocations + (count - 1) * sizeof(Elf64_Rela), &target, sizeof target);
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        TAssistantActor actor;
+        try {
+            actor.SetFileName(damaged);
+            ADD_FAILURE() << "loaded";
+        } catch (const EActorError& e) {
+            EXPECT_EQ(std::string(e.what()), damaged + "\r\nFile is not a valid actor library");
+        }
+    }
+    std::filesystem::remove(damaged);
 }
 
 }  // namespace
