@@ -111,18 +111,52 @@ bool InsideImage(const std::vector<ElfW(Phdr)>& table, uint64_t address) {
     return false;
 }
 
-bool RelocationsInside(int fd, const std::vector<ElfW(Phdr)>& table, uint64_t start, uint64_t bytes,
-                       uint64_t entrySize) {
-    if (bytes == 0) return true;
+#if defined(__x86_64__)
+constexpr uint64_t RelativeType = R_X86_64_RELATIVE;
+#elif defined(__aarch64__)
+constexpr uint64_t RelativeType = R_AARCH64_RELATIVE;
+#else
+constexpr uint64_t RelativeType = ~uint64_t(0);
+#endif
+
+uint64_t RelocationType(uint64_t info) { return sizeof(void*) == 8 ? ELF64_R_TYPE(info) : ELF32_R_TYPE(info); }
+uint64_t RelocationSymbol(uint64_t info) { return sizeof(void*) == 8 ? ELF64_R_SYM(info) : ELF32_R_SYM(info); }
+
+// What the dynamic section says about the relocation tables and the symbols
+// their entries name.
+struct DynamicTables {
+    uint64_t rela = 0, relaSize = 0, relaEntry = sizeof(ElfW(Rela)), relativeCount = 0;
+    uint64_t rel = 0, relSize = 0, relEntry = sizeof(ElfW(Rel));
+    uint64_t plt = 0, pltSize = 0, pltKind = DT_RELA;
+    uint64_t symbols = 0, symbolEntry = sizeof(ElfW(Sym)), namesSize = 0;
+};
+
+// An entry writes inside the image, names a symbol of the file whose name
+// lies in the string table, and the leading entries the loader takes as
+// relative without looking are relative.
+bool RelocationsInside(int fd, const std::vector<ElfW(Phdr)>& table, const DynamicTables& d, uint64_t start,
+                       uint64_t bytes, uint64_t entrySize, uint64_t relativeCount) {
+    if (bytes == 0) return relativeCount == 0;
     uint64_t offset = 0;
-    if (entrySize < sizeof(ElfW(Rel)) || bytes % entrySize != 0 || !FileOffsetOf(table, start, bytes, offset))
+    if (entrySize < sizeof(ElfW(Rel)) || bytes % entrySize != 0 || relativeCount > bytes / entrySize ||
+        !FileOffsetOf(table, start, bytes, offset))
         return false;
     std::vector<char> entries(bytes);
     if (::pread(fd, entries.data(), bytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes)) return false;
-    for (uint64_t at = 0; at < bytes; at += entrySize) {
+    for (uint64_t at = 0, index = 0; at < bytes; at += entrySize, ++index) {
         ElfW(Rel) entry{};
         std::memcpy(&entry, entries.data() + at, sizeof entry);
         if (!InsideImage(table, entry.r_offset)) return false;
+        if (index < relativeCount && RelocationType(entry.r_info) != RelativeType) return false;
+        const uint64_t symbol = RelocationSymbol(entry.r_info);
+        if (symbol == 0) continue;
+        uint64_t symbolOffset = 0;
+        ElfW(Sym) named{};
+        if (d.symbolEntry < sizeof named || symbol > (~uint64_t(0) - d.symbols) / d.symbolEntry ||
+            !FileOffsetOf(table, d.symbols + symbol * d.symbolEntry, sizeof named, symbolOffset) ||
+            ::pread(fd, &named, sizeof named, static_cast<off_t>(symbolOffset)) != sizeof named ||
+            named.st_name >= d.namesSize)
+            return false;
     }
     return true;
 }
@@ -135,26 +169,30 @@ bool RelocationsInside(int fd, uint64_t size, const std::vector<ElfW(Phdr)>& tab
         if (segment.p_offset > size || ::pread(fd, dynamic.data(), bytes, static_cast<off_t>(segment.p_offset)) !=
                                            static_cast<ssize_t>(bytes))
             return false;
-        uint64_t rela = 0, relaSize = 0, relaEntry = sizeof(ElfW(Rela)), rel = 0, relSize = 0,
-                 relEntry = sizeof(ElfW(Rel)), plt = 0, pltSize = 0, pltKind = DT_RELA;
-        for (const ElfW(Dyn)& d : dynamic) {
-            if (d.d_tag == DT_NULL) break;
-            switch (d.d_tag) {
-            case DT_RELA: rela = d.d_un.d_ptr; break;
-            case DT_RELASZ: relaSize = d.d_un.d_val; break;
-            case DT_RELAENT: relaEntry = d.d_un.d_val; break;
-            case DT_REL: rel = d.d_un.d_ptr; break;
-            case DT_RELSZ: relSize = d.d_un.d_val; break;
-            case DT_RELENT: relEntry = d.d_un.d_val; break;
-            case DT_JMPREL: plt = d.d_un.d_ptr; break;
-            case DT_PLTRELSZ: pltSize = d.d_un.d_val; break;
-            case DT_PLTREL: pltKind = d.d_un.d_val; break;
+        DynamicTables d;
+        for (const ElfW(Dyn)& e : dynamic) {
+            if (e.d_tag == DT_NULL) break;
+            switch (e.d_tag) {
+            case DT_RELA: d.rela = e.d_un.d_ptr; break;
+            case DT_RELASZ: d.relaSize = e.d_un.d_val; break;
+            case DT_RELAENT: d.relaEntry = e.d_un.d_val; break;
+            case DT_RELACOUNT: d.relativeCount = e.d_un.d_val; break;
+            case DT_REL: d.rel = e.d_un.d_ptr; break;
+            case DT_RELSZ: d.relSize = e.d_un.d_val; break;
+            case DT_RELENT: d.relEntry = e.d_un.d_val; break;
+            case DT_JMPREL: d.plt = e.d_un.d_ptr; break;
+            case DT_PLTRELSZ: d.pltSize = e.d_un.d_val; break;
+            case DT_PLTREL: d.pltKind = e.d_un.d_val; break;
+            case DT_SYMTAB: d.symbols = e.d_un.d_ptr; break;
+            case DT_SYMENT: d.symbolEntry = e.d_un.d_val; break;
+            case DT_STRSZ: d.namesSize = e.d_un.d_val; break;
             default: break;
             }
         }
-        const uint64_t pltEntry = pltKind == DT_REL ? relEntry : relaEntry;
-        if (!RelocationsInside(fd, table, rela, relaSize, relaEntry) ||
-            !RelocationsInside(fd, table, rel, relSize, relEntry) || !RelocationsInside(fd, table, plt, pltSize, pltEntry))
+        const uint64_t pltEntry = d.pltKind == DT_REL ? d.relEntry : d.relaEntry;
+        if (!RelocationsInside(fd, table, d, d.rela, d.relaSize, d.relaEntry, d.relativeCount) ||
+            !RelocationsInside(fd, table, d, d.rel, d.relSize, d.relEntry, 0) ||
+            !RelocationsInside(fd, table, d, d.plt, d.pltSize, pltEntry, 0))
             return false;
     }
     return true;

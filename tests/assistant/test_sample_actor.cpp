@@ -76,7 +76,8 @@ TEST(AssistantActor, ACutShortSampleActorIsRefused) {
 }
 
 // A damaged relocation entry would have the system loader write to any
-// address while it maps the library: the whole table is checked first.
+// address, read a symbol from anywhere, or stop on its own assertion while it
+// maps the library: the tables are checked first.
 TEST(AssistantActor, AnActorWithADamagedRelocationIsRefused) {
     std::ifstream in(SAMPLE_ACTOR, std::ios::binary);
     const std::vector<char> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -93,12 +94,25 @@ TEST(AssistantActor, AnActorWithADamagedRelocationIsRefused) {
         }
     }
     ASSERT_GT(count, 0u);
+    struct Damage {
+        const char* what;
+        size_t entry, field;  // field: 0 the target address, 8 the type and symbol
+        uint64_t value;
+    };
+    const Damage damages[] = {
+        {"target far away", count - 1, 0, 0x7fff00000000},
+        {"target low", count - 1, 0, 0x10000000},
+        {"target at the top", count - 1, 0, ~uint64_t(0)},
+        {"symbol beyond the table", 0, 8, ELF64_R_INFO(0xFFFFFF, R_X86_64_64)},
+        {"counted relative but is not", 0, 8, ELF64_R_INFO(0, R_X86_64_64)},
+    };
     const std::string damaged = ::testing::TempDir() + "damaged-relocation.aal";
-    for (uint64_t target : {uint64_t(0x7fff00000000), uint64_t(0x10000000), ~uint64_t(0)}) {
-        SCOPED_TRACE(target);
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
         std::vector<char> bytes = whole;
-        std::memcpy(bytes.data() + relocations + (count - 1) * sizeof(Elf64_Rela), &target, sizeof target);
-        std::ofstream(damaged, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::memcpy(bytes.data() + relocations + d.entry * sizeof(Elf64_Rela) + d.field, &d.value, sizeof d.value);
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         TAssistantActor actor;
         try {
             actor.SetFileName(damaged);
