@@ -18,6 +18,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pellumo::amixer {
@@ -41,9 +42,16 @@ bool parseValue(const std::string& text, int maxValue, int& value) {
 }
 
 // A state file with a line missing, repeated, unknown or out of range is damaged.
+// Anything but a regular file (a pipe put in its place) is damaged too: opened
+// without waiting, so no program hangs at its start on it.
 ReadResult readState(const std::string& path, LineValues& values) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Damaged;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ReadResult::Damaged;
+    }
     char buffer[256];
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     ::close(fd);

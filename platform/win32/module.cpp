@@ -87,6 +87,117 @@ std::string typeKey(LPCSTR type) {
 // and every segment the headers name must lie inside the file.
 constexpr unsigned char NativeElfClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 
+// The loader also applies the relocation tables before any code of ours runs;
+// a damaged entry would have it write anywhere in the process. Each entry must
+// write inside a segment of the library's own image.
+bool FileOffsetOf(const std::vector<ElfW(Phdr)>& table, uint64_t address, uint64_t bytes, uint64_t& offset) {
+    for (const ElfW(Phdr)& segment : table) {
+        if (segment.p_type != PT_LOAD || address < segment.p_vaddr) continue;
+        const uint64_t into = address - segment.p_vaddr;
+        if (into <= segment.p_filesz && bytes <= segment.p_filesz - into) {
+            offset = segment.p_offset + into;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InsideImage(const std::vector<ElfW(Phdr)>& table, uint64_t address) {
+    for (const ElfW(Phdr)& segment : table) {
+        if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && segment.p_memsz >= sizeof(ElfW(Addr)) &&
+            address - segment.p_vaddr <= segment.p_memsz - sizeof(ElfW(Addr)))
+            return true;
+    }
+    return false;
+}
+
+#if defined(__x86_64__)
+constexpr uint64_t RelativeType = R_X86_64_RELATIVE;
+#elif defined(__aarch64__)
+constexpr uint64_t RelativeType = R_AARCH64_RELATIVE;
+#else
+constexpr uint64_t RelativeType = ~uint64_t(0);
+#endif
+
+uint64_t RelocationType(uint64_t info) { return sizeof(void*) == 8 ? ELF64_R_TYPE(info) : ELF32_R_TYPE(info); }
+uint64_t RelocationSymbol(uint64_t info) { return sizeof(void*) == 8 ? ELF64_R_SYM(info) : ELF32_R_SYM(info); }
+
+// What the dynamic section says about the relocation tables and the symbols
+// their entries name.
+struct DynamicTables {
+    uint64_t rela = 0, relaSize = 0, relaEntry = sizeof(ElfW(Rela)), relativeCount = 0;
+    uint64_t rel = 0, relSize = 0, relEntry = sizeof(ElfW(Rel));
+    uint64_t plt = 0, pltSize = 0, pltKind = DT_RELA;
+    uint64_t symbols = 0, symbolEntry = sizeof(ElfW(Sym)), namesSize = 0;
+};
+
+// An entry writes inside the image, names a symbol of the file whose name
+// lies in the string table, and the leading entries the loader takes as
+// relative without looking are relative.
+bool RelocationsInside(int fd, const std::vector<ElfW(Phdr)>& table, const DynamicTables& d, uint64_t start,
+                       uint64_t bytes, uint64_t entrySize, uint64_t relativeCount) {
+    if (bytes == 0) return relativeCount == 0;
+    uint64_t offset = 0;
+    if (entrySize < sizeof(ElfW(Rel)) || bytes % entrySize != 0 || relativeCount > bytes / entrySize ||
+        !FileOffsetOf(table, start, bytes, offset))
+        return false;
+    std::vector<char> entries(bytes);
+    if (::pread(fd, entries.data(), bytes, static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes)) return false;
+    for (uint64_t at = 0, index = 0; at < bytes; at += entrySize, ++index) {
+        ElfW(Rel) entry{};
+        std::memcpy(&entry, entries.data() + at, sizeof entry);
+        if (!InsideImage(table, entry.r_offset)) return false;
+        if (index < relativeCount && RelocationType(entry.r_info) != RelativeType) return false;
+        const uint64_t symbol = RelocationSymbol(entry.r_info);
+        if (symbol == 0) continue;
+        uint64_t symbolOffset = 0;
+        ElfW(Sym) named{};
+        if (d.symbolEntry < sizeof named || symbol > (~uint64_t(0) - d.symbols) / d.symbolEntry ||
+            !FileOffsetOf(table, d.symbols + symbol * d.symbolEntry, sizeof named, symbolOffset) ||
+            ::pread(fd, &named, sizeof named, static_cast<off_t>(symbolOffset)) != sizeof named ||
+            named.st_name >= d.namesSize)
+            return false;
+    }
+    return true;
+}
+
+bool RelocationsInside(int fd, uint64_t size, const std::vector<ElfW(Phdr)>& table) {
+    for (const ElfW(Phdr)& segment : table) {
+        if (segment.p_type != PT_DYNAMIC) continue;
+        std::vector<ElfW(Dyn)> dynamic(segment.p_filesz / sizeof(ElfW(Dyn)));
+        const size_t bytes = dynamic.size() * sizeof(ElfW(Dyn));
+        if (segment.p_offset > size || ::pread(fd, dynamic.data(), bytes, static_cast<off_t>(segment.p_offset)) !=
+                                           static_cast<ssize_t>(bytes))
+            return false;
+        DynamicTables d;
+        for (const ElfW(Dyn)& e : dynamic) {
+            if (e.d_tag == DT_NULL) break;
+            switch (e.d_tag) {
+            case DT_RELA: d.rela = e.d_un.d_ptr; break;
+            case DT_RELASZ: d.relaSize = e.d_un.d_val; break;
+            case DT_RELAENT: d.relaEntry = e.d_un.d_val; break;
+            case DT_RELACOUNT: d.relativeCount = e.d_un.d_val; break;
+            case DT_REL: d.rel = e.d_un.d_ptr; break;
+            case DT_RELSZ: d.relSize = e.d_un.d_val; break;
+            case DT_RELENT: d.relEntry = e.d_un.d_val; break;
+            case DT_JMPREL: d.plt = e.d_un.d_ptr; break;
+            case DT_PLTRELSZ: d.pltSize = e.d_un.d_val; break;
+            case DT_PLTREL: d.pltKind = e.d_un.d_val; break;
+            case DT_SYMTAB: d.symbols = e.d_un.d_ptr; break;
+            case DT_SYMENT: d.symbolEntry = e.d_un.d_val; break;
+            case DT_STRSZ: d.namesSize = e.d_un.d_val; break;
+            default: break;
+            }
+        }
+        const uint64_t pltEntry = d.pltKind == DT_REL ? d.relEntry : d.relaEntry;
+        if (!RelocationsInside(fd, table, d, d.rela, d.relaSize, d.relaEntry, d.relativeCount) ||
+            !RelocationsInside(fd, table, d, d.rel, d.relSize, d.relEntry, 0) ||
+            !RelocationsInside(fd, table, d, d.plt, d.pltSize, pltEntry, 0))
+            return false;
+    }
+    return true;
+}
+
 bool WholeElfFile(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -105,6 +216,7 @@ bool WholeElfFile(const char* path) {
             for (const ElfW(Phdr)& segment : table) {
                 if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) whole = false;
             }
+            whole = whole && RelocationsInside(fd, size, table);
         }
     }
     ::close(fd);

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace pellumo::amixer;
 namespace fs = std::filesystem;
 
@@ -95,6 +97,17 @@ TEST_F(SessionMixerTest, DamagedStateFailsToReadAndIsRenewedByAWrite) {
     ASSERT_TRUE(mixer->read(v));
     EXPECT_EQ(v.left, 65535);
     EXPECT_EQ(v.mute, 1);
+}
+
+TEST_F(SessionMixerTest, APipeInPlaceOfTheStateIsDamagedAndReplacedWithoutWaitingForAWriter) {
+    ASSERT_EQ(mkfifo((FFolder + "/mixer").c_str(), 0600), 0);
+    auto mixer = openSessionMixer(FFolder);
+    LineValues v;
+    EXPECT_FALSE(mixer->read(v));
+    ASSERT_TRUE(mixer->write(-1, -1, 1));
+    ASSERT_TRUE(mixer->read(v));
+    EXPECT_EQ(v.mute, 1);
+    EXPECT_TRUE(fs::is_regular_file(FFolder + "/mixer"));
 }
 
 TEST_F(SessionMixerTest, AChangeByOneProgramIsReportedToAnother) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,6 +73,55 @@ TEST(AssistantActor, ACutShortSampleActorIsRefused) {
         EXPECT_TRUE(actor.IsEmpty());
     }
     std::filesystem::remove(cut);
+}
+
+// A damaged relocation entry would have the system loader write to any
+// address, read a symbol from anywhere, or stop on its own assertion while it
+// maps the library: the tables are checked first.
+TEST(AssistantActor, AnActorWithADamagedRelocationIsRefused) {
+    std::ifstream in(SAMPLE_ACTOR, std::ios::binary);
+    const std::vector<char> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Elf64_Ehdr header;
+    std::memcpy(&header, whole.data(), sizeof header);
+    size_t relocations = 0, count = 0;
+    for (int k = 0; k < header.e_shnum; ++k) {
+        Elf64_Shdr section;
+        std::memcpy(&section, whole.data() + header.e_shoff + k * sizeof section, sizeof section);
+        if (section.sh_type == SHT_RELA && section.sh_size >= sizeof(Elf64_Rela)) {
+            relocations = section.sh_offset;
+            count = section.sh_size / sizeof(Elf64_Rela);
+            break;
+        }
+    }
+    ASSERT_GT(count, 0u);
+    struct Damage {
+        const char* what;
+        size_t entry, field;  // field: 0 the target address, 8 the type and symbol
+        uint64_t value;
+    };
+    const Damage damages[] = {
+        {"target far away", count - 1, 0, 0x7fff00000000},
+        {"target low", count - 1, 0, 0x10000000},
+        {"target at the top", count - 1, 0, ~uint64_t(0)},
+        {"symbol beyond the table", 0, 8, ELF64_R_INFO(0xFFFFFF, R_X86_64_64)},
+        {"counted relative but is not", 0, 8, ELF64_R_INFO(0, R_X86_64_64)},
+    };
+    const std::string damaged = ::testing::TempDir() + "damaged-relocation.aal";
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<char> bytes = whole;
+        std::memcpy(bytes.data() + relocations + d.entry * sizeof(Elf64_Rela) + d.field, &d.value, sizeof d.value);
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        TAssistantActor actor;
+        try {
+            actor.SetFileName(damaged);
+            ADD_FAILURE() << "loaded";
+        } catch (const EActorError& e) {
+            EXPECT_EQ(std::string(e.what()), damaged + "\r\nFile is not a valid actor library");
+        }
+    }
+    std::filesystem::remove(damaged);
 }
 
 }  // namespace
