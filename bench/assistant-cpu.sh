@@ -10,11 +10,8 @@ seconds=${SECONDS_MEASURED:-20}
 world=$(mktemp -d /tmp/pellumo-cpu-XXXXXX)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$world"' EXIT
 export PELLUMO_DESKTOP=$world/desktop PELLUMO_REGISTRY=$world/registry.reg PELLUMO_MESSAGEBOX_LOG=$world/mb.log
-exec 3>"$world/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$world/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$world/display")
+. "$(dirname "$0")/private-display.sh"
+private_display "$world"
 ticks=$(getconf CLK_TCK)
 
 measure() {  # mode

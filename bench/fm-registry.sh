@@ -17,11 +17,8 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$world"' EXIT
 export PELLUMO_DESKTOP=$world/desktop PELLUMO_MESSAGEBOX_LOG=$world/boxes.log PELLUMO_MIXER=session PELLUMO_SPEECH=none
 export HOME=$world XDG_CONFIG_HOME=$world XDG_RUNTIME_DIR=$world/runtime
 mkdir -m 0700 "$world/runtime"
-exec 3>"$world/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$world/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$world/display")
+. "$(dirname "$0")/private-display.sh"
+private_display "$world"
 
 # The radio's settings key, then N values of another program: two a key, a
 # text and a number, as a program's settings look.

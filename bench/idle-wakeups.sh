@@ -17,11 +17,8 @@ export PELLUMO_DESKTOP=$world/desktop PELLUMO_REGISTRY=$world/registry.reg PELLU
 export PELLUMO_MIXER=session PELLUMO_SPEECH=log:$world/speech.log PELLUMO_SPEECH_VOICES=Alpha,Beta PELLUMO_TRAY=yes
 unset PELLUMO_CARD
 mkdir -m 700 "$PELLUMO_DESKTOP"
-exec 3>"$world/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$world/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$world/display")
+. "$(dirname "$0")/private-display.sh"
+private_display "$world"
 
 switches() {  # pid: context switches of all its threads so far
   cat /proc/$1/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'

@@ -975,24 +975,23 @@ bool Hive::RemoveKey(int root, std::string_view path, bool keepText) {
 
 // ---- values -------------------------------------------------------------------------
 
-std::string Hive::NameOf(const Entry& entry) const {
-    if (entry.assigned) return entry.assigned->name;
+// An entry keeps its line of the file until a program sets it: the name and
+// value are read from that line each time they are asked for.
+std::pair<std::string, Value> Hive::Decode(const Entry& entry) const {
+    if (entry.assigned) return {entry.assigned->name, entry.assigned->value};
     Reader reader(Text(entry.raw), regedit4);
     reader.skipBlanks();
-    std::string name;
-    Value value;
-    reader.ReadEntry(name, value);
-    return name;
+    std::pair<std::string, Value> decoded;
+    reader.ReadEntry(decoded.first, decoded.second);
+    return decoded;
+}
+
+std::string Hive::NameOf(const Entry& entry) const {
+    return Decode(entry).first;
 }
 
 Value Hive::ValueOf(const Entry& entry) const {
-    if (entry.assigned) return entry.assigned->value;
-    Reader reader(Text(entry.raw), regedit4);
-    reader.skipBlanks();
-    std::string name;
-    Value value;
-    reader.ReadEntry(name, value);
-    return value;
+    return Decode(entry).second;
 }
 
 void Hive::RebuildIndex(Key& key) {

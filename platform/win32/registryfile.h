@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pellumo::win32::registry {
@@ -111,6 +112,7 @@ public:
     Entry* FindValue(Key& key, const std::string& name);
     std::string NameOf(const Entry& entry) const;
     Value ValueOf(const Entry& entry) const;
+    std::pair<std::string, Value> Decode(const Entry& entry) const;
     // Returns false when the key already holds this value (nothing changes).
     bool Set(Key& key, const std::string& name, const Value& value);
     // The entry of this name is no value any more; its text stays in the
