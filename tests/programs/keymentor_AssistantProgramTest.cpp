@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,13 +92,24 @@ protected:
         argv.insert(argv.end(), Args.begin(), Args.end());
         RunCommand(argv);
     }
-    // Right-clicks at (x, y) until a new window (the menu) is mapped there.
+    // Right-clicks at (x, y) until a new window (the menu) is mapped. The
+    // panel may be busy for seconds (the tour's start pauses it), so a menu
+    // can open long after its click: the windows are compared with those
+    // before the first click, and a click is repeated only after a long wait,
+    // since a second one would land on the open menu.
     static bool MenuOpensAt(int x, int y) {
+        std::set<std::string> before;
+        for (const XWin& w : MappedWindows()) before.insert(w.id);
+        auto opened = [&] {
+            for (const XWin& w : MappedWindows())
+                if (!before.count(w.id)) return true;
+            return false;
+        };
         return WaitUntil([&] {
-            const size_t before = MappedWindows().size();
+            if (opened()) return true;
             X({"mousemove", std::to_string(x), std::to_string(y), "click", "3"});
-            return WaitUntil([&] { return MappedWindows().size() > before; }, 3000);
-        }, 30000);
+            return WaitUntil(opened, 20000);
+        }, 60000);
     }
 
 };
