@@ -244,9 +244,22 @@ void TAssistant::SetHintDlg(THintDlgOptions* Value) {
 void TAssistant::SetVisible(bool Value) {
     if (Value == FVisible) return;
     FVisible = Value;
-    if (Value == Stage->Showing()) return;
-    if (!Value) HideStage(FFastShowHide);
-    else if (!Director->Actor()->IsEmpty()) ShowStage(FFastShowHide);
+    ++FVisibleWrites;
+    FollowVisible();
+}
+
+// A write of Visible made by a message handled inside a show's or hide's
+// wait finds that step still running and cannot do its own: the stage is
+// still showing during a hide, and a show in progress refuses another. So
+// once a step is over, the step the last write needs is taken after it.
+void TAssistant::FollowVisible() {
+    for (;;) {
+        const unsigned Writes = FVisibleWrites;
+        if (FVisible == Stage->Showing()) return;
+        if (!FVisible) HideStage(FFastShowHide);
+        else if (!Director->Actor()->IsEmpty()) ShowStage(FFastShowHide);
+        if (Writes == FVisibleWrites) return;
+    }
 }
 
 // ---- operations ---------------------------------------------------------------------------
@@ -292,6 +305,7 @@ void TAssistant::ShowStage(bool Fast) {
 void TAssistant::HideStage(bool Fast) {
     if (HidingStage || !Stage->Showing()) return;
     TFlagGuard InProgress(HidingStage);
+    const unsigned Writes = FVisibleWrites;
     Stage->Bulb->SetShown(false);
     if (BalloonOnStage()) AttachedBalloon->SetSuspended(true);
     if (Fast) StopMove();
@@ -304,7 +318,8 @@ void TAssistant::HideStage(bool Fast) {
     AttachedBalloon->SetSuspended(false);
     Stage->SetShowing(false);
     Stage->SetParentWindow(nullptr);
-    FVisible = false;
+    // A write made inside the waits is the newer wish: it stays.
+    if (Writes == FVisibleWrites) FVisible = false;
 }
 
 void TAssistant::UpdateStageParent() {

@@ -154,6 +154,7 @@ private:
     POINT StagePosition() const;
     void PlaceStage(POINT P);
     void RunMove();
+    void FollowVisible();
 
     // relays
     void FrameRelay(vcl::TObject* Sender);
@@ -186,6 +187,9 @@ private:
     std::atomic<bool> FHintBulb{false};
     bool FFastShowHide = false;
     bool FVisible = false;
+    // Counts the writes of Visible, so that a show or hide can tell whether
+    // one came from a message handled inside its wait.
+    unsigned FVisibleWrites = 0;
     std::atomic<BYTE> FMoveStep{8};
     std::atomic<bool> FBlockingMove{false};
     TThreadPriority FPriority = TThreadPriority::tpNormal;

@@ -250,6 +250,54 @@ TEST_F(AssistantTest, HidingWhileAnEndlessAnimationStartsAlwaysReturns) {
     EXPECT_TRUE(Played(Move)) << "the endless animation did start in some rounds";
 }
 
+// Handlers that run inside a show's or hide's wait (a timer here, one write
+// of Visible per tick) and write Visible: the last write wins, and Visible
+// reads what the stage shows, also after a write that came while the step
+// it asks for was still running.
+TEST_F(AssistantTest, WritesOfVisibleInsideAShowOrHideEndInTheStateOfTheLast) {
+    const struct {
+        bool Outer;
+        std::vector<bool> Inside;
+    } Cases[] = {
+        {false, {true}},
+        {false, {true, false}},
+        {false, {true, false, true}},
+        {true, {false}},
+        {true, {false, true}},
+    };
+    ShowWith(StageActor, false);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Outer ? "show" : "hide") + " with " + std::to_string(C.Inside.size()) + " inside");
+        size_t Step = 0;
+        vcl::TTimer Inside(nullptr);
+        Inside.SetEnabled(false);
+        Inside.SetInterval(1);
+        Inside.SetOnTimer([&](vcl::TObject*) {
+            if (Step == C.Inside.size()) return;
+            A->SetVisible(C.Inside[Step++]);
+        });
+        int AllInside = 0;
+        for (int Round = 0; Round < 40; ++Round) {
+            SCOPED_TRACE("round " + std::to_string(Round));
+            A->SetVisible(!C.Outer);
+            ASSERT_EQ(A->GetStageShowing(), !C.Outer);
+            Step = 0;
+            Inside.SetEnabled(true);
+            A->SetVisible(C.Outer);
+            AllInside += Step == C.Inside.size();
+            // Steps the outer call's waits left over run as plain calls.
+            ASSERT_TRUE(PumpUntil([&] { return Step == C.Inside.size(); }));
+            Inside.SetEnabled(false);
+            const bool Last = C.Inside.back();
+            EXPECT_EQ(A->Visible(), Last);
+            EXPECT_EQ(A->GetStageShowing(), Last);
+            EXPECT_EQ(IsWindowVisible(A->Stage->StageWindow()) != FALSE, Last);
+            EXPECT_EQ(A->Director->Active(), Last);
+        }
+        EXPECT_GT(AllInside, 0) << "the timer never ran all its writes inside the outer call";
+    }
+}
+
 TEST_F(AssistantTest, VisibleBeforeAnyLibraryShowsOnceOneIsLoaded) {
     EXPECT_EQ(A->GetStageWidth(), 0);
     EXPECT_EQ(A->GetStageHeight(), 0);

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 using namespace pellumo;
 using namespace pellumo::programs;
@@ -134,6 +133,16 @@ protected:
     static void CloseByMark(Program& fm) {
         ClickAt(FormLeft + 16, FormTop + 8);
         EXPECT_EQ(fm.WaitForExit(20000), 0);
+    }
+
+    // The state icon of the skin: the search sign while a seek runs.
+    QImage StateIcon() const { return OnScreen(147, 69, 158, 80); }
+
+    // The recording's file once it holds more than Bytes, else "".
+    std::string RecordingOver(uintmax_t Bytes) const {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
+            if (e.path().extension() == ".wav" && e.file_size() > Bytes) return e.path();
+        return "";
     }
 
     std::string Registry() const {
@@ -262,10 +271,16 @@ TEST_F(FmProgram, ASeekStopsOnTheNextStationOfTheCard) {
            "\"M4\"=dword:0623a7c0\n\"M5\"=dword:0623a7c0\n\"M6\"=dword:0623a7c0\n\"M7\"=dword:0623a7c0\n"
            "\"M8\"=dword:0623a7c0\n\"M9\"=dword:0623a7c0\n\"LastChannel\"=dword:0623a7c0\n";
     auto fm = StartRadio();
+    // The state icon (the search sign while seeking) and the frequency.
+    const QImage icon = StateIcon(), frequency = OnScreen(193, 55, 263, 83);
+    ASSERT_FALSE(icon.isNull());
     Key("f");
     // The seek handles messages between its steps; a close posted meanwhile
-    // ends the program once the seek has found its station.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // ends the program once the seek has found its station. The close must
+    // not come before the key: it waits until the seek shows or has ended.
+    ASSERT_TRUE(WaitUntil([&] {
+        return StateIcon() != icon || OnScreen(193, 55, 263, 83) != frequency;
+    }, 30000));
     EXPECT_EQ(Send({"WM_CLOSE", "0", "0", "--post"}), "");
     EXPECT_EQ(fm->WaitForExit(30000), 0);
     EXPECT_NE(Registry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << Registry();
@@ -274,7 +289,7 @@ TEST_F(FmProgram, ASeekStopsOnTheNextStationOfTheCard) {
 TEST_F(FmProgram, ARecordingEndsInThePlaylistWhichTheRemoteControlDrives) {
     auto fm = StartRadio();
     ClickAt(FormLeft + 219, FormTop + 104);  // record
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(WaitUntil([&] { return !RecordingOver(8192).empty(); }, 20000));
     ClickAt(FormLeft + 269, FormTop + 104);  // stop: the settings dialog opens on the playlist
     ASSERT_TRUE(WaitUntil([] {
         session::WindowInfo info;
@@ -321,8 +336,10 @@ TEST_F(FmProgram, WithoutTheCardOneMessageAndTheProgramEndsKeepingTheLastChannel
 TEST_F(FmProgram, SigtermEndsTheProgramDuringASeekThatWouldNeverEnd) {
     std::ofstream(Folder + "/card.txt") << pellumo::testing::StandardCardLines;  // no station
     auto fm = StartRadio();
+    const QImage icon = StateIcon();
+    ASSERT_FALSE(icon.isNull());
     Key("f");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // let the seek walk a few steps
+    ASSERT_TRUE(WaitUntil([&] { return StateIcon() != icon; }, 30000)) << "the seek did not begin";
     ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
     EXPECT_EQ(fm->WaitForExit(30000), 0);
     EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
@@ -346,11 +363,7 @@ TEST_F(FmProgram, CtrlCDuringARecordingLeavesAWavFileWhoseHeaderMatchesIt) {
     auto fm = StartRadio();
     ClickAt(FormLeft + 219, FormTop + 104);  // the record button
     std::string wav;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
-            if (e.path().extension() == ".wav" && e.file_size() > 8192) wav = e.path();
-        return !wav.empty();
-    }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !(wav = RecordingOver(8192)).empty(); }, 20000));
     ASSERT_EQ(kill(fm->Pid(), SIGINT), 0);
     EXPECT_EQ(fm->WaitForExit(10000), 0);
     std::ifstream in(wav, std::ios::binary);

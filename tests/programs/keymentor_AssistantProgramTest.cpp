@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,13 +92,24 @@ protected:
         argv.insert(argv.end(), Args.begin(), Args.end());
         RunCommand(argv);
     }
-    // Right-clicks at (x, y) until a new window (the menu) is mapped there.
+    // Right-clicks at (x, y) until a new window (the menu) is mapped. The
+    // panel may be busy for seconds (the tour's start pauses it), so a menu
+    // can open long after its click: the windows are compared with those
+    // before the first click, and a click is repeated only after a long wait,
+    // since a second one would land on the open menu.
     static bool MenuOpensAt(int x, int y) {
+        std::set<std::string> before;
+        for (const XWin& w : MappedWindows()) before.insert(w.id);
+        auto opened = [&] {
+            for (const XWin& w : MappedWindows())
+                if (!before.count(w.id)) return true;
+            return false;
+        };
         return WaitUntil([&] {
-            const size_t before = MappedWindows().size();
+            if (opened()) return true;
             X({"mousemove", std::to_string(x), std::to_string(y), "click", "3"});
-            return WaitUntil([&] { return MappedWindows().size() > before; }, 3000);
-        }, 30000);
+            return WaitUntil(opened, 20000);
+        }, 60000);
     }
 
 };
@@ -153,24 +165,26 @@ TEST_F(KeymentorAssistant, WithoutAnActorHelpModeAndTheMenusStillWork) {
     ASSERT_EQ(RunCommand({"cp", KEYMENTOR_PROGRAM, bare + "/keymentor"}), 0);
     auto panel = StartPanel(bare + "/keymentor");
 
-    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
+    // Posted: the panel may be busy for longer than a sent message waits.
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1", "--post"}), 0);
     EXPECT_TRUE(panel->Running());
     EXPECT_FALSE(Character());
     // The panel's menu opens and closes.
     ASSERT_TRUE(MenuOpensAt(ScreenWidth - 110, 300));
     Screenshot("menu");
     X({"key", "Escape"});
-    ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "0", "--post"}), 0);
     EXPECT_TRUE(panel->Running());
-    EXPECT_EQ(Send({"WM_CLOSE"}), 0);
-    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    EXPECT_EQ(Send({"WM_CLOSE", "--post"}), 0);
+    EXPECT_EQ(panel->WaitForExit(30000), 0);
 }
 
 // The tutorial bubble of a key beside the character opens below it: the
 // character stays on top of the program's other windows.
 TEST_F(KeymentorAssistant, TheCharacterStaysAboveTheTutorialBubble) {
     auto panel = StartPanel(KEYMENTOR_PROGRAM);
-    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
+    // Posted: the panel may be busy for longer than a sent message waits.
+    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1", "--post"}), 0);
     ASSERT_TRUE(WaitUntil([&] { return Character(); }, 20000));
     // xwininfo lists the root's children from the top of the stack down.
     int stage = -1, bubble = -1;
@@ -191,8 +205,8 @@ TEST_F(KeymentorAssistant, TheCharacterStaysAboveTheTutorialBubble) {
     }, 30000));
     Screenshot("bubble");
     EXPECT_LT(stage, bubble) << "the character above the bubble";
-    EXPECT_EQ(Send({"WM_CLOSE"}), 0);
-    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    EXPECT_EQ(Send({"WM_CLOSE", "--post"}), 0);
+    EXPECT_EQ(panel->WaitForExit(30000), 0);
 }
 
 // A cut-short actor.aal beside the program (a broken copy): the error box,

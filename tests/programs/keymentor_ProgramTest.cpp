@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 #include <fstream>
 #include <sstream>
@@ -56,12 +57,16 @@ protected:
     // A picture of the X screen.
     QImage Screenshot() const {
         const std::string path = Folder + "/screen.png";
+        std::remove(path.c_str());  // a failed shot reads as none, not as the last one
         RunCommand({PELLUMO_SHOT, path});
         return QImage(QString::fromStdString(path));
     }
     // A pixel of the panel at the top right, in the panel's own coordinates.
+    // A picture that could not be taken is taken again: black would pass
+    // for a dimmed key.
     QRgb PanelPixel(int x, int y) const {
-        const QImage screen = Screenshot();
+        QImage screen;
+        EXPECT_TRUE(WaitUntil([&] { return !(screen = Screenshot()).isNull(); }, 30000));
         return screen.isNull() ? 0 : screen.pixel(ScreenWidth - 220 + x, y);
     }
     // The tour has begun once a key's name scrolls in the marquee (white on
@@ -157,10 +162,11 @@ TEST_F(KeymentorProgram, KeyAfterTheTourBeganSwitchesToTheCarduloPicture) {
     auto pauseDimmed = [&] { return qBlue(PanelPixel(158, 85)) < 0x50; };
     EXPECT_FALSE(pauseDimmed());
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "3", "17", "--post"}), 0);
-    EXPECT_TRUE(WaitUntil(pauseDimmed, 10000));
+    EXPECT_TRUE(WaitUntil(pauseDimmed, 30000));
     EXPECT_TRUE(panel->Running());
-    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
-    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    // Posted: a sent message gives up when a loaded panel answers late.
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE", "--post"}), 0);
+    EXPECT_EQ(panel->WaitForExit(30000), 0);
 }
 
 TEST_F(KeymentorProgram, ExitFromThePanelsMenuEndsTheProgram) {
