@@ -35,6 +35,31 @@ double CrossingsPerSecond(const std::vector<uint8_t>& wav) {
     return crossings * 44100.0 / static_cast<double>(frames);
 }
 
+// Starts the recorder program on File (with its further arguments) and
+// returns once it says that it records; ALSA's configuration from AlsaConfig
+// when one is given. -1 when it could not start.
+pid_t StartRecorder(const std::string& File, const char* Seconds = nullptr, const std::string& AlsaConfig = "") {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ready[1], STDOUT_FILENO);
+        if (!AlsaConfig.empty()) setenv("ALSA_CONFIG_PATH", AlsaConfig.c_str(), 1);
+        execl(DSHOW_RECORDER, DSHOW_RECORDER, File.c_str(), Seconds, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char said[16] = {};
+    const ssize_t got = child > 0 ? read(ready[0], said, sizeof said - 1) : -1;
+    close(ready[0]);
+    if (child > 0 && got <= 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
 // Python's own reader: channels, sample width, rate, frames.
 std::string PythonWave(const std::string& path) {
     return Capture("python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); print(w.getnchannels(), "
@@ -155,21 +180,9 @@ TEST_F(DshowTest, RecordingIntoAMissingFolderFailsToRun) {
 
 TEST_F(DshowTest, KilledRecorderLeavesAPlayableFile) {
     const std::string file = Path("killed.wav");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(ready[1], STDOUT_FILENO);
-        execl(DSHOW_RECORDER, DSHOW_RECORDER, file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
     // Three seconds into the recording, however long the recorder took to start it.
-    char said[16] = {};
-    const ssize_t got = read(ready[0], said, sizeof said - 1);
-    close(ready[0]);
-    EXPECT_GT(got, 0) << "the recorder did not start";
+    const pid_t child = StartRecorder(file);
+    ASSERT_GT(child, 0) << "the recorder did not start";
     std::this_thread::sleep_for(std::chrono::seconds(3));
     kill(child, SIGKILL);
     int status = 0;
@@ -189,31 +202,18 @@ TEST_F(DshowTest, KilledRecorderLeavesAPlayableFile) {
 TEST_F(DshowTest, ARecordingHoldsEverySampleOnceAlsoAcrossAStall) {
     Card(std::string(fmtest::kDevices) + "station 99.9 sweep\n");  // a 2 s chirp: no shift looks alike
     const std::string file = Path("stalled.wav");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
     const std::string played = Path("played.raw");
     std::ofstream(Path("alsa.conf")) << "pcm.!default { type file slave.pcm \"nowhere\" file \"" << played
                                      << "\" format \"raw\" }\npcm.nowhere { type null }\n";
-    if (child == 0) {
-        dup2(ready[1], STDOUT_FILENO);
-        setenv("ALSA_CONFIG_PATH", Path("alsa.conf").c_str(), 1);
-        execl(DSHOW_RECORDER, DSHOW_RECORDER, file.c_str(), "2", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ready[1]);
-    char said[16] = {};
-    const ssize_t got = read(ready[0], said, sizeof said - 1);
-    close(ready[0]);
-    ASSERT_GT(got, 0) << "the recorder did not start";
+    const pid_t child = StartRecorder(file, "2", Path("alsa.conf"));
+    ASSERT_GT(child, 0) << "the recorder did not start";
     // Stall it once a quarter second is on disk.
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     struct stat st {};
     while ((stat(file.c_str(), &st) != 0 || st.st_size < 44 + 44100 * 4 / 4) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     kill(child, SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the stall itself, not a wait
     kill(child, SIGCONT);
     int status = 0;
     waitpid(child, &status, 0);
