@@ -22,13 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long PeakKiB(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 // Sends a message and waits for its answer: false when none came.
 bool Send(const std::vector<std::string>& args) {
     std::vector<std::string> argv{PELLUMO_SEND, "--class", "TfrmTunerPanel"};
@@ -103,7 +96,7 @@ int main() {
         worst = ms < 0 || worst < 0 ? -1 : std::max(worst, ms);
         std::printf("%-44s answered in %8.1f ms\n", k.page, ms);
     }
-    const long peak = PeakKiB(panel.Pid());
+    const long peak = ProcStatusKiB(panel.Pid(), "VmHWM:");
     Send({"WM_HELPMODE", "1", "0"});
     std::printf("slowest answer %.1f ms (goal below 2000), peak resident %.1f MiB (goal below 100)\n", worst,
                 static_cast<double>(peak) / 1024.0);

@@ -21,13 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long ResidentKiB(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
-
 // User and system time of the process so far, in clock ticks.
 long CpuTicks(int pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -56,7 +49,7 @@ Run Measure(const std::string& exe, const std::string& title, bool tour) {
     if (!WaitUntil([&] { return XWindowGeometry(title, &x, &y, &w, &h); }, 30000)) return run;
     run.startMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    run.rssKiB = ResidentKiB(program.Pid());
+    run.rssKiB = ProcStatusKiB(program.Pid(), "VmRSS:");
     if (tour) {
         // Slide-in, bounce and the pause before the first key: about 4 s.
         std::this_thread::sleep_for(std::chrono::seconds(5));

@@ -202,4 +202,11 @@ bool XWindowGeometry(const std::string& title, int* x, int* y, int* w, int* h, s
     return true;
 }
 
+long ProcStatusKiB(int pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
+    return -1;
+}
+
 }  // namespace pellumo::programs

@@ -95,4 +95,7 @@ void ClickAt(int x, int y);
 // The X window's geometry by its title (xdotool), or false.
 bool XWindowGeometry(const std::string& title, int* x, int* y, int* w, int* h, std::string* xid = nullptr);
 
+// A figure of /proc/PID/status in KiB ("VmRSS:", "VmHWM:"), or -1.
+long ProcStatusKiB(int pid, const std::string& field);
+
 }  // namespace pellumo::programs
