@@ -53,6 +53,19 @@ TEST(AssistantActor, EverySampleAnimationLoads) {
     engine.Reset();
 }
 
+// Loading the file fails with the error of a file that is no actor library,
+// and the actor stays empty.
+void ExpectRefusedAsNoActorLibrary(const std::string& Path) {
+    TAssistantActor actor;
+    try {
+        actor.SetFileName(Path);
+        ADD_FAILURE() << "loaded";
+    } catch (const EActorError& e) {
+        EXPECT_EQ(std::string(e.what()), Path + "\r\nFile is not a valid actor library");
+    }
+    EXPECT_TRUE(actor.IsEmpty());
+}
+
 // A library cut short (a broken download or copy) is refused before the
 // system loader maps pages the file does not have.
 TEST(AssistantActor, ACutShortSampleActorIsRefused) {
@@ -63,14 +76,7 @@ TEST(AssistantActor, ACutShortSampleActorIsRefused) {
     for (size_t length : {size_t(64), size_t(1000), size_t(4096), size_t(20000), whole.size() / 2, size_t(240000)}) {
         SCOPED_TRACE(length);
         std::ofstream(cut, std::ios::binary | std::ios::trunc).write(whole.data(), static_cast<std::streamsize>(length));
-        TAssistantActor actor;
-        try {
-            actor.SetFileName(cut);
-            ADD_FAILURE() << "loaded";
-        } catch (const EActorError& e) {
-            EXPECT_EQ(std::string(e.what()), cut + "\r\nFile is not a valid actor library");
-        }
-        EXPECT_TRUE(actor.IsEmpty());
+        ExpectRefusedAsNoActorLibrary(cut);
     }
     std::filesystem::remove(cut);
 }
@@ -113,13 +119,7 @@ TEST(AssistantActor, AnActorWithADamagedRelocationIsRefused) {
         std::memcpy(bytes.data() + relocations + d.entry * sizeof(Elf64_Rela) + d.field, &d.value, sizeof d.value);
         std::ofstream(damaged, std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        TAssistantActor actor;
-        try {
-            actor.SetFileName(damaged);
-            ADD_FAILURE() << "loaded";
-        } catch (const EActorError& e) {
-            EXPECT_EQ(std::string(e.what()), damaged + "\r\nFile is not a valid actor library");
-        }
+        ExpectRefusedAsNoActorLibrary(damaged);
     }
     std::filesystem::remove(damaged);
 }
