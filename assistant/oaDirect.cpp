@@ -55,12 +55,11 @@ private:
 bool PumpMessage(MSG& Msg) {
     if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
     if (IsDroppedInput(Msg.message)) return false;
-    // A quit belongs to the program's own loop: posted again, it ends the
-    // run once the wait is over.
-    if (Msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(Msg.wParam));
-        return true;
-    }
+    // A quit ends the wait; the queue counts it as taken, so the program's
+    // own loop ends its run once the handler that waited returns. Posted
+    // again it would end every later wait at once, also the waits for the
+    // engine while the program tears down.
+    if (Msg.message == WM_QUIT) return true;
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
     return true;
