@@ -987,7 +987,7 @@ std::pair<std::string, Value> Hive::Decode(const Entry& entry) const {
 }
 
 std::string Hive::NameOf(const Entry& entry) const {
-    return Decode(entry).first;
+    return entry.assigned ? entry.assigned->name : Decode(entry).first;
 }
 
 Value Hive::ValueOf(const Entry& entry) const {
@@ -1071,10 +1071,6 @@ bool Hive::Set(Key& key, const std::string& name, const Value& value) {
     e.assigned = std::make_unique<Entry::Assigned>(Entry::Assigned{name, value});
     AddEntry(key, std::move(e));
     return true;
-}
-
-void Hive::Unset(Key& key, const std::string& name) {
-    if (Entry* e = FindValue(key, name)) e->line = true;
 }
 
 // ---- the file -----------------------------------------------------------------------

@@ -115,9 +115,6 @@ public:
     std::pair<std::string, Value> Decode(const Entry& entry) const;
     // Returns false when the key already holds this value (nothing changes).
     bool Set(Key& key, const std::string& name, const Value& value);
-    // The entry of this name is no value any more; its text stays in the
-    // file (a later line of the file overrides or deletes it).
-    void Unset(Key& key, const std::string& name);
 
     const std::deque<Key>& Keys() const { return FKeys; }
     std::string_view Text(Span span) const {
