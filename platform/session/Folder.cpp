@@ -147,11 +147,13 @@ const FolderState& state() {
 
 // The slot this process holds, for its exit; 0 before it holds one.
 uint32_t heldSlot = 0;
+// Who holds it: a child forked from the holder inherits the exit hook, not the slot.
+pid_t heldBy = 0;
 
 // A clean end takes the slot's lock file away (the socket went before it),
 // so the folder does not grow with every program run.
 void removeSlotLockAtExit() {
-    if (heldSlot != 0) ::unlinkat(state().fd, detail::slotLockName(heldSlot).c_str(), 0);
+    if (heldSlot != 0 && heldBy == ::getpid()) ::unlinkat(state().fd, detail::slotLockName(heldSlot).c_str(), 0);
 }
 
 // Lock files of slots no live process holds, left by killed processes.
@@ -191,6 +193,7 @@ uint32_t claimSlot() {
         // meanwhile may have removed the one this opened.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && detail::sameFile(dir, name, fd)) {
             heldSlot = slot;
+            heldBy = ::getpid();
             std::atexit(removeSlotLockAtExit);
             removeStaleSlotLocks(dir, slot);
             return slot;

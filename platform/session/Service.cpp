@@ -50,6 +50,8 @@ struct Service {
     bool stopping = false;
     // For the exit handler, which must not take the lock: the socket to remove.
     std::atomic<uint32_t> servedSlot{0};
+    // The serving process: a forked child inherits the exit hook, not the socket.
+    pid_t servedBy = 0;
     int dirFd = -1;
 };
 
@@ -216,6 +218,7 @@ void removeStaleSockets(int dir, const std::set<uint32_t>& slots, uint32_t ownSl
 // A clean exit takes the socket away; other processes then find no stale one.
 void removeSocketAtExit() {
     Service& s = service();
+    if (s.servedBy != ::getpid()) return;
     const uint32_t slot = s.servedSlot.exchange(0);
     if (slot != 0) ::unlinkat(s.dirFd, detail::socketName(slot).c_str(), 0);
 }
@@ -381,6 +384,7 @@ void serve(LocalHost host) {
     s.stopping = false;
     s.dirFd = dir;
     s.servedSlot = slot;
+    s.servedBy = ::getpid();
     static const bool exitHook = std::atexit(removeSocketAtExit) == 0;
     (void)exitHook;
     s.thread = std::thread(runService, fd, wake, slot);
