@@ -99,19 +99,27 @@ void DecodeImage(const std::vector<uint8_t>& File, uint32_t Offset, uint32_t Siz
     }
 }
 
-// The file's largest image (the most colours among equals).
+// The file's largest bitmap image (the most colours among equals). Images
+// stored compressed (PNG, usually the 256-pixel one) are passed over: the
+// file's other images still serve.
 void DecodeIconFile(const std::vector<uint8_t>& File, Surface& Pixels) {
     if (File.size() < kFileHeader || U16(File, 0) != 0 || U16(File, 2) != 1) NotAnIcon();
     const size_t count = U16(File, 4);
     if (count == 0 || kFileHeader + count * kEntry > File.size()) NotAnIcon();
-    size_t best = 0;
+    const auto compressed = [&](size_t i) {
+        const uint32_t at = U32(File, kFileHeader + i * kEntry + 12);
+        return static_cast<uint64_t>(at) + 4 <= File.size() && File[at] == 0x89 && File[at + 1] == 'P' &&
+               File[at + 2] == 'N' && File[at + 3] == 'G';
+    };
     const auto area = [&](size_t i) {
         const size_t e = kFileHeader + i * kEntry;
         const int w = File[e] ? File[e] : 256, h = File[e + 1] ? File[e + 1] : 256;
         return std::make_pair(w * h, static_cast<int>(U16(File, e + 6)));
     };
-    for (size_t i = 1; i < count; ++i)
-        if (area(i) > area(best)) best = i;
+    size_t best = count;
+    for (size_t i = 0; i < count; ++i)
+        if (!compressed(i) && (best == count || area(i) > area(best))) best = i;
+    if (best == count) NotAnIcon();
     const size_t e = kFileHeader + best * kEntry;
     DecodeImage(File, U32(File, e + 12), U32(File, e + 8), Pixels);
 }
