@@ -16,15 +16,6 @@ constexpr UINT StepFlags = SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;  // 
 
 bool OnMainThread() { return GetCurrentThreadId() == MainThreadID; }
 
-class TMoveLockGuard {
-public:
-    explicit TMoveLockGuard(CRITICAL_SECTION* Lock) : FLock(Lock) { EnterCriticalSection(FLock); }
-    ~TMoveLockGuard() { LeaveCriticalSection(FLock); }
-
-private:
-    CRITICAL_SECTION* FLock;
-};
-
 // Resets a flag when the scope ends, also through an exception.
 class TFlagGuard {
 public:
@@ -350,7 +341,7 @@ void TAssistant::PlaceStage(POINT P) {
 bool TAssistant::InBlockingMove() const { return IsMoving() && WaitForSingleObject(MoverDone, 0) == WAIT_OBJECT_0; }
 
 void TAssistant::MoveTo(int X, int Y) {
-    TMoveLockGuard Guard(&MoveLock);
+    TCriticalSectionGuard Guard(&MoveLock);
     Target = POINT{X, Y};
     if (IsMoving() && !Stopping) {
         const BYTE K = Director->DirectionKind(GroupMoves, StagePosition(), Target);
@@ -414,7 +405,7 @@ bool TAssistant::BeginMove() {
     {
         // Counted, aimed and its kind chosen in one step, so that a MoveTo
         // on another thread sees either no move or this one whole.
-        TMoveLockGuard Guard(&MoveLock);
+        TCriticalSectionGuard Guard(&MoveLock);
         ++MoveCounter;
         MoverPending = false;
         To = Destination;
@@ -441,7 +432,7 @@ bool TAssistant::StepMove(int StepX, int StepY) {
     bool Result;
     bool WasStopping;
     {
-        TMoveLockGuard Guard(&MoveLock);
+        TCriticalSectionGuard Guard(&MoveLock);
         WasStopping = Stopping;
         if (WasStopping) {
             New = Destination;
@@ -487,7 +478,7 @@ void TAssistant::StopMove() {
     if (InBlockingMove() || GetCurrentThreadId() == MoverThreadID) {
         // A move on this very thread cannot be waited for: its next step
         // ends it where the stage stands now.
-        TMoveLockGuard Guard(&MoveLock);
+        TCriticalSectionGuard Guard(&MoveLock);
         Destination = StagePosition();
         return;
     }

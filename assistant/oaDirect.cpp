@@ -37,17 +37,6 @@ private:
     TAssistantDirector* FDirector;
 };
 
-class TStartGuard {
-public:
-    explicit TStartGuard(CRITICAL_SECTION* Lock) : FLock(Lock) { EnterCriticalSection(FLock); }
-    ~TStartGuard() { LeaveCriticalSection(FLock); }
-    TStartGuard(const TStartGuard&) = delete;
-    TStartGuard& operator=(const TStartGuard&) = delete;
-
-private:
-    CRITICAL_SECTION* FLock;
-};
-
 }  // namespace
 
 // ---- waiting with messages ----------------------------------------------------
@@ -246,7 +235,7 @@ TAssistantDirector::~TAssistantDirector() {
 void TAssistantDirector::Shutdown() {
     {
         // Never released; a start under way ends before the engine goes.
-        TStartGuard Guard(&FStartLock);
+        TCriticalSectionGuard Guard(&FStartLock);
         Hold();
     }
     FEngine->Shutdown();
@@ -282,7 +271,7 @@ void TAssistantDirector::Activate() {
 void TAssistantDirector::Deactivate() {
     ResetEvent(FWakeEvent);
     {
-        TStartGuard Guard(&FStartLock);
+        TCriticalSectionGuard Guard(&FStartLock);
         FQueue->SetEnabled(false);
         FQueue->Clear();
         FEngine->SetPlaying(false);
@@ -312,7 +301,7 @@ void TAssistantDirector::Cancel(Cardinal RequestID) {
     if (RequestID == 0) return;
     bool WasCurrent;
     {
-        TStartGuard Guard(&FStartLock);
+        TCriticalSectionGuard Guard(&FStartLock);
         WasCurrent = RequestID == FCurrent;
         if (WasCurrent) FEngine->SetPlaying(false);
         else FQueue->Remove(RequestID);
@@ -325,7 +314,7 @@ void TAssistantDirector::Cancel(Cardinal RequestID) {
 void TAssistantDirector::StopAll(bool Forget) {
     THold Held(this);
     {
-        TStartGuard Guard(&FStartLock);
+        TCriticalSectionGuard Guard(&FStartLock);
         FQueue->Clear();
         if (FCurrent == 0) return;
         FEngine->SetPlaying(false);
@@ -439,7 +428,7 @@ void TAssistantDirector::Execute() {
             if (IsIdleRequest(FCurrent)) FEngine->SetPlaying(false);
             WaitForSingleObject(FEngineIdleEvent, INFINITE);
             {
-                TStartGuard Guard(&FStartLock);
+                TCriticalSectionGuard Guard(&FStartLock);
                 if (FQueue->Enabled() && FHoldCount == 0) ProcessNext();
             }
             if (FCurrent == 0 || !IsIdleRequest(FCurrent)) WaitForSingleObject(FEngineIdleEvent, INFINITE);
