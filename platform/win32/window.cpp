@@ -795,7 +795,8 @@ BOOL ShowWindowAsync(HWND hwnd, int cmd) {
     if (!w) return FALSE;
     bool wasVisible;
     {
-        // Record the effect at once, so the caller reads it back right away.
+        // The answer is the state before the call; the show itself happens on
+        // the GUI thread, in the order of the calls.
         std::lock_guard<std::mutex> guard(CoreLock());
         wasVisible = w->visible;
     }
