@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sanitizer and fuzzing runs, built with clang beside the normal build:
-#   build-asan  decoder and parser tests and a program's exit under
-#               AddressSanitizer and UBSan, and
+#   build-asan  decoder and parser tests, a program's exit and the
+#               DirectShow stand-in under AddressSanitizer and UBSan, and
 #               the libFuzzer targets (same sanitizers), each run for
 #               FUZZ_SECONDS (10 by default)
 #   build-tsan  engine and director tests, and the assistant component with
@@ -41,6 +41,10 @@ UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_assistant_component
 echo "== AddressSanitizer and UBSan: the form reader over outside data (balloon options)"
 cmake --build build-asan -j"$jobs" --target test_balloon_options
 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_balloon_options
+
+echo "== AddressSanitizer and UBSan: the DirectShow stand-in, the simulated card, recording and playback"
+cmake --build build-asan -j"$jobs" --target test_dshow
+UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_dshow
 
 echo "== ThreadSanitizer: engine and director"
 configure build-tsan -DPELLUMO_SANITIZE=thread

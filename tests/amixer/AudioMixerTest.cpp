@@ -2,6 +2,7 @@
 // change events on the GUI thread, also for another program's change.
 #include "amixer/AMixer.h"
 #include "win32/window.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,15 @@ class AudioMixerTest : public ::testing::Test {
 protected:
     // The session folder is the process's for its whole life, as in a program.
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/pellumo-amixer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FFolder = pattern;
-        setenv("PELLUMO_DESKTOP", FFolder.c_str(), 1);
+        world = new pellumo::testing::TestWorld("amixer");
+        world->MakeDesktop();
+        FFolder = world->Desktop();
         pellumo::win32::InitGuiThread();
     }
-    static void TearDownTestSuite() { fs::remove_all(FFolder); }
+    static void TearDownTestSuite() {
+        delete world;
+        world = nullptr;
+    }
 
     void SetUp() override {
         setenv("PELLUMO_MIXER", "session", 1);
@@ -44,6 +47,7 @@ protected:
         return done();
     }
 
+    static inline pellumo::testing::TestWorld* world = nullptr;
     static std::string FFolder;
 };
 

@@ -2,7 +2,7 @@
 // device, PELLUMO_MIXER=none (or a choice the layer does not know) leaves none.
 #include "amixer/MMSystem.h"
 #include "amixer/MixerDevice.h"
-#include "support/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
 // pellumo-mixer as a user meets it: its answers, its complaints and its exit codes.
+#include "tests/support/TestWorld.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,13 +29,6 @@ std::string Slurp(const std::string& path) {
 
 class MixerTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pellumo-mixer-tool-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FDir = pattern;
-    }
-    void TearDown() override { fs::remove_all(FDir); }
-
     // The tool with the session folder given; arguments are plain words.
     ToolRun Tool(const std::string& args, const std::string& desktop) const {
         const std::string command = "PELLUMO_DESKTOP='" + desktop + "' " + MIXER_TOOL + " " + args + " >'" + FDir +
@@ -42,7 +37,8 @@ protected:
         return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(FDir + "/out"), Slurp(FDir + "/err")};
     }
     std::string Desktop() const { return FDir + "/desktop"; }
-    std::string FDir;
+    pellumo::testing::TempFolder FTemp{"mixer-tool"};
+    std::string FDir = FTemp.Path();
 };
 
 TEST_F(MixerTool, SetsAndReadsTheMasterLine) {

@@ -1,5 +1,6 @@
 // The session mixer's state file and its change reports between programs.
 #include "amixer/MixerDevice.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,10 @@ namespace {
 
 class SessionMixerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pellumo-mixer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        FFolder = pattern;
-    }
-    void TearDown() override { fs::remove_all(FFolder); }
-
     void writeRaw(const std::string& text) { std::ofstream(FFolder + "/mixer") << text; }
 
-    std::string FFolder;
+    pellumo::testing::TempFolder FTemp{"mixer"};
+    std::string FFolder = FTemp.Path();
 };
 
 // Collects the listener's reports from the watcher thread.

@@ -8,19 +8,12 @@
 #include <iterator>
 
 void DshowTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellumo-dshow-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    FDir = pattern;
-    setenv("PELLUMO_DESKTOP", Path("desktop").c_str(), 1);
-    setenv("PELLUMO_REGISTRY", Path("registry.reg").c_str(), 1);
-    setenv("PELLUMO_MESSAGEBOX_LOG", Path("messages.log").c_str(), 1);
+    FWorld = std::make_unique<pellumo::testing::TestWorld>("dshow");
+    FDir = FWorld->Folder();
     fmtest::UseBuiltInCard();
 }
 
-void DshowTest::TearDown() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FDir, ignored);
-}
+void DshowTest::TearDown() { FWorld.reset(); }
 
 std::string Capture(const std::string& command) {
     std::string output;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "FmGraph.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ protected:
     void TearDown() override;
     std::string Path(const std::string& name) const { return FDir + "/" + name; }
     void Card(const std::string& text) { fmtest::UseCard(FDir, text); }
+    std::unique_ptr<pellumo::testing::TestWorld> FWorld;
     std::string FDir;
 };
 

@@ -247,9 +247,8 @@ TEST(LabelLook, FmFitsItsFourteenPixels) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    char pattern[] = "/tmp/pellumo-fmlook-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    Root = pattern;
+    pellumo::testing::TestWorld world("fmlook");
+    Root = world.Folder();
     int result = 1;
     {
         pellumo::programs::XvfbScreen screen("1024x768x24");
@@ -258,10 +257,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        const std::string desktop = Root + "/desktop";
-        fs::create_directories(desktop);
-        fs::permissions(desktop, fs::perms::owner_all, fs::perm_options::replace);
-        setenv("PELLUMO_DESKTOP", desktop.c_str(), 1);
+        world.MakeDesktop();
         setenv("PELLUMO_MIXER", "session", 1);
         setenv("HOME", (Root + "/home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (Root + "/config").c_str(), 1);
@@ -270,6 +266,5 @@ int main(int argc, char** argv) {
         Application->Initialize();
         result = RUN_ALL_TESTS();
     }
-    fs::remove_all(Root);
     return result;
 }

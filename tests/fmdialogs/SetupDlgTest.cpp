@@ -447,20 +447,14 @@ TEST_F(SetupDlgTest, AboutBoxClosesOnOk) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    char pattern[] = "/tmp/pellumo-fmdialogs-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    Root = pattern;
-    const std::string desktop = Root + "/desktop";
-    fs::create_directories(desktop);
-    fs::permissions(desktop, fs::perms::owner_all, fs::perm_options::replace);
-    setenv("PELLUMO_DESKTOP", desktop.c_str(), 1);
+    pellumo::testing::TestWorld world("fmdialogs");
+    world.MakeDesktop();
+    Root = world.Folder();
     setenv("PELLUMO_MIXER", "session", 1);
     setenv("HOME", (Root + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (Root + "/config").c_str(), 1);
     if (!Application) Application = new TApplication(nullptr);
     Application->Initialize();
     Application->SetTitle("Pellumo FM Radio");
-    const int result = RUN_ALL_TESTS();
-    fs::remove_all(Root);
-    return result;
+    return RUN_ALL_TESTS();
 }

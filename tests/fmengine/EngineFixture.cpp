@@ -2,6 +2,7 @@
 
 #include "vcl/Forms.h"
 #include "tests/support/Pump.h"
+#include "tests/support/RadioEngine.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -57,20 +58,12 @@ void EngineTest::TearDown() {
 }
 
 void EngineTest::UseCard(const std::string& text) {
-    const std::string path = FolderOf("card") + "/card.txt";
-    std::ofstream(path) << text;
-    setenv("PELLUMO_CARD", path.c_str(), 1);
-    pellumo::dshow::ReloadCard();
-    ASSERT_EQ(pellumo::dshow::CardError(), "");
+    ASSERT_EQ(pellumo::testing::UseCardFile(FolderOf("card") + "/card.txt", text), "");
 }
 
 void EngineTest::UseStandardCard(const std::string& extra) { UseCard(std::string(StandardCardLines) + extra); }
 
-void EngineTest::CreateEngine() {
-    TheMainInfo = new TMainInfo(Owner);
-    FMCaptureInfo = new TFMCaptureInfo(Owner);
-    FMCaptureInfo->SetFileName("");
-}
+void EngineTest::CreateEngine() { pellumo::testing::CreateRadioEngine(Owner); }
 
 void EngineTest::BringUpRadio(uint32_t at) {
     if (!TheMainInfo) CreateEngine();
@@ -82,16 +75,7 @@ void EngineTest::BringUpRadio(uint32_t at) {
     }
 }
 
-void EngineTest::DestroyEngine() {
-    if (FMCaptureInfo) {
-        FMCaptureInfo->Stop();
-        if (FMCaptureInfo->FGraph->Active()) FMCaptureInfo->FGraph->SetActive(false);
-    }
-    delete FMCaptureInfo;
-    FMCaptureInfo = nullptr;
-    delete TheMainInfo;
-    TheMainInfo = nullptr;
-}
+void EngineTest::DestroyEngine() { pellumo::testing::DestroyRadioEngine(); }
 
 std::vector<std::string> EngineTest::TakeBoxTexts() {
     const std::string path = std::getenv("PELLUMO_MESSAGEBOX_LOG");

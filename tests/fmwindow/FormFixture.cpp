@@ -7,6 +7,7 @@
 #include "vcl/Forms.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/Pump.h"
+#include "tests/support/RadioEngine.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -52,11 +53,7 @@ void FormTest::TearDown() {
 }
 
 void FormTest::UseCard(const std::string& extra) {
-    const std::string path = Folder + "/card.txt";
-    std::ofstream(path) << StandardCardLines << extra;
-    setenv("PELLUMO_CARD", path.c_str(), 1);
-    pellumo::dshow::ReloadCard();
-    ASSERT_EQ(pellumo::dshow::CardError(), "");
+    ASSERT_EQ(pellumo::testing::UseCardFile(Folder + "/card.txt", StandardCardLines + extra), "");
 }
 
 void FormTest::WriteRegistry(const std::string& settingsLines) {

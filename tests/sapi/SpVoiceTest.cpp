@@ -3,7 +3,7 @@
 // so every sample played is appended to one file.
 #include "sapi/SpeechEngine.h"
 #include "sapi/SpeechLib.h"
-#include "support/TestWorld.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 

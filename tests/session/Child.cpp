@@ -125,15 +125,4 @@ Result run(const std::vector<std::string>& argv, const std::vector<std::string>&
     return result;
 }
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/pellumo-session-test-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-    FPath = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-}
-
 }  // namespace sessiontest

@@ -2,6 +2,8 @@
 // read through a pipe, killed (SIGKILL) and reaped when the test is done.
 #pragma once
 
+#include "tests/support/TestWorld.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -39,14 +41,10 @@ struct Result {
 Result run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 // A fresh private folder under /tmp, removed with all its contents at the end.
-class TempDir {
+class TempDir : public pellumo::testing::TempFolder {
 public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return FPath; }
-
-private:
-    std::string FPath;
+    TempDir() : TempFolder("session-test") {}
+    const std::string& path() const { return Path(); }
 };
 
 }  // namespace sessiontest

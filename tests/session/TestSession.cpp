@@ -11,17 +11,14 @@ std::string root;
 }
 
 void PrivateWorld::SetUp() {
-    FDir = new TempDir;
-    root = FDir->path();
-    ::setenv("PELLUMO_DESKTOP", (root + "/desktop").c_str(), 1);
-    ::setenv("PELLUMO_REGISTRY", (root + "/registry.reg").c_str(), 1);
+    FWorld = new pellumo::testing::TestWorld("session-test");
+    root = FWorld->Folder();
     ::setenv("PELLUMO_CARD", (root + "/card").c_str(), 1);
-    ::setenv("PELLUMO_MESSAGEBOX_LOG", (root + "/messagebox.log").c_str(), 1);
 }
 
 void PrivateWorld::TearDown() {
-    delete FDir;
-    FDir = nullptr;
+    delete FWorld;
+    FWorld = nullptr;
 }
 
 std::string PrivateWorld::desktop() { return root + "/desktop"; }

@@ -16,7 +16,7 @@ public:
     static std::string desktop();
 
 private:
-    TempDir* FDir = nullptr;
+    pellumo::testing::TestWorld* FWorld = nullptr;
 };
 
 std::string readFile(const std::string& path);

@@ -1,39 +1,46 @@
-// What many test programs share: a private world for the test process (a
-// temporary folder holding the session folder, the registry file and the
-// message-box log, named through the environment before anything opens
-// them, and removed at the end), and the card the radio looks for.
+// What many test programs share: temporary folders, and a private world for
+// the test process (a temporary folder holding the session folder, the
+// registry file and the message-box log, named through the environment
+// before anything opens them, and removed at the end); and the card the
+// radio looks for.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace pellumo::testing {
 
+// A folder /tmp/pellumo-NAME-XXXXXX of the test's own, removed with all it
+// holds at the end.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+// PELLUMO_DESKTOP, PELLUMO_REGISTRY and PELLUMO_MESSAGEBOX_LOG name places in
+// a temporary folder; the session folder itself is made by whoever opens the
+// session first, unless MakeDesktop makes it now.
 class TestWorld {
 public:
-    // The folder is /tmp/pellumo-NAME-XXXXXX.
-    explicit TestWorld(const std::string& name) {
-        std::string pattern = "/tmp/pellumo-" + name + "-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder for the tests");
-        FFolder = pattern;
-        ::setenv("PELLUMO_DESKTOP", (FFolder + "/desktop").c_str(), 1);
-        ::setenv("PELLUMO_REGISTRY", (FFolder + "/registry.reg").c_str(), 1);
-        ::setenv("PELLUMO_MESSAGEBOX_LOG", MessageBoxLog().c_str(), 1);
-    }
-    ~TestWorld() {
-        std::error_code ignored;
-        std::filesystem::remove_all(FFolder, ignored);
-    }
+    explicit TestWorld(const std::string& name);
     TestWorld(const TestWorld&) = delete;
     TestWorld& operator=(const TestWorld&) = delete;
 
-    const std::string& Folder() const { return FFolder; }
-    std::string MessageBoxLog() const { return FFolder + "/messagebox.log"; }
+    const std::string& Folder() const { return FFolder.Path(); }
+    std::string Desktop() const { return Folder() + "/desktop"; }
+    std::string MessageBoxLog() const { return Folder() + "/messagebox.log"; }
+    // Makes the session folder, private to the user as the session makes it.
+    void MakeDesktop() const;
 
 private:
-    std::string FFolder;
+    TempFolder FFolder;
 };
 
 // The devices of a Pellumo Malvora card as the radio searches them, and its band.

@@ -5,6 +5,7 @@
 #include "vcl/StdCtrls.h"
 #include "win32/driver/RecordingDriver.h"
 #include "win32/window.h"
+#include "tests/support/TestWorld.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -197,14 +198,9 @@ TEST_F(Forms, AnAutoSizedLabelIsAsLargeAsItsTextAndPaintsItsColour) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    char pattern[] = "/tmp/pellumo-vcl-test-XXXXXX";
-    folder = ::mkdtemp(pattern);
-    ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
-    ::setenv("PELLUMO_REGISTRY", (folder + "/registry.reg").c_str(), 1);
-    ::setenv("PELLUMO_MESSAGEBOX_LOG", LogFile().c_str(), 1);
+    pellumo::testing::TestWorld world("vcl-test");
+    folder = world.Folder();
     InstallDriver(std::make_unique<RecordingDriver>());
     Application->Initialize();
-    const int rc = RUN_ALL_TESTS();
-    std::system(("rm -rf '" + folder + "'").c_str());
-    return rc;
+    return RUN_ALL_TESTS();
 }

@@ -1,18 +1,17 @@
 // The radio's engine on the simulated card in a private world (registry
-// file, message-box log, card file, record folder), shared by the dialog
-// tests: one folder per test below Root.
+// file, message-box log, card file, record folder), for tests of the
+// radio's dialogs: one folder per test below Root.
 #pragma once
 
-#include "dshow/Card.h"
 #include "fm/engine/CaptureInfo.h"
 #include "fm/engine/MainInfo.h"
+#include "tests/support/RadioEngine.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 class RadioWorld : public ::testing::Test {
@@ -23,25 +22,16 @@ protected:
         std::filesystem::create_directories(Dir + "/records");
         setenv("PELLUMO_REGISTRY", (Dir + "/registry.reg").c_str(), 1);
         setenv("PELLUMO_MESSAGEBOX_LOG", (Dir + "/boxes.log").c_str(), 1);
-        std::ofstream(Dir + "/card.txt") << pellumo::testing::StandardCardLines;
-        setenv("PELLUMO_CARD", (Dir + "/card.txt").c_str(), 1);
-        pellumo::dshow::ReloadCard();
+        pellumo::testing::UseCardFile(Dir + "/card.txt", pellumo::testing::StandardCardLines);
         Owner = new vcl::TComponent(nullptr);
-        TheMainInfo = new TMainInfo(Owner);
+        pellumo::testing::CreateRadioEngine(Owner);
         TheMainInfo->FAudioPath = Dir + "/records/";
-        FMCaptureInfo = new TFMCaptureInfo(Owner);
-        FMCaptureInfo->SetFileName("");
         ASSERT_TRUE(FMCaptureInfo->FindDevices());
         ASSERT_TRUE(FMCaptureInfo->StartFM());
     }
 
     void StopRadio() {
-        FMCaptureInfo->Stop();
-        if (FMCaptureInfo->FGraph->Active()) FMCaptureInfo->FGraph->SetActive(false);
-        delete FMCaptureInfo;
-        FMCaptureInfo = nullptr;
-        delete TheMainInfo;
-        TheMainInfo = nullptr;
+        pellumo::testing::DestroyRadioEngine();
         delete Owner;
         Owner = nullptr;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "session/Session.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,12 @@ private:
     std::string FDisplay;
 };
 
-// Private folders and files, set in the environment of this process and
-// every program it starts; removed at the end.
-class PrivateWorld {
+// The test world, set in the environment of this process and every program
+// it starts, with the session folder made and no card; removed at the end.
+class PrivateWorld : public pellumo::testing::TestWorld {
 public:
     PrivateWorld();
-    ~PrivateWorld();
-    const std::string& Folder() const { return FFolder; }
-    std::string MessageBoxLog() const { return FFolder + "/messagebox.log"; }
     std::string ReadMessageBoxLog() const;
-
-private:
-    std::string FFolder;
 };
 
 // A suite of whole-program tests: one screen and one session for the suite

@@ -1,5 +1,6 @@
 // GetVersionExA, WinExec and MessageBoxA as the programs see them.
 #include "win32/Windows.h"
+#include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,8 @@ void writeFile(const fs::path& p, const std::string& text, fs::perms perms) {
 
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pellumo-winapi-XXXXXX";
-        FRoot = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(FRoot); }
-    fs::path FRoot;
+    pellumo::testing::TempFolder FFolder{"winapi"};
+    fs::path FRoot = FFolder.Path();
 };
 
 // ---- GetVersionExA ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 // TRegistry and the hive file behind it, in a private folder per test.
 #include "vcl/Registry.h"
 #include "tests/support/RegistryExport.h"
+#include "tests/support/TestWorld.h"
 #include "win32/registryfile.h"
 #include "win32/registry.h"
 
@@ -54,8 +55,6 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pellumo-registry-XXXXXX";
-        FRoot = mkdtemp(pattern);
         FFile = FRoot / "config" / "pellumo" / "registry.reg";
         setenv("PELLUMO_REGISTRY", FFile.c_str(), 1);
         setenv("HOME", (FRoot / "home").c_str(), 1);
@@ -64,10 +63,11 @@ protected:
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(FFile.parent_path(), fs::perms::owner_all, ignored);
-        fs::remove_all(FRoot, ignored);
     }
 
-    fs::path FRoot, FFile;
+    pellumo::testing::TempFolder FFolder{"registry"};
+    fs::path FRoot = FFolder.Path();
+    fs::path FFile;
 };
 
 TEST_F(RegistryTest, ValuesOfBothTypesSurviveTheFile) {

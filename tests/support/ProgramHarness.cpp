@@ -1,4 +1,4 @@
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <chrono>
 #include <csignal>
@@ -8,7 +8,6 @@
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -89,17 +88,10 @@ XvfbScreen::~XvfbScreen() {
     }
 }
 
-PrivateWorld::PrivateWorld() {
-    char pattern[] = "/tmp/pellumo-program-test-XXXXXX";
-    FFolder = ::mkdtemp(pattern);
-    ::mkdir((FFolder + "/desktop").c_str(), 0700);
-    ::setenv("PELLUMO_DESKTOP", (FFolder + "/desktop").c_str(), 1);
-    ::setenv("PELLUMO_REGISTRY", (FFolder + "/registry.reg").c_str(), 1);
-    ::setenv("PELLUMO_MESSAGEBOX_LOG", MessageBoxLog().c_str(), 1);
+PrivateWorld::PrivateWorld() : TestWorld("program-test") {
+    MakeDesktop();
     ::setenv("PELLUMO_CARD", "none", 1);
 }
-
-PrivateWorld::~PrivateWorld() { RunCommand({"rm", "-rf", FFolder}); }
 
 std::string PrivateWorld::ReadMessageBoxLog() const {
     std::ifstream in(MessageBoxLog());
