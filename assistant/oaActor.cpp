@@ -113,10 +113,10 @@ bool CheckActorInfo(const BYTE* Record, size_t Size) {
     if (Size < Animations + size_t(Count) * AnimationSize) return false;
     const WORD Width = WordAt(Record + FrameWidth), Height = WordAt(Record + FrameHeight);
     if (Width == 0 || Height == 0 || Width > MaxFrameSide || Height > MaxFrameSide) return false;
-    const WORD Entries = WordAt(Record + Palette + 2);
+    const WORD Entries = WordAt(Record + Palette + PaletteEntryCount);
     if (Entries == 0 || Entries > 256) return false;
     for (WORD i = 0; i < Count; ++i) {
-        if (Record[Animations + size_t(i) * AnimationSize] > 50) return false;
+        if (Record[Animations + size_t(i) * AnimationSize] > MaxNameLength) return false;
     }
     return true;
 }
@@ -211,8 +211,8 @@ const BYTE* TAssistantActor::GetPaletteData() const { return FInfo ? FInfo + Act
 
 const TActorAnimation* TAssistantActor::GetAnimation(WORD Index) const {
     if (FInfo == nullptr || Index == 0 || Index > GetAnimationCount()) return nullptr;
-    // Animation i starts at 992 + 66 x i.
-    return reinterpret_cast<const TActorAnimation*>(FInfo + 992 + size_t(ActorLayout::AnimationSize) * Index);
+    using namespace ActorLayout;
+    return reinterpret_cast<const TActorAnimation*>(FInfo + Animations + AnimationSize * (size_t(Index) - 1));
 }
 
 WORD TAssistantActor::PickAnimation(BYTE Kind, WORD N) const {

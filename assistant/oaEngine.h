@@ -46,15 +46,33 @@ private:
     PALETTEENTRY FPalette[256] = {};
 };
 
+// A branch taken at the end of a frame with Percent chance, to frame Target.
 struct TFrameBranch {
     BYTE Percent;
     BYTE Target;
 };
 
+// Where a frame goes when the animation is left (Flag 0: to the next frame).
 struct TFrameExit {
     BYTE Flag;
     BYTE Target;
 };
+
+// Byte layout of a decompressed animation: the frame count, then one table
+// per frame field (all sounds, all durations, all branch sets, all exits),
+// then the strip of frames side by side, one byte per pixel.
+namespace AnimationLayout {
+inline constexpr size_t FrameCountSize = 4;  // a 32-bit count, 1 to MaxFrames
+inline constexpr size_t MaxFrames = 256;
+inline constexpr size_t BranchesPerFrame = 4;
+inline constexpr size_t SoundSize = sizeof(WORD);  // a sound resource, 0 for none
+inline constexpr size_t DurationSize = sizeof(BYTE);  // hundredths of a second at speed 100
+inline constexpr size_t BranchSetSize = BranchesPerFrame * sizeof(TFrameBranch);
+inline constexpr size_t ExitSize = sizeof(TFrameExit);
+// The table bytes of one frame: 13.
+inline constexpr size_t FrameRecordSize = SoundSize + DurationSize + BranchSetSize + ExitSize;
+}  // namespace AnimationLayout
+static_assert(AnimationLayout::FrameRecordSize == 13, "the tables hold 13 bytes per frame");
 
 // Created suspended: its owner starts it (Start) once the object is whole,
 // as the class library does after construction.
@@ -111,11 +129,11 @@ protected:
     int FWidth = 0;
     int FHeight = 0;
     TLzrwOutput FStream;
-    HRGN FRegions[256] = {};
-    BYTE FDurations[256] = {};
-    TFrameBranch FBranches[256][4] = {};
-    TFrameExit FExitBranches[256] = {};
-    WORD FSounds[256] = {};
+    HRGN FRegions[AnimationLayout::MaxFrames] = {};
+    BYTE FDurations[AnimationLayout::MaxFrames] = {};
+    TFrameBranch FBranches[AnimationLayout::MaxFrames][AnimationLayout::BranchesPerFrame] = {};
+    TFrameExit FExitBranches[AnimationLayout::MaxFrames] = {};
+    WORD FSounds[AnimationLayout::MaxFrames] = {};
     WORD FAnimation = 0;
     BYTE FTransparentIndex = 0;
     bool FLeaving = false;
