@@ -73,6 +73,18 @@ std::mutex& FaultHandlersLock() {
     return Lock;
 }
 
+// Holds the actor's lock for the life of the scope.
+class TLocked {
+public:
+    explicit TLocked(CRITICAL_SECTION* Lock) : FLock(Lock) { EnterCriticalSection(FLock); }
+    ~TLocked() { LeaveCriticalSection(FLock); }
+    TLocked(const TLocked&) = delete;
+    TLocked& operator=(const TLocked&) = delete;
+
+private:
+    CRITICAL_SECTION* FLock;
+};
+
 // Calls GetActorInfo; false when it faulted, with the library refused.
 bool CallGetActorInfo(TGetActorInfo GetActorInfo, const void** Record) {
     std::lock_guard<std::mutex> Guard(FaultHandlersLock());
@@ -201,12 +213,18 @@ void TAssistantActor::Close() {
     Unlock();
 }
 
-WORD TAssistantActor::ReadWordAt(size_t Offset) const { return FInfo ? WordAt(FInfo + Offset) : 0; }
+WORD TAssistantActor::ReadWordAt(size_t Offset) const {
+    TLocked Guard(&FLock);
+    return FInfo ? WordAt(FInfo + Offset) : 0;
+}
 
 WORD TAssistantActor::GetAnimationCount() const { return ReadWordAt(ActorLayout::AnimationCount); }
 WORD TAssistantActor::GetFrameWidth() const { return ReadWordAt(ActorLayout::FrameWidth); }
 WORD TAssistantActor::GetFrameHeight() const { return ReadWordAt(ActorLayout::FrameHeight); }
-BYTE TAssistantActor::GetTransparentIndex() const { return FInfo ? FInfo[ActorLayout::TransparentIndex] : 0; }
+BYTE TAssistantActor::GetTransparentIndex() const {
+    TLocked Guard(&FLock);
+    return FInfo ? FInfo[ActorLayout::TransparentIndex] : 0;
+}
 const BYTE* TAssistantActor::GetPaletteData() const { return FInfo ? FInfo + ActorLayout::Palette : nullptr; }
 
 const TActorAnimation* TAssistantActor::GetAnimation(WORD Index) const {
@@ -216,6 +234,9 @@ const TActorAnimation* TAssistantActor::GetAnimation(WORD Index) const {
 }
 
 WORD TAssistantActor::PickAnimation(BYTE Kind, WORD N) const {
+    // The director picks idle animations on its own thread, and a mover
+    // thread picks its move's: the library stays open for the whole pick.
+    TLocked Guard(&FLock);
     if (FInfo == nullptr || Kind == 0 || Kind > 77 || FKindCounts[Kind] == 0) return 0;
     const WORD C = FKindCounts[Kind];
     if (N == 0) {
@@ -233,6 +254,7 @@ WORD TAssistantActor::PickAnimation(BYTE Kind, WORD N) const {
 }
 
 WORD TAssistantActor::IndexOfAnimation(const std::string& Name) const {
+    TLocked Guard(&FLock);
     if (FInfo == nullptr || Name.empty()) return 0;
     for (WORD i = GetAnimationCount(); i >= 1; --i) {
         if (vcl::SameText(AnimationName(GetAnimation(i)), Name)) return i;

@@ -97,10 +97,15 @@ private:
     bool ReadActorInfo();
     WORD ReadWordAt(size_t Offset) const;
 
+    // The library and its record. The main thread opens and closes them
+    // (Open, Close) under FLock; the other threads read them only under
+    // FLock: the getters and picks take it themselves; GetAnimation and
+    // GetPaletteData point into the library, so a caller on another thread
+    // holds Lock for as long as it uses what they return (the engine's loads).
     HMODULE FModule = nullptr;
     HPALETTE FPalette = nullptr;
     std::string FFileName;
     const BYTE* FInfo = nullptr;
-    CRITICAL_SECTION FLock;
+    mutable CRITICAL_SECTION FLock;
     WORD FKindCounts[78] = {};
 };

@@ -311,6 +311,28 @@ TEST_F(DirectorTest, IdleTicksPlayIdleAnimationsWithoutEvents) {
     EXPECT_TRUE(stops.empty());
 }
 
+// The director picks idle animations on its own thread while the program
+// switches the actor library on the main thread: each pick sees the old
+// library whole or none, never one being closed (ThreadSanitizer run).
+TEST_F(DirectorTest, IdlePicksMeetALibrarySwitch) {
+    std::atomic<int> ticks{0};
+    director->OnIdle = [&](vcl::TObject*, int, bool&) { ++ticks; };
+    director->Engine()->Speed = 60000;  // idle animations end almost at once
+    director->MinIdleTime = 0;
+    director->MaxIdleTime = 1;
+    director->SetAutoIdle(true);
+    for (int round = 0; round < 200; ++round) {
+        // Each round waits for a tick, so that the pick and the switch meet.
+        const int seen = ticks;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ticks == seen && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        ASSERT_GT(ticks, seen) << "round " << round;
+        director->Actor()->SetFileName("");
+        director->Actor()->SetFileName(Fixture);
+    }
+    director->SetAutoIdle(false);
+}
+
 }  // namespace
 
 namespace {
