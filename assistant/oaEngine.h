@@ -98,9 +98,12 @@ public:
     // For the stage: the frame bitmap, used under its own lock.
     TFrameBitmap& Bitmap() { return FBitmap; }
 
-    // Written by the component, read by the engine thread at each frame.
+    // Written by the component on the main thread, read by the engine
+    // thread at each frame: single values, atomic is enough.
     std::atomic<WORD> Speed{100};
     std::atomic<bool> Mute{false};
+    // Assigned before the first play (the director's two when it makes the
+    // engine, OnFrame by the component); raised on the engine thread.
     TNotifyEvent OnPlayStart;
     TNotifyEvent OnPlayStop;
     TNotifyEvent OnFrame;
@@ -121,10 +124,25 @@ protected:
     void ReadResource(WORD ResourceID);
 
     // The engine's state, for the engine thread and for tests that look inside.
+    //
+    // The loaded animation and the frame size: written only while the
+    // engine is stopped, by the thread that loads (the director thread, or
+    // the main thread in Prepare and Reset before the queue is enabled and
+    // after the engine went idle), the loads and Reset under the actor's
+    // lock. The engine thread reads them without a lock while it plays: the
+    // go event that starts a play orders the writes before its reads, and a
+    // loader waits for the end of the play (the director's engine-idle
+    // event) before it writes again.
     const BYTE* FStrip = nullptr;
     int FStripStride = 0;
     int FBitmapStride = 0;
+    // The stage reads it on its threads: under its own lock.
     TFrameBitmap FBitmap;
+    // The region of the frame shown: written by the engine thread at each
+    // frame and by a loader while the engine is stopped, read by the thread
+    // that updates the stage's region (engine, main or mover): atomic. A
+    // reader may find the region deleted by a load meanwhile: handles are
+    // checked, the region update then fails, and the next frame sets it.
     std::atomic<HRGN> FRegion{nullptr};
     int FWidth = 0;
     int FHeight = 0;
@@ -137,9 +155,15 @@ protected:
     WORD FAnimation = 0;
     BYTE FTransparentIndex = 0;
     bool FLeaving = false;
+    // The play's position: the engine thread writes them while it plays, a
+    // loader while it is stopped (ordered as the tables above).
     bool FEnded = false;
-    std::atomic<int> FFrameCount{0};
     BYTE FFrame = 0;
+    // Written by a loader under the actor's lock, read by SetPlaying on any
+    // thread under FLock: atomic.
+    std::atomic<int> FFrameCount{0};
+    // Playing is the stop event not set. Under FLock the two events change
+    // as one pair: SetPlaying on any thread, the engine thread's own stop.
     HANDLE FGoEvent;
     HANDLE FStopEvent;
     TAssistantActor* FActor;
