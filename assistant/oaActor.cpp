@@ -73,6 +73,18 @@ std::mutex& FaultHandlersLock() {
     return Lock;
 }
 
+// Holds the actor's lock for the life of the scope.
+class TLocked {
+public:
+    explicit TLocked(CRITICAL_SECTION* Lock) : FLock(Lock) { EnterCriticalSection(FLock); }
+    ~TLocked() { LeaveCriticalSection(FLock); }
+    TLocked(const TLocked&) = delete;
+    TLocked& operator=(const TLocked&) = delete;
+
+private:
+    CRITICAL_SECTION* FLock;
+};
+
 // Calls GetActorInfo; false when it faulted, with the library refused.
 bool CallGetActorInfo(TGetActorInfo GetActorInfo, const void** Record) {
     std::lock_guard<std::mutex> Guard(FaultHandlersLock());
@@ -113,10 +125,10 @@ bool CheckActorInfo(const BYTE* Record, size_t Size) {
     if (Size < Animations + size_t(Count) * AnimationSize) return false;
     const WORD Width = WordAt(Record + FrameWidth), Height = WordAt(Record + FrameHeight);
     if (Width == 0 || Height == 0 || Width > MaxFrameSide || Height > MaxFrameSide) return false;
-    const WORD Entries = WordAt(Record + Palette + 2);
+    const WORD Entries = WordAt(Record + Palette + PaletteEntryCount);
     if (Entries == 0 || Entries > 256) return false;
     for (WORD i = 0; i < Count; ++i) {
-        if (Record[Animations + size_t(i) * AnimationSize] > 50) return false;
+        if (Record[Animations + size_t(i) * AnimationSize] > MaxNameLength) return false;
     }
     return true;
 }
@@ -201,21 +213,30 @@ void TAssistantActor::Close() {
     Unlock();
 }
 
-WORD TAssistantActor::ReadWordAt(size_t Offset) const { return FInfo ? WordAt(FInfo + Offset) : 0; }
+WORD TAssistantActor::ReadWordAt(size_t Offset) const {
+    TLocked Guard(&FLock);
+    return FInfo ? WordAt(FInfo + Offset) : 0;
+}
 
 WORD TAssistantActor::GetAnimationCount() const { return ReadWordAt(ActorLayout::AnimationCount); }
 WORD TAssistantActor::GetFrameWidth() const { return ReadWordAt(ActorLayout::FrameWidth); }
 WORD TAssistantActor::GetFrameHeight() const { return ReadWordAt(ActorLayout::FrameHeight); }
-BYTE TAssistantActor::GetTransparentIndex() const { return FInfo ? FInfo[ActorLayout::TransparentIndex] : 0; }
+BYTE TAssistantActor::GetTransparentIndex() const {
+    TLocked Guard(&FLock);
+    return FInfo ? FInfo[ActorLayout::TransparentIndex] : 0;
+}
 const BYTE* TAssistantActor::GetPaletteData() const { return FInfo ? FInfo + ActorLayout::Palette : nullptr; }
 
 const TActorAnimation* TAssistantActor::GetAnimation(WORD Index) const {
     if (FInfo == nullptr || Index == 0 || Index > GetAnimationCount()) return nullptr;
-    // Animation i starts at 992 + 66 x i.
-    return reinterpret_cast<const TActorAnimation*>(FInfo + 992 + size_t(ActorLayout::AnimationSize) * Index);
+    using namespace ActorLayout;
+    return reinterpret_cast<const TActorAnimation*>(FInfo + Animations + AnimationSize * (size_t(Index) - 1));
 }
 
 WORD TAssistantActor::PickAnimation(BYTE Kind, WORD N) const {
+    // The director picks idle animations on its own thread, and a mover
+    // thread picks its move's: the library stays open for the whole pick.
+    TLocked Guard(&FLock);
     if (FInfo == nullptr || Kind == 0 || Kind > 77 || FKindCounts[Kind] == 0) return 0;
     const WORD C = FKindCounts[Kind];
     if (N == 0) {
@@ -233,6 +254,7 @@ WORD TAssistantActor::PickAnimation(BYTE Kind, WORD N) const {
 }
 
 WORD TAssistantActor::IndexOfAnimation(const std::string& Name) const {
+    TLocked Guard(&FLock);
     if (FInfo == nullptr || Name.empty()) return 0;
     for (WORD i = GetAnimationCount(); i >= 1; --i) {
         if (vcl::SameText(AnimationName(GetAnimation(i)), Name)) return i;

@@ -19,15 +19,21 @@ inline constexpr size_t FrameWidth = 23;
 inline constexpr size_t FrameHeight = 25;
 inline constexpr size_t Palette = 27;
 inline constexpr size_t PaletteSize = 1028;
+// Inside the palette, a LOGPALETTE: version, entry count, then 256 entries.
+inline constexpr size_t PaletteEntryCount = 2;
+inline constexpr size_t PaletteEntries = 4;
 inline constexpr size_t TransparentIndex = 1055;
 inline constexpr size_t AnimationCount = 1056;
 inline constexpr size_t Animations = 1058;
-inline constexpr size_t AnimationSize = 66;
+inline constexpr size_t AnimationSize = 66;  // animation i (from 1) at Animations + (i - 1) x AnimationSize
+// An animation's name: a length byte and up to this many characters.
+inline constexpr BYTE MaxNameLength = 50;
 inline constexpr WORD ValidVersion = 200;
 // Frames beyond this size in either direction are refused: no screen shows
 // them, and the engine's frame bitmap must stay allocatable.
 inline constexpr WORD MaxFrameSide = 4096;
 }  // namespace ActorLayout
+static_assert(ActorLayout::PaletteSize == ActorLayout::PaletteEntries + 256 * sizeof(PALETTEENTRY));
 
 struct TActorInfo;  // the record inside the library's memory
 
@@ -40,7 +46,8 @@ struct TActorAnimation {
     WORD ReturnAnimation;
 };
 #pragma pack(pop)
-static_assert(sizeof(TActorAnimation) == 66, "an animation record is 66 bytes");
+static_assert(sizeof(TActorAnimation) == ActorLayout::AnimationSize, "an animation record is 66 bytes");
+static_assert(sizeof(TActorAnimation::Name) == 1 + ActorLayout::MaxNameLength);
 
 class EActorError : public vcl::Exception {
 public:
@@ -90,10 +97,15 @@ private:
     bool ReadActorInfo();
     WORD ReadWordAt(size_t Offset) const;
 
+    // The library and its record. The main thread opens and closes them
+    // (Open, Close) under FLock; the other threads read them only under
+    // FLock: the getters and picks take it themselves; GetAnimation and
+    // GetPaletteData point into the library, so a caller on another thread
+    // holds Lock for as long as it uses what they return (the engine's loads).
     HMODULE FModule = nullptr;
     HPALETTE FPalette = nullptr;
     std::string FFileName;
     const BYTE* FInfo = nullptr;
-    CRITICAL_SECTION FLock;
+    mutable CRITICAL_SECTION FLock;
     WORD FKindCounts[78] = {};
 };

@@ -182,29 +182,43 @@ private:
     void GuideGetBtnStatesRelay(vcl::TObject* Sender, bool& OptionsBtn, bool& SearchBtn);
     void HintTopicClickRelay(vcl::TObject* Sender, int TopicID);
 
+    // Main thread only, unless said otherwise. A mover thread runs a
+    // non-blocking move (BeginMove, StepMove, EndMove); the fields it meets
+    // are atomic single values or taken under MoveLock.
     TAboutMe* FAbout = nullptr;
     vcl::TWinControl* FDockSite = nullptr;
+    // Written by the main thread, read by a mover thread at the move's end.
     std::atomic<bool> FHintBulb{false};
     bool FFastShowHide = false;
     bool FVisible = false;
     // Counts the writes of Visible, so that a show or hide can tell whether
     // one came from a message handled inside its wait.
     unsigned FVisibleWrites = 0;
+    // Written by the main thread, read by a mover thread at each step.
     std::atomic<BYTE> FMoveStep{8};
     std::atomic<bool> FBlockingMove{false};
     TThreadPriority FPriority = TThreadPriority::tpNormal;
+    // Counted up in BeginMove (under MoveLock) and down at the move's end by
+    // the thread that runs the move; read by any thread.
     std::atomic<int> MoveCounter{0};
     HANDLE MoverDone;
     // Set by a mover thread once it has reset MoverDone: MoveTo waits for it
     // instead of watching MoverDone, which a quick move could set again unseen.
     HANDLE MoverStarted;
+    // Written by the mover thread itself, read by the others.
     std::atomic<DWORD> MoverThreadID{0};
     // A mover thread was made and has not yet counted its move (MoveLock).
     std::atomic<bool> MoverPending{false};
+    // Taken by MoveTo (main or any caller) and by the thread that runs the
+    // move for its aim and steps; held only for the change itself.
     CRITICAL_SECTION MoveLock;
+    // Chosen in BeginMove under MoveLock; MoveTo compares with it there.
     std::atomic<BYTE> MoveKind{0};
+    // Where the running move goes and where it was last asked to go: under MoveLock.
     POINT Destination{0, 0};
     POINT Target{0, 0};
+    // Raised by the thread that shows, hides or stops (TFlagGuard), read by
+    // a mover thread and the relays: single values.
     std::atomic<bool> Stopping{false};
     std::atomic<bool> ShowingStage{false};
     std::atomic<bool> HidingStage{false};

@@ -203,6 +203,13 @@ private:
     void LayoutInput();
     void BuildGuideButtons();
     void LayoutGuide();
+    void ShowGuideTexts();
+    int GuideButtonRowWidth() const;
+    int LayoutGuideClassic(int Y);
+    int LayoutGuideOffice2000(int Y);
+    int LayoutGuideRequest(int Y);
+    void ShowGuideButtons();
+    void EnableGuideButtons();
     void TopicClick(TTopicsList* Topics, int Index, const TTopicClickEvent& KindEvent);
     void BuildHintButtons();
     void LayoutHint();

@@ -28,6 +28,14 @@ TMsgButton DefaultMsgButton(const TMsgButtons& Set) {
     return Set.Contains(mbOK) ? mbOK : Set.Contains(mbYes) ? mbYes : mbRetry;
 }
 
+// The guide's spacing, in pixels.
+constexpr int GuideGap = 7;                 // from the panel's edge to a part, and between parts
+constexpr int GuideTextWidth = 170;         // the text block's width unless its texts or buttons need more
+constexpr int GuideDividerBottomShort = 2;  // the lower line stops this short of the right margin
+constexpr int GuideRequestLines = 2;        // the request box's height in lines of the balloon font
+constexpr int GuideRequestFrameX = 1;       // from the frame to the box's text, at each side
+constexpr int GuideRequestFrameY = 2;       // from the frame to the box's text, above and below
+
 int Members(const TMsgButtons& Set) {
     int n = 0;
     for (int i = mbYes; i <= mbHelp; ++i) n += Set.Contains(static_cast<TMsgButton>(i));
@@ -777,85 +785,123 @@ int TAssistantBalloon::LayoutTopicPage(bool Guide, int Y0) {
     return TopicsPanel->Top() + TopicsPanel->Height();
 }
 
+// The guide: its texts, a page of topics, the request box and the buttons
+// of its look; the two looks share all but the part below the topics.
 void TAssistantBalloon::LayoutGuide() {
+    ShowGuideTexts();
+    int y = LayoutText(GuideTextWidth, GuideButtonRowWidth());
+    y = LayoutTopicPage(true, y);
+    y = FBalloonOptions->Office2000Look() ? LayoutGuideOffice2000(y) : LayoutGuideClassic(y);
+    ClientPanel->SetHeight(y);
+    FitContentsHeight();
+    if (UseRightToLeftAlignment()) ClientPanel->FlipChildren(true);
+    EnableGuideButtons();
+    if (InputBox->Visible()) {
+        InputBox->SelectAll();
+        FFocusControl = InputBox;
+    }
+}
+
+void TAssistantBalloon::ShowGuideTexts() {
     Icon->Picture()->Assign(FGuideDlg->Icon());
     Title->SetCaption(FGuideDlg->Title());
     Msg->SetCaption(FGuideDlg->Description());
+    // The program's request is shown, not reported back as a change.
     TNotifyEvent onChange = std::move(InputBox->OnChange);
     InputBox->OnChange = nullptr;
     InputBox->SetText(FGuideDlg->Request());
     InputBox->OnChange = std::move(onChange);
-    const bool office2000 = FBalloonOptions->Office2000Look();
-    const bool acceptRequest = FGuideDlg->AcceptRequest();
-    InputBoxBorder->Pen()->SetColor(office2000 ? TColor(0xC0C0C0) : clBlack);
+}
 
-    const int bw = (FGuideBtnWidth + 7) * FGuideBtnCount - 7;
-    int y = LayoutText(170, bw);
+int TAssistantBalloon::GuideButtonRowWidth() const {
+    return (FGuideBtnWidth + GuideGap) * FGuideBtnCount - GuideGap;
+}
 
-    y = LayoutTopicPage(true, y);
-
-    if (!office2000 && acceptRequest &&
-        (FGuideTopicCount != 0 || Icon->Visible() || Title->Visible() || Msg->Visible())) {
-        DividerTop->SetBounds(7, y, ClientPanel->Width() - 14, DividerTop->Height());
+// Classic: a line above the request box when anything stands above it,
+// Search alone in bold below the box, a line, then the row of Tips,
+// Options and Close.
+int TAssistantBalloon::LayoutGuideClassic(int Y) {
+    InputBoxBorder->Pen()->SetColor(clBlack);
+    const bool anythingAbove = FGuideTopicCount != 0 || Icon->Visible() || Title->Visible() || Msg->Visible();
+    if (FGuideDlg->AcceptRequest() && anythingAbove) {
+        DividerTop->SetBounds(GuideGap, Y, ClientPanel->Width() - 2 * GuideGap, DividerTop->Height());
         DividerTop->SetVisible(true);
-        y += DividerTop->Height() + 7;
+        Y += DividerTop->Height() + GuideGap;
     } else {
         DividerTop->SetVisible(false);
     }
+    Y = LayoutGuideRequest(Y);
+    ShowGuideButtons();
+    if (TOffice97Button* search = FGuideBtns[gbSearch]) {
+        search->SetTop(Y);
+        search->SetLeft((ClientPanel->Width() - search->Width()) / 2);
+        Y += FButtonHeight + GuideGap;
+    }
+    if (FGuideBtnCount == 0) {
+        DividerBottom->SetVisible(false);
+        return Y;
+    }
+    DividerBottom->SetBounds(GuideGap, Y, ClientPanel->Width() - 2 * GuideGap - GuideDividerBottomShort,
+                             DividerBottom->Height());
+    DividerBottom->SetVisible(true);
+    Y += DividerBottom->Height() + GuideGap;
+    int x = (ClientPanel->Width() - GuideButtonRowWidth()) / 2;
+    for (int i : {gbTips, gbOptions, gbClose}) {
+        TOffice97Button* button = FGuideBtns[i];
+        if (!button) continue;
+        button->SetTop(Y);
+        button->SetLeft(x);
+        x += FGuideBtnWidth + GuideGap;
+    }
+    return Y + FButtonHeight + GuideGap;
+}
 
-    if (acceptRequest) {
-        InputBoxBorder->SetBounds(7, y, ClientPanel->Width() - 14, 2 * FLineHeight + 4);
-        InputBox->SetBounds(8, y + 2, ClientPanel->Width() - 16, 2 * FLineHeight);
-        InputBoxBorder->SetVisible(true);
-        InputBox->SetVisible(true);
-        y += InputBoxBorder->Height() + 7;
-    } else {
+// Office 2000: the request box, then one row without lines: Options at the
+// left and Search at the right, or the one of them there is in the middle.
+int TAssistantBalloon::LayoutGuideOffice2000(int Y) {
+    InputBoxBorder->Pen()->SetColor(TColor(0xC0C0C0));
+    DividerTop->SetVisible(false);
+    Y = LayoutGuideRequest(Y);
+    ShowGuideButtons();
+    const int width = ClientPanel->Width();
+    const bool both = FGuideBtnCount == 2;
+    if (TOffice97Button* search = FGuideBtns[gbSearch]) {
+        search->SetTop(Y);
+        search->SetLeft(both ? width - search->Width() - GuideGap : (width - search->Width()) / 2);
+    }
+    if (TOffice97Button* options = FGuideBtns[gbOptions]) {
+        options->SetTop(Y);
+        options->SetLeft(both ? GuideGap : (width - options->Width()) / 2);
+    }
+    DividerBottom->SetVisible(false);
+    return FGuideBtnCount > 0 ? Y + FButtonHeight + GuideGap : Y;
+}
+
+// The request box, when the guide takes a request: a framed memo of two lines.
+int TAssistantBalloon::LayoutGuideRequest(int Y) {
+    if (!FGuideDlg->AcceptRequest()) {
         InputBoxBorder->SetVisible(false);
         InputBox->SetVisible(false);
+        return Y;
     }
+    const int width = ClientPanel->Width() - 2 * GuideGap;
+    const int textHeight = GuideRequestLines * FLineHeight;
+    InputBoxBorder->SetBounds(GuideGap, Y, width, textHeight + 2 * GuideRequestFrameY);
+    InputBox->SetBounds(GuideGap + GuideRequestFrameX, Y + GuideRequestFrameY, width - 2 * GuideRequestFrameX,
+                        textHeight);
+    InputBoxBorder->SetVisible(true);
+    InputBox->SetVisible(true);
+    return Y + InputBoxBorder->Height() + GuideGap;
+}
 
-    TOffice97Button* search = FGuideBtns[gbSearch];
+void TAssistantBalloon::ShowGuideButtons() {
     for (int i = gbClose; i <= gbSearch; ++i)
         if (FGuideBtns[i]) FGuideBtns[i]->SetVisible(true);
-    if (office2000) {
-        if (search) {
-            search->SetTop(y);
-            search->SetLeft(FGuideBtnCount == 2 ? ClientPanel->Width() - search->Width() - 7
-                                                : (ClientPanel->Width() - search->Width()) / 2);
-        }
-        if (TOffice97Button* options = FGuideBtns[gbOptions]) {
-            options->SetTop(y);
-            options->SetLeft(FGuideBtnCount == 2 ? 7 : (ClientPanel->Width() - options->Width()) / 2);
-        }
-        if (FGuideBtnCount > 0) y += FButtonHeight + 7;
-        DividerBottom->SetVisible(false);
-    } else {
-        if (search) {
-            search->SetTop(y);
-            search->SetLeft((ClientPanel->Width() - search->Width()) / 2);
-            y += FButtonHeight + 7;
-        }
-        if (FGuideBtnCount > 0) {
-            DividerBottom->SetBounds(7, y, ClientPanel->Width() - 16, DividerBottom->Height());
-            DividerBottom->SetVisible(true);
-            y += DividerBottom->Height() + 7;
-            int x = (ClientPanel->Width() - bw) / 2;
-            for (int i : {gbTips, gbOptions, gbClose}) {
-                TOffice97Button* button = FGuideBtns[i];
-                if (!button) continue;
-                button->SetTop(y);
-                button->SetLeft(x);
-                x += FGuideBtnWidth + 7;
-            }
-            y += FButtonHeight + 7;
-        } else {
-            DividerBottom->SetVisible(false);
-        }
-    }
-    ClientPanel->SetHeight(y);
-    FitContentsHeight();
-    if (UseRightToLeftAlignment()) ClientPanel->FlipChildren(true);
+}
 
+// Options and Search are enabled when the program handles them (or its
+// state handler says so), Tips when there are tips.
+void TAssistantBalloon::EnableGuideButtons() {
     bool optionsBtn = static_cast<bool>(FGuideDlg->OnGuideOptionsClick);
     bool searchBtn = static_cast<bool>(FGuideDlg->OnGuideSearchClick);
     if (FGuideDlg->OnGuideGetBtnStates) FGuideDlg->OnGuideGetBtnStates(this, optionsBtn, searchBtn);
@@ -863,11 +909,6 @@ void TAssistantBalloon::LayoutGuide() {
     if (TOffice97Button* tips = FGuideBtns[gbTips]) tips->SetEnabled(FTipsDlg->Tips()->Count() > 0);
     // The handler may have taken the Search button away.
     if (TOffice97Button* searchNow = FGuideBtns[gbSearch]) searchNow->SetEnabled(searchBtn);
-
-    if (InputBox->Visible()) {
-        InputBox->SelectAll();
-        FFocusControl = InputBox;
-    }
 }
 
 void TAssistantBalloon::LayoutHint() {

@@ -204,6 +204,7 @@ bool TSpecialNames::NotContinuation(int Index, WORD Animation) const {
 
 TAssistantDirector::TAssistantDirector() : vcl::TThread(true) {
     InitializeCriticalSection(&FStartLock);
+    InitializeCriticalSection(&FIdleLock);
     FWakeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     FEngineIdleEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
     FSpecialNames = new TSpecialNames();
@@ -230,6 +231,7 @@ TAssistantDirector::~TAssistantDirector() {
     CloseHandle(FWakeEvent);
     CloseHandle(FEngineIdleEvent);
     DeleteCriticalSection(&FStartLock);
+    DeleteCriticalSection(&FIdleLock);
 }
 
 void TAssistantDirector::Shutdown() {
@@ -374,13 +376,26 @@ BYTE TAssistantDirector::DirectionKind(BYTE Kind, POINT Origin, POINT Target) {
     return DirectionKindTable[Kind][H][V];
 }
 
+BYTE TAssistantDirector::IdleLevel() const {
+    TCriticalSectionGuard Guard(&FIdleLock);
+    return FIdleLevel;
+}
+
+DWORD TAssistantDirector::IdleTime() const {
+    TCriticalSectionGuard Guard(&FIdleLock);
+    return FIdleTime;
+}
+
 void TAssistantDirector::SetIdleLevel(BYTE Level) {
-    const BYTE Current = FIdleLevel;
-    if (Level != Current && Level >= 33 && Level <= 35) {
-        // Cancelling waits for the engine, which the director thread itself must not do.
-        if (Current > 33 && Level < Current && FIdleRequest != 0 && GetCurrentThreadId() != ThreadID()) {
-            Cancel(FIdleRequest);
-        }
+    const BYTE Current = IdleLevel();
+    const bool Change = Level != Current && Level >= 33 && Level <= 35;
+    // Cancelling waits for the engine, which the director thread itself must
+    // not do; nor is the idle lock held while it waits.
+    if (Change && Current > 33 && Level < Current && FIdleRequest != 0 && GetCurrentThreadId() != ThreadID()) {
+        Cancel(FIdleRequest);
+    }
+    TCriticalSectionGuard Guard(&FIdleLock);
+    if (Change) {
         FIdleLevel = Level;
         NewIdleTime();
     }
@@ -403,6 +418,7 @@ void TAssistantDirector::SetAutoIdle(bool Value) {
 }
 
 void TAssistantDirector::NewIdleTime() {
+    TCriticalSectionGuard Guard(&FIdleLock);
     if (!FAutoIdle) {
         FIdleTime = INFINITE;
         return;
@@ -418,7 +434,7 @@ void TAssistantDirector::Execute() {
     while (!Terminated()) {
         WaitForSingleObject(FWakeEvent, INFINITE);
         if (!FActive) continue;
-        const bool Got = FQueue->WaitFor(FIdleTime);
+        const bool Got = FQueue->WaitFor(IdleTime());
         if (!FQueue->Enabled() || FHoldCount != 0) {
             // Held with requests queued: try again shortly, without sleeping on anything.
             if (Got) Sleep(1);
@@ -495,22 +511,29 @@ bool TAssistantDirector::StartNextRequest() {
 }
 
 void TAssistantDirector::IdleTimeout() {
-    FIdleCountdown = static_cast<BYTE>(FIdleCountdown - 1);
-    if (FIdleCountdown == 0 && FIdleLevel < 35) {
-        SetIdleLevel(static_cast<BYTE>(FIdleLevel + 1));
-    } else {
-        NewIdleTime();
+    {
+        // One step with a reset of the main thread before or after it, never
+        // in between: a countdown taken down from before a reset would undo it.
+        TCriticalSectionGuard Guard(&FIdleLock);
+        FIdleCountdown = static_cast<BYTE>(FIdleCountdown - 1);
+        if (FIdleCountdown == 0 && FIdleLevel < 35) {
+            SetIdleLevel(static_cast<BYTE>(FIdleLevel + 1));
+        } else {
+            NewIdleTime();
+        }
     }
     bool Handled = false;
     if (OnIdle) {
-        const BYTE Saved = FIdleLevel;
+        const BYTE Saved = IdleLevel();
         OnIdle(this, Saved - 32, Handled);
+        // Whatever the handler did to the level is put back.
+        TCriticalSectionGuard Guard(&FIdleLock);
         FIdleLevel = Saved;
     }
     if (Handled) {
         FIdleRequest = FQueue->Peek();
     } else {
-        FIdleRequest = FQueue->Add(FActor->PickAnimation(FIdleLevel, 0));
+        FIdleRequest = FQueue->Add(FActor->PickAnimation(IdleLevel(), 0));
     }
 }
 

@@ -88,7 +88,7 @@ public:
     void Hold() { ++FHoldCount; }
     void Release() { --FHoldCount; }
     BYTE DirectionKind(BYTE Kind, POINT Origin, POINT Target);
-    BYTE IdleLevel() const { return FIdleLevel; }
+    BYTE IdleLevel() const;
     void SetIdleLevel(BYTE Level);
     bool AutoIdle() const { return FAutoIdle; }
     void SetAutoIdle(bool Value);
@@ -97,8 +97,12 @@ public:
     TAssistantActor* Actor() const { return FActor; }
     TAssistantEngine* Engine() const { return FEngine; }
 
+    // Written by the component on the main thread, read by the director
+    // thread when it draws an idle time: single values, atomic is enough.
     std::atomic<WORD> MinIdleTime{1000};
     std::atomic<WORD> MaxIdleTime{8000};
+    // Assigned by the component before the director is activated; the
+    // engine thread raises the first two, the director thread OnIdle.
     TPlayEvent OnPlayStart;
     TPlayEvent OnPlayStop;
     TIdleEvent OnIdle;
@@ -120,14 +124,34 @@ private:
     void EnginePlayStart(vcl::TObject* Sender);
     void EnginePlayStop(vcl::TObject* Sender);
     bool IsIdleRequest(Cardinal RequestID) const;
+    DWORD IdleTime() const;
 
+    // Shared by the main thread (and a mover thread), the director thread
+    // and the engine thread. FEngineIdleEvent (set: the engine is stopped and
+    // the director has taken note of the end of its play) is the handshake
+    // that orders most of them: what is written while it is set, by whoever
+    // starts the next play, is seen by the engine thread, and what the engine
+    // thread wrote before it set it is seen by the next starter.
+
+    // Resolved by the main thread when a library is loaded, while the queue
+    // is disabled; the director reads it only after it sees the queue enabled.
     TSpecialNames* FSpecialNames;
+    // Any thread; the queue has its own lock.
     TRequestQueue* FQueue;
+    // The request playing: set by the director thread when it starts one
+    // (under FStartLock, the engine idle), cleared by the engine thread at the
+    // end of the play and by the main thread in Deactivate (the engine idle,
+    // the queue disabled); any thread reads it. Atomic: never two writers at
+    // once, but readers on every thread.
     std::atomic<Cardinal> FCurrent{0};
+    // The request played last: written by the engine thread at the end of a
+    // play and by the main thread in Deactivate and StopAll (the director
+    // held); read by the director thread when it starts the next one.
     std::atomic<Cardinal> FLast{0};
+    // The idle tick's request: written by the director thread at a tick (the
+    // engine idle), by the engine thread at the end of that request's play,
+    // by the main thread in Deactivate; read by all three.
     std::atomic<Cardinal> FIdleRequest{0};
-    std::atomic<DWORD> FIdleTime{INFINITE};
-    std::atomic<BYTE> FIdleCountdown{0};
     HANDLE FWakeEvent;
     HANDLE FEngineIdleEvent;
     // Held by the director while it decides on and starts the next
@@ -135,10 +159,20 @@ private:
     // comes either before the director's look at the queue and the hold
     // (which it sees) or after the start (which it stops), never between.
     CRITICAL_SECTION FStartLock;
+    // Hold and Release on any thread; the director starts nothing while it
+    // is not 0 (checked under FStartLock).
     std::atomic<int> FHoldCount{0};
     TAssistantActor* FActor;
     TAssistantEngine* FEngine;
+    // Written by the main thread, read by the director thread: single values.
     std::atomic<bool> FActive{false};
     std::atomic<bool> FAutoIdle{true};
-    std::atomic<BYTE> FIdleLevel{0};
+    // The idle state, under FIdleLock: the main thread resets it
+    // (SetIdleLevel, NewIdleTime) while the director thread steps it at
+    // each tick; each change reads and writes several of them. Held only for
+    // the change itself: never while cancelling, waiting or raising OnIdle.
+    mutable CRITICAL_SECTION FIdleLock;
+    DWORD FIdleTime = INFINITE;
+    BYTE FIdleCountdown = 0;
+    BYTE FIdleLevel = 0;
 };

@@ -72,7 +72,7 @@ void TAssistantEngine::Prepare() {
     FHeight = FActor->GetFrameHeight();
     const BYTE* Palette = FActor->GetPaletteData();
     PALETTEENTRY Entries[256] = {};
-    if (Palette != nullptr) std::memcpy(Entries, Palette + 4, sizeof(Entries));
+    if (Palette != nullptr) std::memcpy(Entries, Palette + ActorLayout::PaletteEntries, sizeof(Entries));
     FBitmap.Lock();
     FBitmap.SetSize(FWidth, FHeight, Entries);
     FBitmap.Unlock();
@@ -150,25 +150,26 @@ void TAssistantEngine::ReadResource(WORD ResourceID) {
 }
 
 void TAssistantEngine::ReadAnimationData() {
+    using namespace AnimationLayout;
     const size_t Size = FStream.size();
     const BYTE* Data = FStream.data();
-    if (Size < 4) DamagedAnimation();
+    if (Size < FrameCountSize) DamagedAnimation();
     int32_t N = 0;
-    std::memcpy(&N, Data, 4);
-    if (N < 1 || N > 256) DamagedAnimation();
+    std::memcpy(&N, Data, FrameCountSize);
+    if (N < 1 || N > static_cast<int32_t>(MaxFrames)) DamagedAnimation();
     const size_t Frames = static_cast<size_t>(N);
     const size_t StripSize = Frames * static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
-    if (Size < 4 + 13 * Frames + StripSize) DamagedAnimation();
+    if (Size < FrameCountSize + FrameRecordSize * Frames + StripSize) DamagedAnimation();
 
-    const BYTE* P = Data + 4;
-    std::memcpy(FSounds, P, 2 * Frames);
-    P += 2 * Frames;
-    std::memcpy(FDurations, P, Frames);
-    P += Frames;
-    std::memcpy(FBranches, P, 8 * Frames);
-    P += 8 * Frames;
-    std::memcpy(FExitBranches, P, 2 * Frames);
-    P += 2 * Frames;
+    const BYTE* P = Data + FrameCountSize;
+    std::memcpy(FSounds, P, SoundSize * Frames);
+    P += SoundSize * Frames;
+    std::memcpy(FDurations, P, DurationSize * Frames);
+    P += DurationSize * Frames;
+    std::memcpy(FBranches, P, BranchSetSize * Frames);
+    P += BranchSetSize * Frames;
+    std::memcpy(FExitBranches, P, ExitSize * Frames);
+    P += ExitSize * Frames;
     // A branch that can be taken must stay inside the animation.
     for (size_t F = 0; F < Frames; ++F) {
         for (const TFrameBranch& B : FBranches[F]) {

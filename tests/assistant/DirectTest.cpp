@@ -311,6 +311,55 @@ TEST_F(DirectorTest, IdleTicksPlayIdleAnimationsWithoutEvents) {
     EXPECT_TRUE(stops.empty());
 }
 
+// The main thread resets and raises the idle level while the director
+// thread steps it at each tick: every level stays one of the three
+// (ThreadSanitizer run: the idle state changes under its lock only).
+TEST_F(DirectorTest, IdleLevelResetsMeetIdleTicks) {
+    std::atomic<int> ticks{0};
+    std::atomic<bool> outside{false};
+    director->OnIdle = [&](vcl::TObject*, int level, bool& handled) {
+        if (level < 1 || level > 3) outside = true;
+        ++ticks;
+        handled = true;  // no animation: ticks follow each other at once
+    };
+    director->MinIdleTime = 0;
+    director->MaxIdleTime = 1;
+    director->SetAutoIdle(true);
+    for (int round = 0; round < 500; ++round) {
+        const int seen = ticks;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ticks == seen && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        ASSERT_GT(ticks, seen) << "round " << round;
+        director->SetIdleLevel(round % 3 == 0 ? 35 : 33);
+        const BYTE level = director->IdleLevel();
+        ASSERT_TRUE(level >= 33 && level <= 35) << int(level);
+    }
+    director->SetAutoIdle(false);
+    EXPECT_FALSE(outside);
+}
+
+// The director picks idle animations on its own thread while the program
+// switches the actor library on the main thread: each pick sees the old
+// library whole or none, never one being closed (ThreadSanitizer run).
+TEST_F(DirectorTest, IdlePicksMeetALibrarySwitch) {
+    std::atomic<int> ticks{0};
+    director->OnIdle = [&](vcl::TObject*, int, bool&) { ++ticks; };
+    director->Engine()->Speed = 60000;  // idle animations end almost at once
+    director->MinIdleTime = 0;
+    director->MaxIdleTime = 1;
+    director->SetAutoIdle(true);
+    for (int round = 0; round < 200; ++round) {
+        // Each round waits for a tick, so that the pick and the switch meet.
+        const int seen = ticks;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ticks == seen && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+        ASSERT_GT(ticks, seen) << "round " << round;
+        director->Actor()->SetFileName("");
+        director->Actor()->SetFileName(Fixture);
+    }
+    director->SetAutoIdle(false);
+}
+
 }  // namespace
 
 namespace {
