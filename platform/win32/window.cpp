@@ -179,9 +179,10 @@ void PassActivationOn(HWND hwnd) {
 // ---- position -----------------------------------------------------------------
 
 // assumedBefore: where a worker thread found the window when it recorded the
-// move, so that the move carried out later is not taken for no change.
+// move, so that the move carried out later is not taken for no change;
+// workerMove: the number of the move it recorded.
 BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool fromDisplay,
-                       const RECT* assumedBefore = nullptr) {
+                       const RECT* assumedBefore = nullptr, uint64_t workerMove = 0) {
     auto w = LookupWindow(hwnd);
     if (!w) return FALSE;
     WINDOWPOS pos{hwnd, insertAfter, x, y, cx, cy, flags};
@@ -196,15 +197,21 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
     if (pos.cx < 0) pos.cx = 0;
     if (pos.cy < 0) pos.cy = 0;
 
-    const RECT after{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
-    const bool moved = after.left != before.left || after.top != before.top;
+    RECT after{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
     const bool sized = (after.right - after.left) != (before.right - before.left) ||
                        (after.bottom - after.top) != (before.bottom - before.top);
-    bool shown = false, hidden = false, zChanged = false;
+    bool moved, shown = false, hidden = false, zChanged = false;
     ZOrder order = ZOrder::Top;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
         if (w->destroyed) return FALSE;
+        if (workerMove != 0 && w->workerMoves != workerMove) {
+            // A worker recorded a later move meanwhile: the window goes to
+            // that place, since this one's own would undo it until its turn.
+            pos.x = w->rect.left, pos.y = w->rect.top;
+            after = RECT{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
+        }
+        moved = after.left != before.left || after.top != before.top;
         w->rect = after;
         if ((pos.flags & SWP_SHOWWINDOW) && !w->visible) {
             // A window that appears is painted whole.
@@ -811,16 +818,18 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!w) return FALSE;
     if (!IsGuiThread()) {
         RECT before;
+        uint64_t move = 0;
         {
             std::lock_guard<std::mutex> guard(CoreLock());
             before = w->rect;
             if (!(flags & SWP_NOMOVE)) {
                 const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
                 w->rect = RECT{x, y, x + width, y + height};
+                move = ++w->workerMoves;
             }
         }
         RunOnGuiThread([=] {
-            if (IsWindow(hwnd)) SetWindowPosOnGui(hwnd, insertAfter, x, y, cx, cy, flags, false, &before);
+            if (IsWindow(hwnd)) SetWindowPosOnGui(hwnd, insertAfter, x, y, cx, cy, flags, false, &before, move);
         });
         return TRUE;
     }

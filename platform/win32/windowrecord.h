@@ -27,6 +27,7 @@ struct WindowRecord {
     bool hasRegion = false;
     std::vector<RECT> region;
     bool regionQueued = false;  // a worker's region waits for the GUI thread
+    uint64_t workerMoves = 0;   // moves recorded by workers, so a queued one knows when a later one came
     bool needsPaint = false;
     RECT updateRect{};
     std::shared_ptr<Surface> surface = std::make_shared<Surface>();

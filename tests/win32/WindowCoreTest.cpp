@@ -6,6 +6,7 @@
 #include "win32/region.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -182,6 +183,34 @@ TEST_F(WindowCore, WorkerThreadCallsAreRecordedAndCarriedOutOnTheGuiThread) {
               (std::vector<std::string>{"show " + HwndText(w) + " normal", "move " + HwndText(w) + " 30,40 100x50",
                                         "region " + HwndText(w) + " (0,0,5,5)"}));
     EXPECT_TRUE(IsWindowVisible(w));
+}
+
+// A worker moving a window step by step (the assistant's mover) reads back
+// each place it set, while the GUI thread carries the moves out meanwhile.
+TEST_F(WindowCore, AWorkersMovesAreNotUndoneByTheGuiThreadCarryingOutEarlierOnes) {
+    HWND w = MakeWindow();
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread worker([&] {
+        for (int i = 1; i <= 3000; ++i) {
+            SetWindowPos(w, nullptr, i, 2 * i, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            RECT r;
+            GetWindowRect(w, &r);
+            if (r.left != i || r.top != 2 * i) ++wrong;
+        }
+        done = true;
+    });
+    while (!done) Pump();
+    worker.join();
+    Pump();
+    EXPECT_EQ(wrong, 0);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 3000);
+    EXPECT_EQ(r.top, 6000);
+    const std::vector<std::string> log = recorder->takeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "move " + HwndText(w) + " 3000,6000 100x50");
 }
 
 TEST_F(WindowCore, TheWindowOwnsItsRegionAndHandsTheRectanglesToTheDisplay) {
