@@ -10,18 +10,12 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 WORD WordAt(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
-
-bool FileExists(const std::string& FileName) {
-    struct stat st {};
-    return ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 typedef const void* (*TGetActorInfo)();
 
@@ -163,7 +157,7 @@ void TAssistantActor::SetFileName(const std::string& Value) {
 
 void TAssistantActor::Open() {
     if (FModule != nullptr) return;
-    if (!FileExists(FFileName)) RaiseActorError(FFileName, "File not found");
+    if (!vcl::FileExists(FFileName)) RaiseActorError(FFileName, "File not found");
     Lock();
     FModule = LoadLibraryA(FFileName.c_str());
     if (FModule != nullptr && !ReadActorInfo()) {

@@ -14,8 +14,6 @@ constexpr BYTE KindShow = 64;
 constexpr BYTE GroupMoves = 3;
 constexpr UINT StepFlags = SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;  // 0x211
 
-bool OnMainThread() { return GetCurrentThreadId() == MainThreadID; }
-
 // Resets a flag when the scope ends, also through an exception.
 class TFlagGuard {
 public:

@@ -134,8 +134,6 @@ constexpr UINT ZOrderOnly = SWP_NOSIZE | SWP_NOMOVE | SWP_NOOWNERZORDER | SWP_NO
 // SWP_NOSIZE + SWP_NOMOVE + SWP_SHOWWINDOW + SWP_NOOWNERZORDER.
 constexpr UINT ShowOnTop = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER;
 
-bool OnMainThread() { return GetCurrentThreadId() == MainThreadID; }
-
 // XP and later (NT 5.1+) draw a shadow under a shaped window.
 bool DropShadowAvailable() {
     OSVERSIONINFOA Info{};

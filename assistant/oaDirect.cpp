@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-const DWORD MainThreadID = GetCurrentThreadId();
+bool OnMainThread() { return GetCurrentThreadId() == vcl::MainThreadID(); }
 
 namespace {
 
@@ -55,7 +55,7 @@ bool PumpMessage(MSG& Msg) {
 }
 
 void WaitWithMessages(HANDLE Handle) {
-    if (GetCurrentThreadId() != MainThreadID) {
+    if (!OnMainThread()) {
         WaitForSingleObject(Handle, INFINITE);
         return;
     }
@@ -337,7 +337,7 @@ bool TAssistantDirector::WaitFor(Cardinal RequestID) {
     while (Result && IsRequestPending(RequestID)) {
         if (FCurrent != 0 && FEngine->HasEndlessLoop()) {
             Result = false;
-        } else if (GetCurrentThreadId() == MainThreadID) {
+        } else if (OnMainThread()) {
             MSG Msg{};
             PumpMessage(Msg);
         } else if (WaitForSingleObject(FEngineIdleEvent, 10) == WAIT_OBJECT_0) {

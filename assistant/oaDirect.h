@@ -13,8 +13,9 @@
 
 #include <atomic>
 
-// Identifier of the program's main thread, the one that runs the message loop.
-extern const DWORD MainThreadID;
+// Whether the caller is the program's main thread, the one that runs the
+// message loop.
+bool OnMainThread();
 
 // Holds a critical section for the life of the scope, also through an exception.
 class TCriticalSectionGuard {

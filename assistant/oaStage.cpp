@@ -8,8 +8,6 @@ constexpr UINT ShowFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWI
 constexpr UINT ZOrderFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;  // 0x613
 constexpr int BulbLooks = 4;
 
-bool OnMainThread() { return GetCurrentThreadId() == MainThreadID; }
-
 // The program's bitmap resources are compiled in under ":/assistant/".
 std::unique_ptr<vcl::TBitmap> LoadBitmapResource(const char* Name) {
     auto Bitmap = std::make_unique<vcl::TBitmap>();
@@ -271,7 +269,7 @@ void TAssistantStage::WMActivate(vcl::TMessage& Message) {
         return;
     }
     const HWND W = reinterpret_cast<HWND>(Message.LParam);
-    if (W && GetWindowThreadProcessId(W, nullptr) != MainThreadID && !vcl::FindControl(W)) {
+    if (W && GetWindowThreadProcessId(W, nullptr) != vcl::MainThreadID() && !vcl::FindControl(W)) {
         if (vcl::Application) vcl::Application->BringToFront();
         ActivateAppForm();
     } else if (W && IsWindowVisible(W)) {

@@ -5,6 +5,7 @@
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "win32/Windows.h"
+#include "win32/textcodec.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,71 +44,6 @@ const char* TutorialFolder(TAppKind Kind) {
     case akMelbrin: return "tutorial/Melbrin/";
     default: return "tutorial/Tessivar/";
     }
-}
-
-bool ValidUtf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int extra = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1, cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-// Windows-1252's characters 0x80..0x9F (0 where the code page has none).
-constexpr uint16_t Cp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-std::string FromCp1252(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        uint32_t cp = c;
-        if (c >= 0x80 && c <= 0x9F) cp = Cp1252High[c - 0x80] ? Cp1252High[c - 0x80] : 0xFFFD;
-        AppendUtf8(out, cp);
-    }
-    return out;
 }
 
 void ApplyLine(int k, std::string_view Line) {
@@ -246,8 +182,8 @@ private:
 
 void ApplyUsedText(std::string_view Bytes) {
     std::string converted;
-    if (!ValidUtf8(Bytes)) {
-        converted = FromCp1252(Bytes);
+    if (!pellumo::win32::text::ValidUtf8(Bytes)) {
+        converted = pellumo::win32::text::FromWindows1252(Bytes);
         Bytes = converted;
     }
     int k = 0;

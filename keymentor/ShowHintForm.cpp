@@ -3,8 +3,7 @@
 #include "keymentor/ShowHint2Form.h"
 #include "keymentor/TutorialSkin.h"
 #include "vcl/Forms.h"
-
-#include <sys/stat.h>
+#include "vcl/SysUtils.h"
 
 using namespace vcl;
 
@@ -29,11 +28,6 @@ void TfrmShowHint::FormCreate(TObject*) {
 }
 
 namespace {
-
-bool FileExists(const std::string& Path) {
-    struct stat st {};
-    return stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Creates the window on first use, places it, shows it and lets its browser
 // navigate to Page. When any step fails the window is destroyed and

@@ -4,6 +4,7 @@
 #include "fm/engine/MainInfo.h"
 #include "fm/engine/MainView.h"
 #include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,16 +38,11 @@ bool Contains(const std::wstring& name, const char* part) {
     return LowerAscii(WideToUtf8(name)).find(LowerAscii(part)) != std::string::npos;
 }
 
-bool FileExists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 // The record folder with its parents, when it is missing: the default one is
 // the music folder, which a new account here often lacks. A folder that
 // cannot be made is left for the file writer to fail on.
 void ForceRecordFolder(const std::string& folder) {
-    if (folder.empty() || FileExists(folder)) return;
+    if (folder.empty() || vcl::DirectoryExists(folder)) return;
     for (size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1))
         ::mkdir(folder.substr(0, end).c_str(), 0755);
     ::mkdir(folder.c_str(), 0755);
@@ -320,7 +316,7 @@ bool TFMCaptureInfo::PrepareRecording() {
     FFileIndex = 0;
     for (;;) {
         FFileName = AudioPath() + name + (FFileIndex == 0 ? "" : "_" + std::to_string(FFileIndex)) + ".wav";
-        if (!FileExists(FFileName)) break;
+        if (!vcl::FileExists(FFileName) && !vcl::DirectoryExists(FFileName)) break;
         ++FFileIndex;
     }
 

@@ -3,6 +3,7 @@
 #include "browser/SHDocVw.h"
 
 #include "browser/widgetset/QtBrowser.h"
+#include "win32/textcodec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,48 +58,6 @@ TRead ReadRegularFile(const std::string& Path, size_t Limit, std::string& Bytes)
     ::close(fd);
     if (result != TRead::Done) Bytes.clear();
     return result;
-}
-
-bool ValidUtf8(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 && c >= 0xC2 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-        }
-        i += n;
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-// Eight-bit pages that are not UTF-8 are Windows-1252.
-std::string FromWindows1252(const std::string& s) {
-    static const unsigned high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? high[c - 0x80] : c);
-    }
-    return out;
 }
 
 std::string Escaped(const std::string& s) {
@@ -214,7 +173,8 @@ void TWebBrowser::Load(const std::string& Path) {
         ShowPage(ErrorPage("This file is not an HTML page.", Path), "");
         return;
     }
-    const std::string html = ValidUtf8(bytes) ? bytes : FromWindows1252(bytes);
+    // Eight-bit pages that are not UTF-8 are Windows-1252.
+    const std::string html = pellumo::win32::text::ValidUtf8(bytes) ? bytes : pellumo::win32::text::FromWindows1252(bytes);
     // The view's own reading decides how deep tables nest, whatever form
     // their tags take.
     if (!NestingFits(html) || vcl::widgetset::QtBrowser::TableDepth(html) > kMaxTableDepth) {

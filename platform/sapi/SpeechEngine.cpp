@@ -1,6 +1,7 @@
 #include "sapi/SpeechEngine.h"
 
 #include "audio/PcmOutput.h"
+#include "win32/textcodec.h"
 
 #include <espeak-ng/speak_lib.h>
 
@@ -53,25 +54,7 @@ std::string Env(const char* name) {
 
 // Bytes that are not UTF-8 become '?', so the synthesizer never reads past a
 // broken sequence.
-std::string ValidUtf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool valid = length > 0 && i + length <= text.size() && !(length == 2 && c < 0xC2);
-        for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) >> 6) == 0x2;
-        if (valid) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += '?';
-            ++i;
-        }
-    }
-    return out;
-}
+std::string ValidUtf8(const std::string& text) { return win32::text::ReplaceInvalidUtf8(text, "?"); }
 
 // SAPI's rate steps: +10 is three times as fast, -10 a third; espeak-ng
 // speaks 175 words a minute normally.

@@ -91,27 +91,17 @@ std::vector<WindowInfo> ownWindows(const LocalHost& host, uint32_t slot) {
 
 // Builds the answer to one request; false drops the connection unanswered.
 bool answer(const std::string& request, uint32_t slot, std::string& reply) {
-    detail::Reader r(request);
-    const uint8_t type = r.u8();
+    const uint8_t type = detail::requestType(request);
     uint32_t ignored = 0;
     const std::shared_ptr<const LocalHost> host = localHost(ignored);
-    detail::Writer w;
     if (type == detail::kList) {
-        if (!r.atEnd()) return false;
+        if (!detail::decodeList(request)) return false;
         reply = detail::encodeWindows(host ? ownWindows(*host, slot) : std::vector<WindowInfo>{});
         return true;
     }
     if (type == detail::kSend || type == detail::kPost || type == detail::kSendData) {
         RemoteMessage message;
-        message.hwnd = r.u32();
-        message.msg = r.u32();
-        message.wParam = static_cast<uintptr_t>(r.u64());
-        message.lParam = static_cast<intptr_t>(r.i64());
-        if (type == detail::kSendData) {
-            message.marshalled = true;
-            message.data = r.data(kMaxMessageData);
-        }
-        if (!r.atEnd()) return false;
+        if (!detail::decodeCall(request, message)) return false;
         uint8_t status = detail::kRefused;
         intptr_t result = 0;
         std::string back;
@@ -130,16 +120,13 @@ bool answer(const std::string& request, uint32_t slot, std::string& reply) {
             }
         }
         if (status != detail::kDone || back.size() > kMaxMessageData) back.clear();
-        w.u8(status);
-        if (type != detail::kPost) w.i64(result);
-        if (type == detail::kSendData) w.data(back);
-        reply = w.bytes();
+        reply = detail::encodeCallAnswer(type, detail::CallAnswer{status, result, std::move(back)});
         return true;
     }
     if (type == detail::kShow) {
-        const uint32_t hwnd = r.u32();
-        const int32_t cmd = r.i32();
-        if (!r.atEnd()) return false;
+        uint32_t hwnd = 0;
+        int32_t cmd = 0;
+        if (!detail::decodeShow(request, hwnd, cmd)) return false;
         bool ok = false;
         if (host && host->showWindow && slotOfHandle(hwnd) == slot) {
             try {
@@ -148,8 +135,7 @@ bool answer(const std::string& request, uint32_t slot, std::string& reply) {
                 ok = false;
             }
         }
-        w.u8(ok ? 1 : 0);
-        reply = w.bytes();
+        reply = detail::encodeShowAnswer(ok);
         return true;
     }
     return false;
@@ -317,12 +303,10 @@ std::set<uint32_t> socketSlots() {
 }
 
 std::vector<WindowInfo> remoteWindows(uint32_t slot) {
-    detail::Writer w;
-    w.u8(detail::kList);
     std::string reply;
     int pid = 0;
     std::vector<WindowInfo> windows;
-    if (!exchange(slot, w.bytes(), reply, kListTimeoutMs, &pid) || !detail::decodeWindows(reply, windows)) return {};
+    if (!exchange(slot, detail::encodeList(), reply, kListTimeoutMs, &pid) || !detail::decodeWindows(reply, windows)) return {};
     // A process answers for its own slot only; the kernel names its process.
     std::erase_if(windows, [slot](const WindowInfo& info) { return slotOfHandle(info.hwnd) != slot; });
     for (WindowInfo& info : windows) info.pid = pid;
@@ -330,17 +314,6 @@ std::vector<WindowInfo> remoteWindows(uint32_t slot) {
 }
 
 bool validSlot(uint32_t slot) { return slot >= 1 && slot <= detail::kMaxSlot; }
-
-std::string callRequest(uint8_t type, const RemoteMessage& message) {
-    detail::Writer w;
-    w.u8(type);
-    w.u32(message.hwnd);
-    w.u32(message.msg);
-    w.u64(static_cast<uint64_t>(message.wParam));
-    w.i64(static_cast<int64_t>(message.lParam));
-    if (type == detail::kSendData) w.data(message.data);
-    return w.bytes();
-}
 
 }  // namespace
 
@@ -456,15 +429,13 @@ bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* rep
     const uint8_t type = message.marshalled ? detail::kSendData : detail::kSend;
     std::string answer;
     bool unanswered = false;
-    if (!exchange(slot, callRequest(type, message), answer, timeoutMs, nullptr, &unanswered))
+    if (!exchange(slot, detail::encodeCall(type, message), answer, timeoutMs, nullptr, &unanswered))
         return exchangeFailed(unanswered, failure);
-    detail::Reader r(answer);
-    const uint8_t status = r.u8();
-    const intptr_t value = static_cast<intptr_t>(r.i64());
-    const std::string back = message.marshalled ? r.data(kMaxMessageData) : std::string();
-    if (!callDone(status, r.atEnd(), failure)) return false;
-    if (result) *result = value;
-    if (reply) *reply = back;
+    detail::CallAnswer call;
+    const bool whole = detail::decodeCallAnswer(type, answer, call);
+    if (!callDone(call.status, whole, failure)) return false;
+    if (result) *result = call.result;
+    if (reply) *reply = std::move(call.data);
     return true;
 }
 
@@ -490,11 +461,11 @@ bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, 
     }
     std::string reply;
     bool unanswered = false;
-    if (!exchange(slot, callRequest(detail::kPost, message), reply, kPostTimeoutMs, nullptr, &unanswered))
+    if (!exchange(slot, detail::encodeCall(detail::kPost, message), reply, kPostTimeoutMs, nullptr, &unanswered))
         return exchangeFailed(unanswered, failure);
-    detail::Reader r(reply);
-    const uint8_t status = r.u8();
-    return callDone(status, r.atEnd(), failure);
+    detail::CallAnswer call;
+    const bool whole = detail::decodeCallAnswer(detail::kPost, reply, call);
+    return callDone(call.status, whole, failure);
 }
 
 bool showWindowRemote(uint32_t hwnd, int cmd) {
@@ -509,15 +480,10 @@ bool showWindowRemote(uint32_t hwnd, int cmd) {
             return false;
         }
     }
-    detail::Writer w;
-    w.u8(detail::kShow);
-    w.u32(hwnd);
-    w.i32(cmd);
     std::string reply;
-    if (!exchange(slot, w.bytes(), reply, kPostTimeoutMs)) return false;
-    detail::Reader r(reply);
-    const bool ok = r.u8() == 1;
-    return r.atEnd() && ok;
+    if (!exchange(slot, detail::encodeShow(hwnd, cmd), reply, kPostTimeoutMs)) return false;
+    bool done = false;
+    return detail::decodeShowAnswer(reply, done) && done;
 }
 
 }  // namespace pellumo::session

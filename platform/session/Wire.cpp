@@ -113,6 +113,16 @@ bool readFrame(int fd, std::string& body, uint32_t maxSize, Clock::time_point de
     return readAll(fd, body.data(), size, deadline);
 }
 
+uint8_t requestType(const std::string& request) { return request.empty() ? 0 : static_cast<uint8_t>(request[0]); }
+
+std::string encodeList() {
+    Writer w;
+    w.u8(kList);
+    return w.bytes();
+}
+
+bool decodeList(const std::string& request) { return request.size() == 1 && requestType(request) == kList; }
+
 std::string encodeWindows(const std::vector<WindowInfo>& windows) {
     Writer w;
     const size_t count = std::min(windows.size(), kMaxWindows);
@@ -143,6 +153,74 @@ bool decodeWindows(const std::string& body, std::vector<WindowInfo>& windows) {
         if (!r.ok()) return false;
         windows.push_back(std::move(info));
     }
+    return r.atEnd();
+}
+
+std::string encodeCall(uint8_t type, const RemoteMessage& message) {
+    Writer w;
+    w.u8(type);
+    w.u32(message.hwnd);
+    w.u32(message.msg);
+    w.u64(static_cast<uint64_t>(message.wParam));
+    w.i64(static_cast<int64_t>(message.lParam));
+    if (type == kSendData) w.data(message.data);
+    return w.bytes();
+}
+
+bool decodeCall(const std::string& request, RemoteMessage& message) {
+    Reader r(request);
+    const uint8_t type = r.u8();
+    if (type != kSend && type != kPost && type != kSendData) return false;
+    message.hwnd = r.u32();
+    message.msg = r.u32();
+    message.wParam = static_cast<uintptr_t>(r.u64());
+    message.lParam = static_cast<intptr_t>(r.i64());
+    message.marshalled = type == kSendData;
+    if (message.marshalled) message.data = r.data(kMaxMessageData);
+    return r.atEnd();
+}
+
+std::string encodeCallAnswer(uint8_t type, const CallAnswer& answer) {
+    Writer w;
+    w.u8(answer.status);
+    if (type != kPost) w.i64(answer.result);
+    if (type == kSendData) w.data(answer.data);
+    return w.bytes();
+}
+
+bool decodeCallAnswer(uint8_t type, const std::string& body, CallAnswer& answer) {
+    Reader r(body);
+    answer.status = r.u8();
+    if (type != kPost) answer.result = static_cast<intptr_t>(r.i64());
+    if (type == kSendData) answer.data = r.data(kMaxMessageData);
+    return r.atEnd();
+}
+
+std::string encodeShow(uint32_t hwnd, int32_t cmd) {
+    Writer w;
+    w.u8(kShow);
+    w.u32(hwnd);
+    w.i32(cmd);
+    return w.bytes();
+}
+
+bool decodeShow(const std::string& request, uint32_t& hwnd, int32_t& cmd) {
+    Reader r(request);
+    if (r.u8() != kShow) return false;
+    hwnd = r.u32();
+    cmd = r.i32();
+    return r.atEnd();
+}
+
+std::string encodeShowAnswer(bool done) {
+    Writer w;
+    w.u8(done ? 1 : 0);
+    return w.bytes();
+}
+
+bool decodeShowAnswer(const std::string& body, bool& done) {
+    Reader r(body);
+    done = r.u8() == 1;
     return r.atEnd();
 }
 

@@ -84,7 +84,38 @@ Clock::time_point deadlineIn(int timeoutMs);  // negative: no limit
 bool writeFrame(int fd, const std::string& body, Clock::time_point deadline);
 bool readFrame(int fd, std::string& body, uint32_t maxSize, Clock::time_point deadline);
 
+// Each request is its type byte and the fields of that type; each request
+// kind and its answer are written and read here alone. A decode is true only
+// for a body that holds exactly its fields.
+
+// The type of a request (its first byte); 0 for an empty body.
+uint8_t requestType(const std::string& request);
+
+// kList: no fields. Its answer: the windows, at most kMaxWindows of them.
+std::string encodeList();
+bool decodeList(const std::string& request);
 std::string encodeWindows(const std::vector<WindowInfo>& windows);
 bool decodeWindows(const std::string& body, std::vector<WindowInfo>& windows);
+
+// kSend, kPost and kSendData: the message; with kSendData its marshalled bytes.
+std::string encodeCall(uint8_t type, const RemoteMessage& message);
+bool decodeCall(const std::string& request, RemoteMessage& message);
+// The answer to a call: its status; the window procedure's result, but not
+// for kPost; the bytes given back for kSendData.
+struct CallAnswer {
+    uint8_t status = kRefused;
+    intptr_t result = 0;
+    std::string data;
+};
+std::string encodeCallAnswer(uint8_t type, const CallAnswer& answer);
+// Reads what the answer holds even when it is not whole (the status tells
+// an unanswered call from a refused one).
+bool decodeCallAnswer(uint8_t type, const std::string& body, CallAnswer& answer);
+
+// kShow: the window and the ShowWindow command. Its answer: whether it was done.
+std::string encodeShow(uint32_t hwnd, int32_t cmd);
+bool decodeShow(const std::string& request, uint32_t& hwnd, int32_t& cmd);
+std::string encodeShowAnswer(bool done);
+bool decodeShowAnswer(const std::string& body, bool& done);
 
 }  // namespace pellumo::session::detail

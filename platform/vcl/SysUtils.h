@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <sys/stat.h>
 
 namespace vcl {
 
@@ -69,6 +70,17 @@ inline std::string UpperCase(std::string S) {
 inline std::string ExtractFilePath(const std::string& FileName) {
     const size_t slash = FileName.find_last_of('/');
     return slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
+}
+
+// Whether a file of that name exists; a folder is not a file.
+inline bool FileExists(const std::string& FileName) {
+    struct stat st {};
+    return ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+inline bool DirectoryExists(const std::string& Directory) {
+    struct stat st {};
+    return ::stat(Directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace vcl

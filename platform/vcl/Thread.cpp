@@ -1,10 +1,13 @@
 #include "vcl/Thread.h"
 
 #include "win32/Windows.h"
+#include "win32/window.h"
 
 #include <exception>
 
 namespace vcl {
+
+uint32_t MainThreadID() { return pellumo::win32::GuiThreadId(); }
 
 // A thread created running starts after the derived constructor has run: the
 // body needs the whole object. Derived classes created running call Resume

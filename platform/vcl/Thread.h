@@ -11,6 +11,10 @@
 
 namespace vcl {
 
+// The program's main thread: the one that runs the message loop (the window
+// layer's GUI thread); 0 until that thread has begun.
+uint32_t MainThreadID();
+
 class TThread : public TObject {
 public:
     explicit TThread(bool CreateSuspended);

@@ -1,6 +1,8 @@
 // The registry file's text encodings, its parser and its writer.
 #include "win32/registryfile.h"
 
+#include "win32/textcodec.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -9,167 +11,15 @@
 namespace pellumo::win32::registry {
 namespace {
 
+using text::AppendUtf16Le;
+using text::FitsUtf16;
+using text::FromUtf16Le;
+using text::FromWindows1252;
+using text::ToWindows1252;
+using text::ValidUtf8;
+
 constexpr const char* kVersion5 = "Windows Registry Editor Version 5.00";
 constexpr const char* kRegedit4 = "REGEDIT4";
-
-// ---- text encodings ---------------------------------------------------------------
-
-// Code points of the bytes 0x80..0x9F in Windows-1252; the five bytes it
-// leaves undefined stand for the control characters of the same number, as
-// Windows converts them.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// The length of the UTF-8 sequence at s[i] and its code point in cp; 0 for a
-// byte that starts no valid sequence. Surrogates (which UTF-16 text without
-// its pair turns into) count as valid only when asked for.
-size_t utf8Sequence(std::string_view s, size_t i, bool surrogates, uint32_t& cp) {
-    const auto byte = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
-    const auto cont = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
-    const unsigned b0 = byte(i);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    if (b0 >= 0xC2 && b0 <= 0xDF && cont(i + 1)) {
-        cp = ((b0 & 0x1F) << 6) | (byte(i + 1) & 0x3F);
-        return 2;
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF && cont(i + 1) && cont(i + 2)) {
-        cp = ((b0 & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
-        if (cp < 0x800 || (!surrogates && cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-        return 3;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-        cp = ((b0 & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) | (byte(i + 3) & 0x3F);
-        if (cp < 0x10000 || cp > 0x10FFFF) return 0;
-        return 4;
-    }
-    return 0;
-}
-
-bool validUtf8(std::string_view s) {
-    uint32_t cp = 0;
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = utf8Sequence(s, i, false, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-// UTF-16LE code units to UTF-8; a surrogate without its pair becomes its own
-// three bytes, so that writing the text back gives the same units.
-std::string fromUtf16(const char* p, size_t units, bool stopAtNul) {
-    std::string out;
-    out.reserve(units);
-    const auto unit = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(p[2 * k]) | (static_cast<unsigned char>(p[2 * k + 1]) << 8)); };
-    for (size_t k = 0; k < units; ++k) {
-        uint32_t u = unit(k);
-        if (u == 0 && stopAtNul) break;
-        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
-            const uint32_t low = unit(k + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-                ++k;
-            }
-        }
-        appendUtf8(out, u);
-    }
-    return out;
-}
-
-// UTF-8 to UTF-16LE, appended to out; a byte that is no UTF-8 becomes
-// U+FFFD (see fitsUtf16).
-void appendUtf16(std::string& out, std::string_view s) {
-    out.reserve(out.size() + 2 * s.size());
-    const auto put = [&](uint32_t u) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    };
-    uint32_t cp = 0;
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = utf8Sequence(s, i, true, cp);
-        if (n == 0) {
-            cp = 0xFFFD;
-            ++i;
-        } else {
-            i += n;
-        }
-        if (cp >= 0x10000) {
-            put(0xD800 + ((cp - 0x10000) >> 10));
-            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            put(cp);
-        }
-    }
-}
-
-// Whether text comes back from UTF-16 as it went in: every byte is UTF-8
-// (a lone surrogate too), and no high surrogate stands right before a low
-// one, which would come back as the one character the pair makes.
-bool fitsUtf16(std::string_view s) {
-    uint32_t cp = 0;
-    bool high = false;
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = utf8Sequence(s, i, true, cp);
-        if (n == 0) return false;
-        if (high && n == 3 && cp >= 0xDC00 && cp <= 0xDFFF) return false;
-        high = n == 3 && cp >= 0xD800 && cp <= 0xDBFF;
-        i += n;
-    }
-    return true;
-}
-
-std::string fromCp1252(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 4);
-    for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        appendUtf8(out, b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : b);
-    }
-    return out;
-}
-
-// A character Windows-1252 lacks becomes "?" (the caller checks).
-std::string toCp1252(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    uint32_t cp = 0;
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = utf8Sequence(s, i, false, cp);
-        i += n == 0 ? 1 : n;
-        char byte = '?';
-        if (n != 0 && (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))) {
-            byte = static_cast<char>(cp);
-        } else if (n != 0) {
-            for (unsigned k = 0; k < 32; ++k) {
-                if (kCp1252High[k] == cp) byte = static_cast<char>(0x80 + k);
-            }
-        }
-        out += byte;
-    }
-    return out;
-}
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -194,7 +44,7 @@ bool regedit4Header(std::string_view bytes) {
 Encoding decode(std::string& bytes) {
     if (startsWith(bytes, "\xFF\xFE")) {
         const size_t units = (bytes.size() - 2) / 2;
-        std::string text = fromUtf16(bytes.data() + 2, units, false);
+        std::string text = FromUtf16Le(std::string_view(bytes).substr(2, 2 * units), false);
         if (bytes.size() % 2 != 0) {
             const size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
             throw ParseError("line " + std::to_string(lines) + ": the UTF-16 text ends in the middle of a character");
@@ -206,8 +56,8 @@ Encoding decode(std::string& bytes) {
         bytes.erase(0, 3);
         return Encoding::Utf8Bom;
     }
-    if (regedit4Header(bytes) && !validUtf8(bytes)) {
-        bytes = fromCp1252(bytes);
+    if (regedit4Header(bytes) && !ValidUtf8(bytes)) {
+        bytes = FromWindows1252(bytes);
         return Encoding::Windows1252;
     }
     return Encoding::Utf8;
@@ -216,15 +66,15 @@ Encoding decode(std::string& bytes) {
 // Text held in binary form (hex(1), hex(2)): UTF-16LE in a version 5 file,
 // 8-bit in a REGEDIT4 one; both end at their first NUL.
 std::string textOfData(const std::string& data, bool regedit4) {
-    if (!regedit4) return fromUtf16(data.data(), data.size() / 2, true);
+    if (!regedit4) return FromUtf16Le(data, true);
     const std::string bytes = data.substr(0, data.find('\0'));
-    return validUtf8(bytes) ? bytes : fromCp1252(bytes);
+    return ValidUtf8(bytes) ? bytes : FromWindows1252(bytes);
 }
 
 std::string dataOfText(const std::string& text, bool regedit4) {
     if (regedit4) return text + std::string(1, '\0');
     std::string data;
-    appendUtf16(data, text);
+    AppendUtf16Le(data, text);
     return data + std::string(2, '\0');
 }
 
@@ -771,7 +621,7 @@ std::optional<std::string> inWindows1252(const Hive& hive) {
         text += out;
         out.clear();
     });
-    std::string bytes = toCp1252(text), back = bytes;
+    std::string bytes = ToWindows1252(text), back = bytes;
     if (decode(back) == Encoding::Windows1252 && back == text) return bytes;
     return std::nullopt;
 }
@@ -1092,15 +942,15 @@ void FormatFile(Hive& hive, const std::function<void(std::string_view)>& write) 
         hive.encoding = Encoding::Utf8Bom;
     }
     // Text that is no UTF-8 under a REGEDIT4 header would be read as Windows-1252.
-    if (hive.encoding == Encoding::Utf8 && hive.regedit4 && !assignedTextFits(hive, validUtf8)) hive.encoding = Encoding::Utf8Bom;
-    if (hive.encoding == Encoding::Utf16Le && !assignedTextFits(hive, fitsUtf16)) hive.encoding = Encoding::Utf8Bom;
+    if (hive.encoding == Encoding::Utf8 && hive.regedit4 && !assignedTextFits(hive, ValidUtf8)) hive.encoding = Encoding::Utf8Bom;
+    if (hive.encoding == Encoding::Utf16Le && !assignedTextFits(hive, FitsUtf16)) hive.encoding = Encoding::Utf8Bom;
 
     if (hive.encoding == Encoding::Utf16Le) {
         write("\xFF\xFE");
         std::string bytes;
         formatText(hive, [&](std::string& out) {
             bytes.clear();
-            appendUtf16(bytes, out);
+            AppendUtf16Le(bytes, out);
             out.clear();
             write(bytes);
         });

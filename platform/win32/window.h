@@ -36,6 +36,8 @@ HWND CreateWindowFromSpec(const WindowSpec& spec);
 // its top-level windows to the desktop session.
 void InitGuiThread();
 bool IsGuiThread();
+// The GUI thread; 0 until InitGuiThread.
+DWORD GuiThreadId();
 
 // The end of the program, in this order. StopRemoteMessages: other
 // processes can no longer reach its windows (the session service stops and

@@ -41,7 +41,6 @@ std::mutex& CoreLock();
 // record stays valid while the caller holds it, also through a destroy.
 std::shared_ptr<WindowRecord> LookupWindow(HWND hwnd);
 bool IsLocalHandle(HWND hwnd);
-DWORD GuiThreadId();
 
 // Delivers a message through the window's procedure chain on this thread.
 LRESULT DeliverMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

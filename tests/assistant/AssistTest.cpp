@@ -128,7 +128,7 @@ protected:
         };
         A->OnShow = [this](vcl::TObject*) { Log.Add("show"); };
         A->OnHide = [this](vcl::TObject*) {
-            Log.Add(GetCurrentThreadId() == MainThreadID ? "hide" : "hide off main");
+            Log.Add(OnMainThread() ? "hide" : "hide off main");
             HideSawVisible = A->Visible();
         };
         A->OnChange = [this](vcl::TObject*) { Log.Add("change"); };

@@ -3,6 +3,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/Thread.h"
 #include "win32/driver/RecordingDriver.h"
 #include "win32/window.h"
 #include "tests/support/TestWorld.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdlib.h>
+#include <thread>
 
 using namespace vcl;
 using namespace pellumo::win32;
@@ -192,6 +194,22 @@ TEST_F(Forms, AnAutoSizedLabelIsAsLargeAsItsTextAndPaintsItsColour) {
     EXPECT_EQ(surface->row(form->Label->Top() + 1)[form->Label->Left() + 1], 0xFFFF0000u);  // label colour
     EXPECT_EQ(surface->row(95)[195], 0xFF000000u);                                           // form colour
     TObject::Free(form);
+}
+
+// The class library's main thread and the window layer's GUI thread are one,
+// seen alike from every thread.
+TEST_F(Forms, MainThreadIDIsTheGuiThreadForEveryThread) {
+    const DWORD self = GetCurrentThreadId();
+    EXPECT_EQ(MainThreadID(), self);
+    EXPECT_TRUE(IsGuiThread());
+    DWORD seen = 0;
+    bool gui = true;
+    std::thread([&] {
+        seen = MainThreadID();
+        gui = IsGuiThread();
+    }).join();
+    EXPECT_EQ(seen, self);
+    EXPECT_FALSE(gui);
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The session protocol's requests and answers, byte for byte: processes of
+// other versions share the session, so the layout of each kind is pinned
+// here, and every kind reads back what it wrote.
+#include "session/Wire.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pellumo::session;
+using namespace pellumo::session::detail;
+using namespace std::string_literals;
+
+// Little-endian fields, as the wire holds them.
+std::string U32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string U64(uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
+
+// Every shorter body and the body with one byte more fail to decode.
+template <class Decode>
+void ExpectOnlyWholeDecodes(const std::string& bytes, Decode decode) {
+    for (size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(decode(bytes.substr(0, n))) << "cut to " << n << " bytes";
+    EXPECT_FALSE(decode(bytes + "x")) << "a byte too many";
+}
+
+TEST(Wire, ListRequestAndItsWindows) {
+    EXPECT_EQ(encodeList(), "\x01");
+    EXPECT_EQ(requestType(encodeList()), kList);
+    EXPECT_TRUE(decodeList(encodeList()));
+    ExpectOnlyWholeDecodes(encodeList(), [](const std::string& b) { return decodeList(b); });
+
+    const std::vector<WindowInfo> windows = {
+        {0x00010002, "TfrmMain", "FM Radio", true, false, 0},
+        {0x00010004, "TApplication", "", false, true, 0},
+    };
+    const std::string bytes = U32(2) + U32(0x00010002) + "\x01" + "\x08\x00"s + "TfrmMain" + "\x08\x00"s + "FM Radio" +
+                              U32(0x00010004) + "\x02" + "\x0C\x00"s + "TApplication" + "\x00\x00"s;
+    EXPECT_EQ(encodeWindows(windows), bytes);
+    std::vector<WindowInfo> back;
+    ASSERT_TRUE(decodeWindows(bytes, back));
+    ASSERT_EQ(back.size(), 2u);
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].hwnd, windows[i].hwnd);
+        EXPECT_EQ(back[i].className, windows[i].className);
+        EXPECT_EQ(back[i].text, windows[i].text);
+        EXPECT_EQ(back[i].visible, windows[i].visible);
+        EXPECT_EQ(back[i].iconic, windows[i].iconic);
+    }
+    ExpectOnlyWholeDecodes(bytes, [](const std::string& b) {
+        std::vector<WindowInfo> w;
+        return decodeWindows(b, w);
+    });
+}
+
+TEST(Wire, CallRequestsOfEachKindAndTheirAnswers) {
+    struct Case {
+        const char* what;
+        uint8_t type;
+        RemoteMessage message;
+        std::string request;
+        CallAnswer answer;
+        std::string answerBytes;
+    };
+    const std::string fields = U32(0x00030001) + U32(0x04A8) + U64(7) + U64(static_cast<uint64_t>(-2));
+    const std::vector<Case> cases = {
+        {"send", kSend, {0x00030001, 0x04A8, 7, -2, false, {}}, "\x02" + fields, {kDone, -5, {}}, "\x01" + U64(static_cast<uint64_t>(-5))},
+        {"post", kPost, {0x00030001, 0x04A8, 7, -2, false, {}}, "\x03" + fields, {kDone, 0, {}}, "\x01"},
+        {"send with data", kSendData, {0x00030001, 0x04A8, 7, -2, true, "a\0b"s}, "\x05" + fields + U32(3) + "a\0b"s,
+         {kDone, 1, "back"}, "\x01" + U64(1) + U32(4) + "back"},
+        {"send unanswered", kSend, {0x00030001, 0x04A8, 7, -2, false, {}}, "\x02" + fields, {kUnanswered, 0, {}},
+         "\x02" + U64(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(encodeCall(c.type, c.message), c.request);
+        EXPECT_EQ(requestType(c.request), c.type);
+        RemoteMessage m;
+        ASSERT_TRUE(decodeCall(c.request, m));
+        EXPECT_EQ(m.hwnd, c.message.hwnd);
+        EXPECT_EQ(m.msg, c.message.msg);
+        EXPECT_EQ(m.wParam, c.message.wParam);
+        EXPECT_EQ(m.lParam, c.message.lParam);
+        EXPECT_EQ(m.marshalled, c.message.marshalled);
+        EXPECT_EQ(m.data, c.message.data);
+        ExpectOnlyWholeDecodes(c.request, [](const std::string& b) {
+            RemoteMessage r;
+            return decodeCall(b, r);
+        });
+
+        EXPECT_EQ(encodeCallAnswer(c.type, c.answer), c.answerBytes);
+        CallAnswer a;
+        ASSERT_TRUE(decodeCallAnswer(c.type, c.answerBytes, a));
+        EXPECT_EQ(a.status, c.answer.status);
+        EXPECT_EQ(a.result, c.answer.result);
+        EXPECT_EQ(a.data, c.answer.data);
+        const uint8_t type = c.type;
+        ExpectOnlyWholeDecodes(c.answerBytes, [type](const std::string& b) {
+            CallAnswer r;
+            return decodeCallAnswer(type, b, r);
+        });
+    }
+    // Other kinds are no call; marshalled bytes past their limit are refused.
+    RemoteMessage m;
+    EXPECT_FALSE(decodeCall("\x04" + fields, m));
+    EXPECT_FALSE(decodeCall("\x05" + fields + U32(static_cast<uint32_t>(kMaxMessageData + 1)) + std::string(kMaxMessageData + 1, 'x'), m));
+    // A cut answer still tells its status.
+    CallAnswer a;
+    EXPECT_FALSE(decodeCallAnswer(kSend, "\x02", a));
+    EXPECT_EQ(a.status, kUnanswered);
+}
+
+TEST(Wire, ShowRequestAndItsAnswer) {
+    const std::string request = "\x04" + U32(0x00020003) + U32(static_cast<uint32_t>(-1));
+    EXPECT_EQ(encodeShow(0x00020003, -1), request);
+    uint32_t hwnd = 0;
+    int32_t cmd = 0;
+    ASSERT_TRUE(decodeShow(request, hwnd, cmd));
+    EXPECT_EQ(hwnd, 0x00020003u);
+    EXPECT_EQ(cmd, -1);
+    ExpectOnlyWholeDecodes(request, [](const std::string& b) {
+        uint32_t h = 0;
+        int32_t c = 0;
+        return decodeShow(b, h, c);
+    });
+    EXPECT_FALSE(decodeShow("\x02" + request.substr(1), hwnd, cmd));
+
+    for (const bool done : {true, false}) {
+        const std::string bytes = encodeShowAnswer(done);
+        EXPECT_EQ(bytes, done ? "\x01"s : "\x00"s);
+        bool back = !done;
+        ASSERT_TRUE(decodeShowAnswer(bytes, back));
+        EXPECT_EQ(back, done);
+        ExpectOnlyWholeDecodes(bytes, [](const std::string& b) {
+            bool d = false;
+            return decodeShowAnswer(b, d);
+        });
+    }
+}
+
+}  // namespace
