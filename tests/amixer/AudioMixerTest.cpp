@@ -1,11 +1,14 @@
 // TAudioMixer over the session mixer: the master line of destination 0, and
 // change events on the GUI thread, also for another program's change.
 #include "amixer/AMixer.h"
+#include "tests/support/Wait.h"
+#include "win32/driver/RecordingDriver.h"
 #include "win32/window.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Counts the wakes of the GUI thread: a report handed to it from the
+// mixer's watcher thread wakes it, so a report waiting in its queue is seen
+// without handling it.
+class WakeCounter : public pellumo::win32::RecordingDriver {
+public:
+    void wake() override {
+        ++wakes;
+        RecordingDriver::wake();
+    }
+    static inline std::atomic<int> wakes{0};
+};
+
 class AudioMixerTest : public ::testing::Test {
 protected:
     // The session folder is the process's for its whole life, as in a program.
@@ -24,6 +39,7 @@ protected:
         world = new pellumo::testing::TestWorld("amixer");
         world->MakeDesktop();
         FFolder = world->Desktop();
+        pellumo::win32::InstallDriver(std::make_unique<WakeCounter>());
         pellumo::win32::InitGuiThread();
     }
     static void TearDownTestSuite() {
@@ -111,8 +127,10 @@ TEST_F(AudioMixerTest, AReportForAMixerThatIsGoneIsDropped) {
     {
         TAudioMixer mixer(nullptr);
         mixer.OnControlChange = [&](vcl::TObject*, HMIXER, uint32_t) { ++calls; };
+        const int wakes = WakeCounter::wakes;
         mixer.SetVolume(0, -1, 10, 10, -1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the report is queued meanwhile
+        // The report is queued before the mixer goes (nothing handles it meanwhile).
+        ASSERT_TRUE(pellumo::testing::WaitUntil([&] { return WakeCounter::wakes > wakes; }));
     }
     TAudioMixer other(nullptr);
     int otherCalls = 0;

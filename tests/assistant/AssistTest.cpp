@@ -51,11 +51,21 @@ bool PumpUntil(Cond&& Condition, int TimeoutMs = 30000) {
     return true;
 }
 
+// Handles all that was handed to the GUI thread before it: a call queued
+// behind the others posts a marker behind the posted messages, and the
+// messages are handled until the marker comes.
 void Settle() {
-    for (int i = 0; i < 20; ++i) {
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    constexpr UINT Marker = WM_APP + 0x51;
+    RunOnGuiThread([] { PostMessageA(nullptr, Marker, 0, 0); });
+    bool Seen = false;
+    EXPECT_TRUE(PumpUntil([&] {
+        MSG Msg;
+        while (!Seen && PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (Msg.message == Marker && Msg.hwnd == nullptr) Seen = true;
+            else if (Msg.message != WM_QUIT) TranslateMessage(&Msg), DispatchMessageA(&Msg);
+        }
+        return Seen;
+    }));
 }
 
 // Opens the balloon as the application would and lets its opening effect

@@ -196,6 +196,7 @@ TEST_F(HostileBalloon, HugeWrappedTextKeepsTheWholeBalloonInsideTheArea) {
          },
          [](TAssistantBalloon* b) { return b->TipsBtn(tbClose); }},
     };
+    int withIcon = 0;
     for (const Case& c : cases) {
         TearDown();
         SetUp();
@@ -214,8 +215,12 @@ TEST_F(HostileBalloon, HugeWrappedTextKeepsTheWholeBalloonInsideTheArea) {
         int bottom = last->Top() + last->Height();
         for (TControl* p = last->Parent(); p != B->ClientPanel; p = p->Parent()) bottom += p->Top();
         EXPECT_LE(bottom, B->ClientPanel->Height()) << c.Where;
-        if (B->Icon->Visible()) EXPECT_EQ(B->Icon->Top(), 7) << c.Where;
+        if (B->Icon->Visible()) {
+            EXPECT_EQ(B->Icon->Top(), 7) << c.Where;
+            ++withIcon;
+        }
     }
+    EXPECT_GT(withIcon, 0) << "no case showed the icon";
 }
 
 // Handlers that change the options while a layout pass runs them: the

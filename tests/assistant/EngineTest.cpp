@@ -107,7 +107,16 @@ TEST_F(EngineTest, ZeroDurationFramesArePassedThrough) {
         EXPECT_EQ(Frames(), c.shown) << c.animation;
         EXPECT_FALSE(engine->GetPlaying());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // One more play: the engine reports in order, so a second stop of a play
+    // above would have come before this one's end.
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        frames.clear();
+    }
+    ASSERT_TRUE(engine->LoadAnimation(cases[0].animation));
+    engine->SetPlaying(true);
+    ASSERT_TRUE(WaitForStops(++played));
+    EXPECT_EQ(Frames(), cases[0].shown);
     EXPECT_EQ(Stops(), played) << "one OnPlayStop for each play";
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(starts, played);
@@ -133,11 +142,12 @@ TEST_F(EngineTest, StartAndStopRules) {
     engine->Speed = 0;          // each frame lasts until playing is stopped
     engine->SetPlaying(true);
     ASSERT_TRUE(WaitForFrames(1));
+    // Time passes (the point, not a wait): the frame has no end of its own.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(engine->GetPlaying());
-    EXPECT_EQ(Frames().size(), 1u);
     engine->SetPlaying(false);
     ASSERT_TRUE(WaitForStops(1));
+    EXPECT_EQ(Frames().size(), 1u) << "one frame until the stop";
     EXPECT_EQ(engine->CurrentFrame(), 1) << "a stop leaves the frame that would have come next";
     EXPECT_FALSE(engine->LoadAnimation(0));
     EXPECT_FALSE(engine->LoadAnimation(actor.GetAnimationCount() + 1));

@@ -3,6 +3,7 @@
 // the sound is clocked and discarded.
 #include "oaEngine.h"
 #include "win32/sound.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(PlaySound, EngineFrameSounds) {
     engine.Speed = 0;  // the frame lasts until playing is stopped
     ASSERT_TRUE(engine.LoadAnimation(17));
     engine.SetPlaying(true);
-    for (int i = 0; i < 4000 && PlayingSoundFrames() == 0; ++i) Sleep(5);
+    pellumo::testing::WaitUntil([] { return PlayingSoundFrames() != 0; });
     ASSERT_EQ(PlayingSoundFrames(), 30000u);
     engine.SetPlaying(false);
     ASSERT_TRUE(waitForStops(3));

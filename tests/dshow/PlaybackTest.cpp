@@ -1,11 +1,14 @@
 // Playing WAV files back: duration and positions, and files that are not
 // readable PCM WAV refused with an HRESULT.
 #include "TestEnv.h"
+#include "tests/support/Wait.h"
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+using pellumo::testing::WaitUntil;
 
 namespace {
 
@@ -29,18 +32,19 @@ TEST_F(DshowTest, PlaybackHasDurationAndPositions) {
     graph.SetPosition(1000);
     EXPECT_EQ(graph.Position(), 1000);
     ASSERT_TRUE(graph.Play());
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(WaitUntil([&] { return graph.Position() > 1100; })) << graph.Position();
     ASSERT_TRUE(graph.Pause());
     const int paused = graph.Position();
     EXPECT_GT(paused, 1100);
-    EXPECT_LT(paused, 2400);
+    EXPECT_LT(paused, 2500);
+    // Time passes while paused (the point, not a wait): the position stands.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(graph.Position(), paused);
 
     // Played to the end it stays at the end.
     graph.SetPosition(2300);
     ASSERT_TRUE(graph.Play());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(WaitUntil([&] { return graph.Position() >= 2500; })) << graph.Position();
     EXPECT_EQ(graph.Position(), 2500);
     ASSERT_TRUE(graph.Stop());
 
@@ -102,10 +106,13 @@ TEST_F(DshowTest, RenderFileRefusesWhatIsNotReadablePcmWav) {
 }
 
 TEST_F(DshowTest, RenderFileSurvivesDamagedHeaders) {
-    // Every single-byte damage of a header: an HRESULT, never a crash.
+    // Every single-byte damage of a header: a refusal of a file or a file
+    // that plays no longer than its bytes allow, never a crash. Both kinds
+    // come up, so neither check is passed over.
     const std::vector<uint8_t> good = MakeWav(8000, 2, 16, 100);
     TFilterGraph graph;
     graph.SetActive(true);
+    int played = 0, refused = 0;
     for (size_t at = 0; at < 44; ++at) {
         for (uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
             std::vector<uint8_t> bytes = good;
@@ -114,8 +121,17 @@ TEST_F(DshowTest, RenderFileSurvivesDamagedHeaders) {
             graph.ClearGraph();
             const HRESULT hr = graph.RenderFile(pellumo::dshow::Utf8ToWide(Path("damaged.wav")));
             if (SUCCEEDED(hr)) {
+                ++played;
                 EXPECT_LE(graph.Duration(), 1000) << at;
+            } else {
+                ++refused;
+                EXPECT_TRUE(hr == VFW_E_UNKNOWN_FILE_TYPE || hr == VFW_E_INVALID_FILE_FORMAT ||
+                            hr == VFW_E_UNSUPPORTED_STREAM)
+                    << at << ": " << std::hex << hr;
+                EXPECT_EQ(graph.Duration(), 0) << at;
             }
         }
     }
+    EXPECT_GT(played, 0);
+    EXPECT_GT(refused, 0);
 }

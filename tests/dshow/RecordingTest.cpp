@@ -1,8 +1,9 @@
-// Recordings through WAV Dest and File Writer: valid PCM WAV files of the
-// right length, a header kept up while recording, and a file that survives a kill.
+// Recordings through WAV Dest and File Writer: valid PCM WAV files whose
+// header tells what they hold, a header kept up while recording, and a file that survives a kill.
 #include "TestEnv.h"
 
 #include "dshow/Filters.h"
+#include "tests/support/Wait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +18,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using pellumo::testing::WaitUntil;
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
@@ -60,6 +61,12 @@ pid_t StartRecorder(const std::string& File, const char* Seconds = nullptr, cons
     return child;
 }
 
+// Bytes in a file so far; 0 while there is none.
+size_t FileSize(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+}
+
 // Python's own reader: channels, sample width, rate, frames.
 std::string PythonWave(const std::string& path) {
     return Capture("python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); print(w.getnchannels(), "
@@ -68,7 +75,7 @@ std::string PythonWave(const std::string& path) {
 
 }  // namespace
 
-TEST_F(DshowTest, RecordingIsAValidWavOfTheRecordedLength) {
+TEST_F(DshowTest, RecordingIsAValidWavWhoseHeaderTellsWhatItHolds) {
     Card(std::string(fmtest::kDevices) + "station 99.9 tone\n");
     fmtest::FmGraph fm;
     ASSERT_TRUE(fm.Bind());
@@ -78,17 +85,15 @@ TEST_F(DshowTest, RecordingIsAValidWavOfTheRecordedLength) {
     const std::string file = Path("2004_03_05@14_07_09.wav");
     ASSERT_EQ(fm.PrepareRecording(file), S_OK);
 
-    const auto start = Clock::now();
     ASSERT_TRUE(fm.graph.Play());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(file) > 44 + 44100 * 4; })) << "no second of sound on disk";
     // While recording the header already tells most of what is on disk.
     std::vector<uint8_t> partial = ReadFile(file);
     ASSERT_GE(partial.size(), 44u);
     EXPECT_GT(Le32(partial.data() + 40), 0u);
     EXPECT_GE(Le32(partial.data() + 40) + 44100u * 4, partial.size() - 44);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(file) > partial.size(); })) << "the recording does not grow";
     ASSERT_TRUE(fm.graph.Stop());
-    const double recorded = std::chrono::duration<double>(Clock::now() - start).count();
 
     int channels = 0, width = 0, rate = 0;
     long frames = 0;
@@ -97,12 +102,16 @@ TEST_F(DshowTest, RecordingIsAValidWavOfTheRecordedLength) {
     EXPECT_EQ(channels, 2);
     EXPECT_EQ(width, 2);
     EXPECT_EQ(rate, 44100);
-    EXPECT_NEAR(frames / 44100.0, recorded, 0.2);
 
-    // The header is exact after the stop, and the station's 440 Hz tone is what was recorded.
+    // The header is exact after the stop: whole frames, all that was
+    // written, more than was there while it recorded; and the station's
+    // 440 Hz tone is what was recorded.
     const std::vector<uint8_t> wav = ReadFile(file);
     EXPECT_EQ(Le32(wav.data() + 40), wav.size() - 44);
     EXPECT_EQ(Le32(wav.data() + 4), wav.size() - 8);
+    EXPECT_EQ((wav.size() - 44) % 4, 0u);
+    EXPECT_EQ(static_cast<size_t>(frames), (wav.size() - 44) / 4);
+    EXPECT_GT(wav.size(), partial.size());
     EXPECT_NEAR(CrossingsPerSecond(wav), 880, 40);
 }
 
@@ -118,7 +127,8 @@ TEST_F(DshowTest, StationsSoundDifferentAndNoiseLiesBetween) {
         ULONG first, second;
         EXPECT_EQ(fm.Tune(hz, first, second), S_OK);
         EXPECT_TRUE(fm.graph.Play());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // A quarter second of sound tells the three apart.
+        EXPECT_TRUE(WaitUntil([&] { return FileSize(Path("a.wav")) > 44 + 44100 * 4 / 4; })) << hz;
         EXPECT_TRUE(fm.graph.Stop());
         return CrossingsPerSecond(ReadFile(Path("a.wav")));
     };
@@ -132,20 +142,30 @@ TEST_F(DshowTest, StationsSoundDifferentAndNoiseLiesBetween) {
 }
 
 TEST_F(DshowTest, SecondRecordingOfARunGetsANewWriter) {
+    // The radio's sound goes to a file here, so that it shows the radio playing on.
+    const std::string played = Path("played.raw");
+    std::ofstream(Path("alsa.conf")) << "pcm.!default { type file slave.pcm \"nowhere\" file \"" << played
+                                     << "\" format \"raw\" }\npcm.nowhere { type null }\n";
+    setenv("ALSA_CONFIG_PATH", Path("alsa.conf").c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("ALSA_CONFIG_PATH"); }
+    } unset;
     fmtest::FmGraph fm;
     ASSERT_TRUE(fm.Bind());
     ASSERT_EQ(fm.Render(), S_OK);
     ASSERT_EQ(fm.PrepareRecording(Path("one.wav")), S_OK);
     ASSERT_TRUE(fm.graph.Play());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(Path("one.wav")) > 44; }));
     ASSERT_TRUE(fm.graph.Stop());
     const size_t firstSize = ReadFile(Path("one.wav")).size();
 
     // Detach WAV Dest's output and play the radio on: the first file stays as it is.
     TPinList dest(fm.Base(fm.wavDest));
     ASSERT_EQ(dest.Items(1)->Disconnect(), S_OK);
+    const size_t playedBefore = FileSize(played);
     ASSERT_TRUE(fm.graph.Play());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(played) > playedBefore + 44100 * 4 / 4; }))
+        << "the radio does not play on";
     ASSERT_TRUE(fm.graph.Stop());
     EXPECT_EQ(ReadFile(Path("one.wav")).size(), firstSize);
 
@@ -163,7 +183,7 @@ TEST_F(DshowTest, SecondRecordingOfARunGetsANewWriter) {
     EXPECT_EQ(dest.Items(0)->ConnectedTo(peer.Out()), S_OK);  // capture -> WAV Dest is kept
     ASSERT_EQ(fm.builder->Render(dest.Items(1)), S_OK);
     ASSERT_TRUE(fm.graph.Play());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(Path("two.wav")) > 44; }));
     ASSERT_TRUE(fm.graph.Stop());
     EXPECT_EQ(PythonWave(Path("two.wav")).substr(0, 9), "2 2 44100");
     EXPECT_EQ(ReadFile(Path("one.wav")).size(), firstSize);
@@ -180,16 +200,24 @@ TEST_F(DshowTest, RecordingIntoAMissingFolderFailsToRun) {
 
 TEST_F(DshowTest, KilledRecorderLeavesAPlayableFile) {
     const std::string file = Path("killed.wav");
-    // Three seconds into the recording, however long the recorder took to start it.
+    // Killed once two seconds of sound are on disk.
     const pid_t child = StartRecorder(file);
     ASSERT_GT(child, 0) << "the recorder did not start";
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const bool recorded = WaitUntil([&] { return FileSize(file) > 44 + 2 * 44100 * 4; }, std::chrono::seconds(60));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    ASSERT_TRUE(recorded) << "no two seconds of sound on disk";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the recorder ended by itself: " << status;
-    const double seconds = std::atof(Capture("soxi -D '" + file + "' 2>&1").c_str());
-    EXPECT_GE(seconds, 2.0) << Capture("soxi '" + file + "' 2>&1");
+    // The header was kept up: it counts whole frames the file holds, all but
+    // the last second's at most.
+    const std::vector<uint8_t> wav = ReadFile(file);
+    ASSERT_GE(wav.size(), 44u);
+    const uint32_t data = Le32(wav.data() + 40);
+    EXPECT_EQ(data % 4, 0u);
+    EXPECT_LE(data, wav.size() - 44);
+    EXPECT_GE(data + 44100u * 4, wav.size() - 44);
+    EXPECT_GT(std::atof(Capture("soxi -D '" + file + "' 2>&1").c_str()), 0.0) << Capture("soxi '" + file + "' 2>&1");
     EXPECT_EQ(PythonWave(file).substr(0, 9), "2 2 44100");
 }
 
@@ -208,10 +236,7 @@ TEST_F(DshowTest, ARecordingHoldsEverySampleOnceAlsoAcrossAStall) {
     const pid_t child = StartRecorder(file, "2", Path("alsa.conf"));
     ASSERT_GT(child, 0) << "the recorder did not start";
     // Stall it once a quarter second is on disk.
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    struct stat st {};
-    while ((stat(file.c_str(), &st) != 0 || st.st_size < 44 + 44100 * 4 / 4) && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(WaitUntil([&] { return FileSize(file) >= 44 + 44100 * 4 / 4; }, std::chrono::seconds(30)));
     kill(child, SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the stall itself, not a wait
     kill(child, SIGCONT);

@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 
 #include "fm/engine/PlaybackInfo.h"
+#include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 
 #include <cerrno>
@@ -142,7 +143,7 @@ TEST_F(RecordingTest, AMissingRecordFolderIsMadeWithItsParentsAndOneThatCannotBe
         if (!c.records) continue;
         EXPECT_EQ(fs::status(c.folder).permissions(), fs::perms(0755)) << c.folder;
         EXPECT_EQ(fs::path(FMCaptureInfo->FFileName).parent_path().string() + "/", c.folder);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(PumpUntil([] { return SizeOf(FMCaptureInfo->FFileName) > kHeader; })) << c.folder;
         ASSERT_TRUE(FMCaptureInfo->StopRecord());
         EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0);
     }
@@ -179,7 +180,7 @@ TEST_F(RecordingTest, AWriteTheFileSystemRefusesEndsTheRecordingWithAMessageAndA
     EXPECT_NEAR(WavSeconds(first), le32(40) / 4 / 44100.0, 0.001);
 
     ASSERT_TRUE(StartRecording());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PumpUntil([] { return SizeOf(FMCaptureInfo->FFileName) > kHeader + kBytesPerSecond / 10; }));
     ASSERT_TRUE(FMCaptureInfo->StopRecord());
     EXPECT_NE(FMCaptureInfo->FFileName, first);
     EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0.1);
@@ -263,7 +264,7 @@ TEST_F(RecordingTest, TuningIsRefusedWhileRecording) {
 TEST_F(RecordingTest, AFailedStopKeepsTheRecordingGoing) {
     StartRadio("fail stop E_FAIL call=2\n");  // the first stop is the one before recording
     ASSERT_TRUE(StartRecording());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PumpUntil([] { return SizeOf(FMCaptureInfo->FFileName) > kHeader; }));
     EXPECT_FALSE(FMCaptureInfo->StopRecord());
     EXPECT_TRUE(FMCaptureInfo->FRecording);
     EXPECT_TRUE(FMCaptureInfo->StopRecord());
@@ -343,7 +344,7 @@ TEST_F(RecordingTest, AFileWriterLeftByAFailedStartDoesNotBlockTheNext) {
     EXPECT_FALSE(StartRecording());
     EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"Cannot set output filename..."});
     ASSERT_TRUE(StartRecording());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PumpUntil([] { return SizeOf(FMCaptureInfo->FFileName) > kHeader; }));
     ASSERT_TRUE(FMCaptureInfo->StopRecord());
     EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0);
     EXPECT_TRUE(TakeBoxTexts().empty());
@@ -363,21 +364,34 @@ TEST_F(RecordingTest, AProgramKilledWhileRecordingLeavesAPlayableFile) {
             if (entry.path().extension() == ".wav") return entry.path().string();
         return std::string();
     };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (recording().empty() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Killed once two seconds of sound are on disk.
+    const bool recorded = pellumo::testing::WaitUntil(
+        [&] { return !recording().empty() && SizeOf(recording()) > kHeader + 2 * kBytesPerSecond; },
+        std::chrono::seconds(60));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_FALSE(recording().empty());
+    ASSERT_TRUE(recorded) << "no two seconds of sound on disk";
 
+    // The header was kept up: it counts whole frames the file holds, all but
+    // the last second's at most, and sox reads the file.
+    std::string bytes;
+    {
+        std::ifstream in(recording(), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GE(bytes.size(), kHeader);
+    uint32_t data = 0;
+    std::memcpy(&data, bytes.data() + 40, 4);
+    EXPECT_EQ(data % 4, 0u);
+    EXPECT_LE(data, bytes.size() - kHeader);
+    EXPECT_GE(data + kBytesPerSecond, bytes.size() - kHeader);
     FILE* pipe = popen(("sox --i -D '" + recording() + "' 2>/dev/null").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     double seconds = -1;
     if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
     pclose(pipe);
-    EXPECT_GE(seconds, 2.0);
+    EXPECT_NEAR(seconds, data / double(kBytesPerSecond), 0.001);
 }
 
 // ---- playback -------------------------------------------------------------------------------
@@ -385,7 +399,7 @@ TEST_F(RecordingTest, AProgramKilledWhileRecordingLeavesAPlayableFile) {
 TEST_F(RecordingTest, PlaybackOpensPlaysAndReportsTheDuration) {
     StartRadio();
     ASSERT_TRUE(StartRecording());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(PumpUntil([] { return SizeOf(FMCaptureInfo->FFileName) > kHeader + kBytesPerSecond; }));
     ASSERT_TRUE(FMCaptureInfo->StopRecord());
     FMCaptureInfo->SetSuspended(true);
 
@@ -415,7 +429,7 @@ TEST_F(RecordingTest, PlaybackOpensPlaysAndReportsTheDuration) {
 TEST_F(RecordingTest, APauseThatFailsLeavesTheFileCountedAsPlaying) {
     StartRadio("fail pause E_FAIL\n");
     ASSERT_TRUE(StartRecording());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PumpUntil([] { return SizeOf(FMCaptureInfo->FFileName) > kHeader; }));
     ASSERT_TRUE(FMCaptureInfo->StopRecord());
     TFMPlaybackInfo playback(Owner);
     playback.SetFileName(FMCaptureInfo->FFileName);
@@ -441,7 +455,7 @@ int RecordUntilKilled(const char* folder) {
     if (!FMCaptureInfo->FindDevices() || !FMCaptureInfo->StartFM() || !FMCaptureInfo->SetFrequency(99900000)) return 2;
     FMCaptureInfo->Stop();
     if (!FMCaptureInfo->StartRecord()) return 3;
-    for (;;) {
+    for (;;) {  // the program's message loop, until it is killed
         vcl::Application->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -18,6 +18,13 @@ using namespace vcl;
 
 namespace {
 
+// Whether the recording holds a second of sound (16-bit stereo at 44.1 kHz) after its header.
+bool ASecondRecorded() {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(FMCaptureInfo->FFileName, error);
+    return !error && size > 44 + 176400;
+}
+
 class DialogTest : public FormTest {
 protected:
     LRESULT Remote(WPARAM Code) { return SendMessageA(Form->Handle(), WM_FMREMOTE, Code, 0); }
@@ -183,7 +190,7 @@ TEST_F(DialogTest, AStoppedRecordingIsListedAndCodeNineHidesIt) {
     const std::string music = std::string(std::getenv("HOME")) + "/Music/";
     Form->HandleKey('R');
     ASSERT_TRUE(FMCaptureInfo->FRecording);
-    PumpUntil([] { return false; }, 1);  // a second of sound
+    ASSERT_TRUE(PumpUntil(ASecondRecorded));
 
     std::vector<int> rows;
     int tab = -1;
@@ -214,7 +221,7 @@ TEST_F(DialogTest, CodesOneSevenAndEightPlayPauseAndStopTheSelectedRecording) {
     CreateForm();
     Form->HandleKey('R');
     ASSERT_TRUE(FMCaptureInfo->FRecording);
-    PumpUntil([] { return false; }, 1);
+    ASSERT_TRUE(PumpUntil(ASecondRecorded));
     std::vector<bool> pauseEnabled;
     Soon([&] {
         for (WPARAM code : {3, 1, 7, 7, 8}) {

@@ -336,10 +336,12 @@ TEST_F(FmProgram, WithoutTheCardOneMessageAndTheProgramEndsKeepingTheLastChannel
 TEST_F(FmProgram, SigtermEndsTheProgramDuringASeekThatWouldNeverEnd) {
     std::ofstream(Folder + "/card.txt") << pellumo::testing::StandardCardLines;  // no station
     auto fm = StartRadio();
-    const QImage icon = StateIcon();
+    const QImage icon = StateIcon(), frequency = OnScreen(193, 55, 263, 83);
     ASSERT_FALSE(icon.isNull());
     Key("f");
-    ASSERT_TRUE(WaitUntil([&] { return StateIcon() != icon; }, 30000)) << "the seek did not begin";
+    // The search sign shows and the frequency moves: the seek runs.
+    ASSERT_TRUE(WaitUntil([&] { return StateIcon() != icon && OnScreen(193, 55, 263, 83) != frequency; }, 30000))
+        << "the seek did not begin";
     ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
     EXPECT_EQ(fm->WaitForExit(30000), 0);
     EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();

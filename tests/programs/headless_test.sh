@@ -24,7 +24,7 @@ cat >"$world/ends-with.sh" <<'END'
 n=0
 while [ -n "${2:-}" ] && [ ! -s "$2" ]; do
   n=$((n + 1)); [ "$n" -le 600 ] || exit 99
-  sleep 0.1
+  sleep 0.1  # the poll step
 done
 exit "$1"
 END

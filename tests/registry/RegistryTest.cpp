@@ -2,6 +2,7 @@
 #include "vcl/Registry.h"
 #include "tests/support/RegistryExport.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Wait.h"
 #include "win32/registryfile.h"
 #include "win32/registry.h"
 
@@ -792,7 +793,7 @@ TEST_F(RegistryTest, AnUpdateIsOneWriteThatOtherProgramsSeeAtItsEnd) {
         }
     }
     bool waiting = false;
-    for (int n = 0; n < 2000 && !(waiting = WaitsForALock(child)); ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waiting = pellumo::testing::WaitUntil([&] { return WaitsForALock(child); });
     EXPECT_TRUE(waiting);
     reg.EndUpdate();
     int status = 0;

@@ -73,7 +73,7 @@ int serveFake(const std::string& className, const std::string& text, const char*
         if (!known(m.hwnd)) throw std::runtime_error("no such window");
         logLine("send 0x%08x %u %ju %jd%s%s", m.hwnd, m.msg, static_cast<uintmax_t>(m.wParam),
                 static_cast<intmax_t>(m.lParam), m.marshalled ? " data " : "", escaped(m.data).c_str());
-        if (m.msg == kHangMessage) ::sleep(60);
+        if (m.msg == kHangMessage) ::sleep(60);  // a peer that never answers: the delay is the point
         if (m.msg == kBusyMessage) throw session::NoAnswer("busy");
         if (m.marshalled) {
             reply = text;

@@ -30,6 +30,7 @@ int Spawn(const std::vector<std::string>& argv, int outFd = -1) {
     return rc == 0 ? pid : -1;
 }
 
+// The poll step of the deadline loops below.
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace

@@ -170,8 +170,15 @@ TEST_F(Forms, ATimerTicksOnTheGuiThreadWhileEnabled) {
         if (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
     }
     EXPECT_EQ(ticks, 3);
-    Sleep(30);
-    Pump();
+    // A timer started now ticks twice; the disabled one, due before it, stays silent.
+    TTimer later(nullptr);
+    int laterTicks = 0;
+    later.SetInterval(10);
+    later.SetOnTimer([&](TObject*) { ++laterTicks; });
+    for (int i = 0; i < 1000 && laterTicks < 2; ++i) {
+        if (GetMessageA(&msg, nullptr, 0, 0)) DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(laterTicks, 2);
     EXPECT_EQ(ticks, 3);
 }
 

@@ -1,6 +1,8 @@
 // The real wexmore, started with a private PATH whose regsvr32 is a script
 // (or missing, or not a program), a chosen Windows version and a message-box
 // log; what it leaves in the log is what a user would have seen.
+#include "tests/support/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,7 +56,7 @@ protected:
         for (int i = 0; i < 1000; ++i) {
             fs::remove_all(FRoot, error);
             if (!error) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the retry step
         }
         fs::remove_all(FRoot);
     }
@@ -109,11 +111,10 @@ protected:
 
     // The two regsvr32 runs; wexmore does not wait for them, so we do.
     std::string calls() {
-        for (int i = 0; i < 1000; ++i) {
+        pellumo::testing::WaitUntil([&] {
             const std::string text = fs::exists(FCalls) ? readText(FCalls) : "";
-            if (std::count(text.begin(), text.end(), '\n') >= 2) return text;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return std::count(text.begin(), text.end(), '\n') >= 2;
+        });
         return readText(FCalls);
     }
 
@@ -233,7 +234,7 @@ TEST_F(WexmoreTest, OnADisplayTheBoxWaitsForItsAnswer) {
                                                    "xdotool windowfocus --sync \"$W\" key Return"}, toolEnv)), 0);
 
     int status = -1;
-    for (int i = 0; i < 3000 && waitpid(wexmore, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pellumo::testing::WaitUntil([&] { return waitpid(wexmore, &status, WNOHANG) != 0; }, std::chrono::seconds(30));
     if (status == -1) {
         kill(wexmore, SIGKILL);
         waitpid(wexmore, nullptr, 0);

@@ -156,13 +156,29 @@ TEST_F(MessageQueue, TimersComeAsWmTimerUntilKilled) {
     EXPECT_TRUE(KillTimer(w, 7));
     EXPECT_TRUE(KillTimer(nullptr, threadTimer));
     EXPECT_FALSE(KillTimer(w, 7));
-    Sleep(30);
-    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    // Killed timers stay silent while a timer set after them ticks twice:
+    // a killed one would have been due first.
+    HWND other = MakeWindow("Other", "other");
+    auto timersUntilTheOtherTicksTwice = [&] {
+        std::vector<std::pair<HWND, WPARAM>> seen;
+        int ticks = 0;
+        const int procCalls = timerProcCalls;
+        ASSERT_NE(SetTimer(other, 9, 10, nullptr), 0u);
+        while (ticks < 2 && GetMessageA(&msg, nullptr, 0, 0)) {
+            if (msg.message == WM_TIMER && msg.hwnd == other) ++ticks;
+            else if (msg.message == WM_TIMER) seen.emplace_back(msg.hwnd, msg.wParam);
+            DispatchMessageA(&msg);
+        }
+        KillTimer(other, 9);
+        EXPECT_EQ(seen.size(), 0u);
+        EXPECT_EQ(timerProcCalls, procCalls);
+    };
+    timersUntilTheOtherTicksTwice();
     // A destroyed window's timers go with it.
     SetTimer(w, 8, 10, nullptr);
     DestroyWindow(w);
-    Sleep(30);
-    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    timersUntilTheOtherTicksTwice();
+    DestroyWindow(other);
 }
 
 TEST_F(MessageQueue, BroadcastReachesEveryTopLevelWindow) {

@@ -1,6 +1,7 @@
 // GetVersionExA, WinExec and MessageBoxA as the programs see them.
 #include "win32/Windows.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ protected:
 
     // The recorded arguments, once the started program has written them.
     std::string recordedArguments() {
-        for (int i = 0; i < 1000 && !fs::exists(FMarker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pellumo::testing::WaitUntil([&] { return fs::exists(FMarker); });
         return readText(FMarker);
     }
 
@@ -178,12 +179,7 @@ int zombieChildren() {
 
 TEST_F(WinExecTest, StartedProgramsAreNotLeftAsZombies) {
     for (int i = 0; i < 5; ++i) ASSERT_GT(WinExec("true", SW_HIDE), 31u);
-    int zombies = zombieChildren();
-    for (int i = 0; i < 500 && zombies > 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        zombies = zombieChildren();
-    }
-    EXPECT_EQ(zombies, 0);
+    EXPECT_TRUE(pellumo::testing::WaitUntil([] { return zombieChildren() == 0; })) << zombieChildren();
 }
 
 // ---- MessageBoxA -----------------------------------------------------------------
