@@ -12,6 +12,7 @@
 #include "components/SlidingText.h"
 #include "keymentor/MainInfo.h"
 #include "sapi/SpeechLib.h"
+#include "suite/Messages.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"

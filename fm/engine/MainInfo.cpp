@@ -2,7 +2,6 @@
 
 #include "fm/engine/CaptureInfo.h"
 #include "fm/engine/MainView.h"
-#include "fm/window/UIInfo.h"
 #include "vcl/Forms.h"
 #include "vcl/Registry.h"
 
@@ -112,7 +111,8 @@ bool TMainInfo::LoadSettings() {
         if (firstError) std::rethrow_exception(firstError);
         return true;
     }
-    const int n = GetOSVersion();
+    // With no main window there is no system test: the built-in folder stays.
+    const int n = MainView ? MainView->GetOSVersion() : 0;
     if (n > 0 && Reg.OpenKey(kShellFoldersKey, false)) {
         FAudioPath = Reg.ReadString(n == 1 ? "Personal" : "My Music") + "/";
     }

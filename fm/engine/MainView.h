@@ -1,7 +1,8 @@
 // What the engine needs of the FM main window: the redraws of the frequency
-// display, the volume bar and the mute button. The main window implements
-// this view and sets MainView while it exists; the engine calls it only
-// through MainView and skips a redraw while it is nil.
+// display, the volume bar and the mute button, and the operating-system test
+// of the window's units. The main window implements this view and sets
+// MainView while it exists; the engine calls it only through MainView and
+// skips a redraw while it is nil.
 #pragma once
 
 class TMainView {
@@ -17,6 +18,9 @@ public:
     // The engine ended a recording by itself (the disk refused a write):
     // the window leaves its recording look.
     virtual void RecordingEnded() {}
+    // The system's version as UIInfo's GetOSVersion tells it: 0 not of the
+    // NT family (or unknown), 1 NT, 2 NT 5.1 and later NT 5.
+    virtual int GetOSVersion() = 0;
 };
 
 extern TMainView* MainView;

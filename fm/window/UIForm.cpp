@@ -545,6 +545,8 @@ void TMainForm::RecordingEnded() {
     if (FState == rsRecording) LeaveRecordingLook();
 }
 
+int TMainForm::GetOSVersion() { return ::GetOSVersion(); }
+
 void TMainForm::StopRecording() {
     if (!FMCaptureInfo || !FMCaptureInfo->FRecording) return;
     LeaveRecordingLook();

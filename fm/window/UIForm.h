@@ -7,6 +7,7 @@
 #include "components/SlidingText.h"
 #include "components/TrayIcon.h"
 #include "fm/engine/MainView.h"
+#include "suite/Messages.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -112,6 +113,7 @@ public:
     void DrawVolume() override;
     void DrawFrequency() override;
     void RecordingEnded() override;
+    int GetOSVersion() override;
     void DrawHover();
     void DrawPressed();
     void DrawReleased();

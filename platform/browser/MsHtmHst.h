@@ -2,7 +2,7 @@
 // browser asks its client site for, and the DOCHOSTUIINFO it fills in.
 #pragma once
 
-#include "dshow/Unknwn.h"
+#include "com/Unknwn.h"
 
 typedef OLECHAR* LPOLESTR;
 

@@ -4,7 +4,7 @@
 // types) are this platform's own values.
 #pragma once
 
-#include "dshow/Unknwn.h"
+#include "com/Unknwn.h"
 
 // ---- HRESULTs ------------------------------------------------------------------
 inline constexpr HRESULT VFW_E_INVALIDMEDIATYPE = static_cast<HRESULT>(0x80040200);

@@ -12,7 +12,7 @@
 // automation interface is.
 #pragma once
 
-#include "dshow/Unknwn.h"
+#include "com/Unknwn.h"
 #include "vcl/Classes.h"
 #include "vcl/ComObj.h"
 

@@ -170,11 +170,6 @@ inline constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 
-// Messages of the card's remote-control software.
-inline constexpr UINT WM_FMREMOTE = WM_USER + 168;
-inline constexpr UINT WM_REMOTEKEY = WM_USER + 1000;
-inline constexpr UINT WM_HELPMODE = WM_USER + 1001;
-
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
 inline constexpr WPARAM MK_RBUTTON = 0x0002;
 inline constexpr WPARAM MK_SHIFT = 0x0004;

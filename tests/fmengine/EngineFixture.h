@@ -7,6 +7,7 @@
 #include "fm/engine/CaptureInfo.h"
 #include "fm/engine/MainInfo.h"
 #include "fm/engine/MainView.h"
+#include "fm/window/UIInfo.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ public:
     void DrawVolume() override { ++VolumeDraws; }
     void DrawMute() override { ++MuteDraws; }
     void RecordingEnded() override { ++RecordingEnds; }
+    // The window's own system test, as the main window answers it.
+    int GetOSVersion() override { return ::GetOSVersion(); }
 
     // The tuned frequency at each DrawFrequency.
     std::vector<uint32_t> Frequencies;

@@ -2,6 +2,7 @@
 // message with a number where a pointer belongs, and calls that arrive while
 // a sent message holds its modal dialog open.
 #include "ProgramHarness.h"
+#include "suite/Messages.h"
 #include "tests/support/TestWorld.h"
 #include "win32/Windows.h"
 

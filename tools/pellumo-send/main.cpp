@@ -2,6 +2,7 @@
 // session, as the card's remote-control software does, and lists the
 // session's top-level windows. It has no windows of its own.
 #include "session/Session.h"
+#include "suite/Messages.h"
 #include "win32/Windows.h"
 #include "win32/remotemessage.h"
 

@@ -1,5 +1,6 @@
-// COM basics the DirectShow stand-in needs: GUIDs, IUnknown with reference
-// counting, and a small holder that releases what it holds.
+// COM basics that DirectShow, speech and the web browser share: GUIDs,
+// IUnknown with reference counting, and a small holder that releases what
+// it holds.
 #pragma once
 
 #include "win32/Windows.h"
