@@ -5,7 +5,7 @@
 // a message after each, its peak resident memory, and the message boxes.
 // Goals: every answer within 2 s, peak memory below 100 MB.
 //   cmake --build build --target bench && build/bin/keymentor-hostile-bench
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <chrono>
 #include <cstdio>

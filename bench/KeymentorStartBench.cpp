@@ -3,7 +3,7 @@
 // memory once it shows (before any tutorial page), and the CPU the panel
 // uses while it tours, averaged over 20 s (first run). Median of three runs.
 //   cmake --build build --target bench && build/bin/keymentor-bench
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,7 +5,7 @@
 // the focus; Escape closes a tips balloon that is not modal; right to left,
 // the texts stand at the right of their boxes.
 // The screenshots are kept as build/balloon-KIND.png.
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The character on a real X server: its shape, the focus, dragging and the
 // hint bulb, driven with real X input (xdotool).
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

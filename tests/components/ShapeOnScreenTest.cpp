@@ -1,6 +1,6 @@
 // The FM window's mask on a real X server: the desktop shows through the
 // cut corners and the rightmost column of a 400 x 120 form.
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

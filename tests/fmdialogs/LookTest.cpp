@@ -2,14 +2,14 @@
 // and the picture measured. Text is found as the scan lines of an area that
 // hold pixels far from that line's most common colour (the background, the
 // selection or a grid line).
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 #include "dshow/Card.h"
 #include "fm/engine/CaptureInfo.h"
 #include "fm/engine/MainInfo.h"
 #include "fm/window/About.h"
 #include "fm/window/Setup.h"
 #include "tests/support/TestWorld.h"
-#include "RadioWorld.h"
+#include "tests/support/RadioWorld.h"
 #include "win32/driver/Driver.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "vcl/Registry.h"
 #include "win32/window.h"
 #include "tests/support/TestWorld.h"
-#include "RadioWorld.h"
+#include "tests/support/RadioWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Two processes of the window core in one desktop session: this test and the
 // fake taskbar, a real program on a private X screen.
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include "win32/Windows.h"
 #include "win32/window.h"

@@ -1,7 +1,7 @@
 // The FM radio as a real program on a private X screen: single instance,
 // the restore message, typing and clicking with real X input, seek, the
 // remote control, the last channel written at exit, and a missing card.
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 #include "tests/support/TestWorld.h"
 
 #include <QImage>

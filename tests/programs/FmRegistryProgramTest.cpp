@@ -2,7 +2,7 @@
 // export of the Registry Editor (UTF-16LE, CR LF, values of every type) and
 // a file of ten thousand keys. What the radio does not change stays byte for
 // byte as it was.
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 #include "tests/support/RegistryExport.h"
 #include "tests/support/TestWorld.h"
 

@@ -1,7 +1,7 @@
 // The radio as another process of the session meets it: every system
 // message with a number where a pointer belongs, and calls that arrive while
 // a sent message holds its modal dialog open.
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 #include "suite/Messages.h"
 #include "tests/support/TestWorld.h"
 #include "win32/Windows.h"

@@ -3,7 +3,7 @@
 // right-click on it opens its menu, and without "actor.aal" beside the
 // program help mode and the menus still work.
 #include "KeymentorSuite.h"
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

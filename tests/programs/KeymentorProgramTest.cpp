@@ -2,7 +2,7 @@
 // top right, the single instance, key messages, and help mode with the
 // session mixer's master line, the tutorial bubbles and speech.
 #include "KeymentorSuite.h"
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 #include "tests/support/TestWorld.h"
 
 #include <QImage>

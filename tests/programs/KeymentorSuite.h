@@ -3,7 +3,7 @@
 // and two named voices.
 #pragma once
 
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <cstdlib>
 #include <string>

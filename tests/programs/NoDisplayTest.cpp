@@ -1,7 +1,7 @@
 // Every program started where no display can be opened says so in one line
 // naming the display and ends with its documented status, instead of
 // aborting with the toolkit's own words.
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Skylid end to end: the taskbar goes while the backdrop is up and comes
 // back when it closes; the backdrop covers the primary screen, is not
 // topmost, and ignores clicks on its text.
-#include "ProgramHarness.h"
+#include "tests/support/ProgramHarness.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

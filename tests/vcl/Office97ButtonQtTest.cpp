@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "QtPump.h"
+#include "tests/support/QtPump.h"
 
 #include <gtest/gtest.h>
 

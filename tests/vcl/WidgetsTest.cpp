@@ -23,7 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "QtPump.h"
+#include "tests/support/QtPump.h"
 
 #include <gtest/gtest.h>
 
