@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
     ::setenv("PELLUMO_REGISTRY", (folder + "/registry.reg").c_str(), 1);
     ::setenv("PELLUMO_MESSAGEBOX_LOG", LogFile().c_str(), 1);
-    InstallDriver(std::make_unique<RecordingDriver>());
+    InstallDriver(std::make_unique<RecordingDriver>(MakeQtDesktopDriver()));
     Application->Initialize();
     const int rc = RUN_ALL_TESTS();
     std::system(("rm -rf '" + folder + "'").c_str());
