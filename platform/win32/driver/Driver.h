@@ -134,8 +134,9 @@ public:
                          COLORREF color, bool opaque, COLORREF background, const RECT* clip);
 
     // Picture files (or ":/" resources), any format the driver reads; false
-    // when it cannot be read. Null: none can. loadImage gives opaque pixels
-    // with the file's depth (and palette, for 8 bits);
+    // when it cannot be read. Null: none can.
+    // loadImage gives opaque pixels with the file's depth (and its palette,
+    // for 8 bits).
     virtual bool loadImage(const std::string& path, Surface& target) {
         (void)path, (void)target;
         return false;
