@@ -3,6 +3,7 @@
 // time grows with the text, not its square.
 //   cmake --build build --target bench && build/bin/pellumo-drawtext-bench
 #include "win32/Windows.h"
+#include "win32/driver/Driver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +66,8 @@ BENCHMARK(BM_DrawMarks)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(be
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The Qt driver's text, without windows.
+    pellumo::win32::InstallDriver(pellumo::win32::MakeQtDesktopDriver());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

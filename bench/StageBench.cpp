@@ -126,10 +126,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The layer's own work, without a display behind it (Qt only reads the
-    // bulb's picture).
+    // The layer's own work, without a display behind it: windows are the
+    // null driver's, and Qt only reads the bulb's picture.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    InstallDriver(MakeNullDriver());
+    InstallDriver(MakeQtDesktopDriver());
     vcl::Application->Initialize();
     benchmark::Initialize(&argc, argv);
     ShareReporter Reporter;

@@ -35,7 +35,7 @@ public:
     ULONG Release() override;
 
 protected:
-    std::unique_ptr<vcl::widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<vcl::widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
 
 private:

@@ -233,7 +233,7 @@ HRESULT TWebBrowser::QueryInterface(REFIID riid, void** ppv) {
 ULONG TWebBrowser::AddRef() { return 1; }
 ULONG TWebBrowser::Release() { return 1; }
 
-std::unique_ptr<vcl::widgetset::QtControl> TWebBrowser::CreateWidget() {
+std::unique_ptr<vcl::widgetset::NativeControl> TWebBrowser::CreateWidget() {
     auto browser = std::make_unique<vcl::widgetset::QtBrowser>(FHandle);
     browser->OnContextMenu = [this](POINT pos) { return ContextMenuWanted(pos); };
     browser->OnReadPicture = [](const std::string& path, std::string& bytes) {

@@ -14,7 +14,7 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TWidgetControl(AOwner), FGlyph(
 
 TSpeedButton::~TSpeedButton() { DestroyWidget(); }
 
-std::unique_ptr<widgetset::QtControl> TSpeedButton::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TSpeedButton::CreateWidget() {
     auto button = std::make_unique<widgetset::QtButton>(FHandle, true);
     button->OnClick = [this] { Click(); };
     return button;

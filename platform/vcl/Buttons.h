@@ -19,7 +19,7 @@ public:
     void SetFlat(bool Value);
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
     void TextChanged() override;
 

@@ -112,7 +112,7 @@ TListView::TListView(TComponent* AOwner)
 
 TListView::~TListView() { DestroyWidget(); }
 
-std::unique_ptr<widgetset::QtControl> TListView::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TListView::CreateWidget() {
     auto list = std::make_unique<QtListView>(FHandle);
     list->OnUserSelect = [this](int index) { FSelectedIndex = index < FItems->Count() ? index : -1; };
     list->OnUserFocus = [this](int index) { FFocusedIndex = index < FItems->Count() ? index : -1; };
@@ -300,7 +300,7 @@ TPageControl::~TPageControl() {
     for (TTabSheet* page : std::vector<TTabSheet*>(FPages)) page->SetPageControl(nullptr);
 }
 
-std::unique_ptr<widgetset::QtControl> TPageControl::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TPageControl::CreateWidget() {
     auto tabs = std::make_unique<QtPageControl>(FHandle);
     tabs->OnUserChange = [this](int index) { UserChanged(index); };
     tabs->OnDisplayRect = [this](const RECT& r) { DisplayRectChanged(Rect(r.left, r.top, r.right, r.bottom)); };
@@ -391,7 +391,7 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWidgetControl(AOwner) {
 
 TTrackBar::~TTrackBar() { DestroyWidget(); }
 
-std::unique_ptr<widgetset::QtControl> TTrackBar::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TTrackBar::CreateWidget() {
     auto slider = std::make_unique<QtTrackBar>(FHandle);
     slider->OnUserMove = [this](int value) { UserMoved(value); };
     slider->OnPressed = [this](bool down) { UserPressed(down); };

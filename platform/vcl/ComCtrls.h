@@ -163,7 +163,7 @@ public:
     bool CanEdit(int Index);
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
 
 private:
@@ -225,7 +225,7 @@ public:
     void PageCaptionChanged(TTabSheet* Page);
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
 
 private:
@@ -272,7 +272,7 @@ public:
     void UserPressed(bool Down);
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
     virtual void Changed();
     // The user moved the thumb to Position (after Changed).

@@ -1,6 +1,6 @@
 #include "vcl/Graphics.h"
 
-#include "win32/driver/QtTray.h"
+#include "win32/driver/Driver.h"
 #include "vcl/Icons.h"
 
 #include "vcl/Streams.h"
@@ -204,8 +204,8 @@ void TCanvas::FillRect(const TRect& Rect) {
 void TCanvas::TextOut(int X, int Y, const std::string& Text) {
     auto target = Target();
     if (!target) return;
-    raster::textOut(*target, X + FOrigin.X, Y + FOrigin.Y, Text, SpecOf(*FFont), ColorToRGB(FFont->Color()),
-                    FBrush->Style() == TBrushStyle::bsSolid, ColorToRGB(FBrush->Color()), DeviceClip());
+    Driver().textOut(*target, X + FOrigin.X, Y + FOrigin.Y, Text, SpecOf(*FFont), ColorToRGB(FFont->Color()),
+                     FBrush->Style() == TBrushStyle::bsSolid, ColorToRGB(FBrush->Color()), DeviceClip());
     Changed();
 }
 
@@ -215,12 +215,12 @@ void TCanvas::TextRect(const TRect& Rect, int X, int Y, const std::string& Text)
     RECT clip = ToDevice(Rect);
     if (const RECT* outer = DeviceClip()) clip = Intersect(clip, *outer);
     if (FBrush->Style() == TBrushStyle::bsSolid) FillSurface(*target, clip, ColorToRGB(FBrush->Color()));
-    raster::textOut(*target, X + FOrigin.X, Y + FOrigin.Y, Text, SpecOf(*FFont), ColorToRGB(FFont->Color()), false, 0,
-                    &clip);
+    Driver().textOut(*target, X + FOrigin.X, Y + FOrigin.Y, Text, SpecOf(*FFont), ColorToRGB(FFont->Color()), false, 0,
+                     &clip);
     Changed();
 }
 
-SIZE TCanvas::TextExtent(const std::string& Text) { return raster::textExtent(SpecOf(*FFont), Text); }
+SIZE TCanvas::TextExtent(const std::string& Text) { return Driver().textExtent(SpecOf(*FFont), Text); }
 int TCanvas::TextWidth(const std::string& Text) { return TextExtent(Text).cx; }
 int TCanvas::TextHeight(const std::string& Text) { return TextExtent(Text).cy; }
 
@@ -333,7 +333,7 @@ void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
 
 void TBitmap::LoadFromFile(const std::string& FileName) {
     pellumo::win32::Surface loaded;
-    if (!raster::loadImage(FileName, loaded)) throw EInvalidGraphic("Cannot load the picture " + FileName);
+    if (!Driver().loadImage(FileName, loaded)) throw EInvalidGraphic("Cannot load the picture " + FileName);
     *FSurface = std::move(loaded);
     FPixelFormat = FSurface->bitsPerPixel == 8 ? TPixelFormat::pf8bit
                    : FSurface->bitsPerPixel == 24 ? TPixelFormat::pf24bit : TPixelFormat::pf32bit;
@@ -342,7 +342,7 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
     // The bitmap's own pixels are opaque; a picture with transparency keeps
     // it here for DrawTransparent.
     pellumo::win32::Surface withAlpha;
-    if (FSurface->bitsPerPixel != 32 || !pellumo::win32::LoadIconPicture(FileName, withAlpha) ||
+    if (FSurface->bitsPerPixel != 32 || !Driver().loadPicture(FileName, withAlpha) ||
         withAlpha.width != Width() || withAlpha.height != Height())
         return;
     FAlpha.reserve(withAlpha.pixels.size());

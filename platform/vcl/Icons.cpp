@@ -1,6 +1,6 @@
 #include "vcl/Icons.h"
 
-#include "win32/driver/QtTray.h"
+#include "win32/driver/Driver.h"
 #include "win32/icon.h"
 
 #include <algorithm>
@@ -199,7 +199,8 @@ void TIcon::SetHandle(HICON Value) {
 
 void TIcon::LoadFromFile(const std::string& FileName) {
     Surface pixels;
-    if (!LoadIconPicture(FileName, pixels) || pixels.width == 0) throw EInvalidGraphic("Invalid icon: " + FileName);
+    if (!pellumo::win32::Driver().loadPicture(FileName, pixels) || pixels.width == 0)
+        throw EInvalidGraphic("Invalid icon: " + FileName);
     SetHandle(CreateIconFromSurface(pixels));
 }
 

@@ -88,7 +88,7 @@ void TOffice97Button::FitHeight() {
     SetHeight(content + 2 * kPadding);
 }
 
-std::unique_ptr<widgetset::QtControl> TOffice97Button::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TOffice97Button::CreateWidget() {
     auto button = std::make_unique<widgetset::QtOffice97Button>(FHandle);
     button->Face = [this] { return Face(); };
     button->OnClick = [this] { Click(); };

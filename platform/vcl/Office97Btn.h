@@ -50,7 +50,7 @@ public:
     void FitHeight();
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
     void TextChanged() override;
     void FontChanged() override;

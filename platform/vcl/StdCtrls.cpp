@@ -127,7 +127,7 @@ void TWidgetControl::SetHint(const std::string& Value) {
     if (FNative) FNative->SetHint(Value);
 }
 
-std::unique_ptr<widgetset::QtControl> TWidgetControl::CreateWidget() { return nullptr; }
+std::unique_ptr<widgetset::NativeControl> TWidgetControl::CreateWidget() { return nullptr; }
 
 void TWidgetControl::CreateHandle() {
     TWinControl::CreateHandle();
@@ -158,7 +158,7 @@ TEdit::TEdit(TComponent* AOwner) : TWidgetControl(AOwner) {
 
 TEdit::~TEdit() { DestroyWidget(); }
 
-std::unique_ptr<widgetset::QtControl> TEdit::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TEdit::CreateWidget() {
     auto edit = std::make_unique<widgetset::QtEdit>(FHandle);
     edit->OnUserEdit = [this](const std::string& text) { UserEdited(text); };
     return edit;
@@ -195,7 +195,7 @@ TMemo::TMemo(TComponent* AOwner) : TWidgetControl(AOwner) {
 
 TMemo::~TMemo() { DestroyWidget(); }
 
-std::unique_ptr<widgetset::QtControl> TMemo::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TMemo::CreateWidget() {
     auto memo = std::make_unique<widgetset::QtMemo>(FHandle);
     memo->OnUserEdit = [this](const std::string& text) { UserEdited(text); };
     return memo;
@@ -248,7 +248,7 @@ TButton::TButton(TComponent* AOwner) : TWidgetControl(AOwner) {
 
 TButton::~TButton() { DestroyWidget(); }
 
-std::unique_ptr<widgetset::QtControl> TButton::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TButton::CreateWidget() {
     auto button = std::make_unique<widgetset::QtButton>(FHandle, false);
     button->OnClick = [this] { Click(); };
     return button;
@@ -275,7 +275,7 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TWidgetControl(AOwner) {
 
 TCheckBox::~TCheckBox() { DestroyWidget(); }
 
-std::unique_ptr<widgetset::QtControl> TCheckBox::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TCheckBox::CreateWidget() {
     auto box = std::make_unique<widgetset::QtCheckBox>(FHandle);
     box->OnClick = [this] { UserToggled(); };
     return box;
@@ -327,7 +327,7 @@ TGroupBox::TGroupBox(TComponent* AOwner) : TWidgetControl(AOwner) {
 
 TGroupBox::~TGroupBox() { DestroyWidget(); }
 
-std::unique_ptr<widgetset::QtControl> TGroupBox::CreateWidget() {
+std::unique_ptr<widgetset::NativeControl> TGroupBox::CreateWidget() {
     return std::make_unique<widgetset::QtGroupBox>(FHandle);
 }
 

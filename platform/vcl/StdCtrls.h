@@ -50,7 +50,7 @@ private:
 // ---- native controls ---------------------------------------------------------------
 
 namespace vcl::widgetset {
-class QtControl;
+class NativeControl;
 }
 
 namespace vcl {
@@ -74,7 +74,7 @@ public:
 protected:
     void CreateHandle() override;
     // The kind's widgetset object for the new window (nullptr: none).
-    virtual std::unique_ptr<widgetset::QtControl> CreateWidget();
+    virtual std::unique_ptr<widgetset::NativeControl> CreateWidget();
     // Hands the control's whole state to a new widget.
     virtual void InitWidget() {}
     void FontChanged() override;
@@ -87,7 +87,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<widgetset::QtControl> FNative;
+    std::unique_ptr<widgetset::NativeControl> FNative;
     std::string FHint;
 };
 
@@ -102,7 +102,7 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
     void TextChanged() override;
 
@@ -130,7 +130,7 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
     void TextChanged() override;
 
@@ -148,7 +148,7 @@ public:
     ~TButton() override;
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
     void TextChanged() override;
     void KeyDown(WORD& Key, TShiftState Shift) override;
@@ -168,7 +168,7 @@ public:
     bool AllowGrayed = false;
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
     void TextChanged() override;
     void BiDiModeChanged() override;
@@ -185,7 +185,7 @@ public:
     ~TGroupBox() override;
 
 protected:
-    std::unique_ptr<widgetset::QtControl> CreateWidget() override;
+    std::unique_ptr<widgetset::NativeControl> CreateWidget() override;
     void InitWidget() override;
     void TextChanged() override;
 };

@@ -1,5 +1,6 @@
 // The shell's notification area: Shell_NotifyIconA with the 88-byte
-// NOTIFYICONDATA of the first shell version. The area itself is chosen by
+// NOTIFYICONDATA of the first shell version. The area is the display
+// driver's (none with the null driver); the Qt driver's is chosen by
 // PELLUMO_TRAY (see driver/QtTray.h).
 #pragma once
 

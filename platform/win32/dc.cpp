@@ -1,6 +1,7 @@
 // Device contexts: a DC draws on a surface, that of a window (GetDC,
 // BeginPaint) or of the bitmap selected into a memory DC, so drawing works
 // outside WM_PAINT as well.
+#include "win32/driver/Driver.h"
 #include "win32/gdi.h"
 #include "win32/windowrecord.h"
 
@@ -139,8 +140,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     auto dc = LookupDC(hdc);
     if (!dc || !text || length < 0) return FALSE;
-    raster::textOut(*dc->target, x, y, std::string(text, length), dc->fontSpec, dc->textColor, dc->bkMode == OPAQUE,
-                    dc->bkColor, dc->hasClip ? &dc->clip : nullptr);
+    Driver().textOut(*dc->target, x, y, std::string(text, length), dc->fontSpec, dc->textColor, dc->bkMode == OPAQUE,
+                     dc->bkColor, dc->hasClip ? &dc->clip : nullptr);
     MarkDrawn(*dc);
     return TRUE;
 }
@@ -148,7 +149,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size) {
     auto dc = LookupDC(hdc);
     if (!dc || !text || length < 0 || !size) return FALSE;
-    *size = raster::textExtent(dc->fontSpec, std::string(text, length));
+    *size = Driver().textExtent(dc->fontSpec, std::string(text, length));
     return TRUE;
 }
 
@@ -157,9 +158,9 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
     if (!dc || !text || !rect) return 0;
     const std::string s = length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(length));
     const bool draws = !(format & DT_CALCRECT);
-    const int height = raster::drawText(draws ? dc->target.get() : nullptr, s, dc->fontSpec, *rect, format,
-                                        dc->textColor, dc->bkMode == OPAQUE, dc->bkColor,
-                                        dc->hasClip ? &dc->clip : nullptr);
+    const int height = Driver().drawText(draws ? dc->target.get() : nullptr, s, dc->fontSpec, *rect, format,
+                                         dc->textColor, dc->bkMode == OPAQUE, dc->bkColor,
+                                         dc->hasClip ? &dc->clip : nullptr);
     if (draws) MarkDrawn(*dc);
     return height;
 }

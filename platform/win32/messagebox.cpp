@@ -1,9 +1,9 @@
-// MessageBoxA: a modal box on the display; with PELLUMO_MESSAGEBOX_LOG set, a
+// MessageBoxA: a modal box of the display driver; with PELLUMO_MESSAGEBOX_LOG set, a
 // line in that file (or on stderr, for "/dev/stderr") answered at once with
 // the default button; without a display, the text on stderr and the default
 // button. It never waits for an answer nobody can give.
 #include "win32/Windows.h"
-#include "win32/driver/QtMessageBox.h"
+#include "win32/driver/Driver.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,7 +73,7 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
         appendToLog(log, theCaption, theText);
         return defaultButton(type);
     }
-    if (const auto answer = ShowQtMessageBox(theCaption, theText, type)) return *answer;
+    if (const auto answer = Driver().messageBox(theCaption, theText, type)) return *answer;
     std::fprintf(stderr, "%s: %s\n", theCaption.c_str(), theText.c_str());
     return defaultButton(type);
 }

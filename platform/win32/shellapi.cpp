@@ -1,10 +1,10 @@
 // Shell_NotifyIconA: the shell's table of notification icons, keyed by
-// window and uID as on Windows, shown by the area of driver/QtTray.
+// window and uID as on Windows, shown by the display driver's notification area.
 // The mouse on an icon comes back as the icon's callback message, posted to
 // its window with uID in WParam and the mouse message in LParam.
 #include "win32/ShellApi.h"
 
-#include "win32/driver/QtTray.h"
+#include "win32/driver/Driver.h"
 #include "win32/icon.h"
 #include "win32/window.h"
 
@@ -70,7 +70,7 @@ BOOL Fail(DWORD error) {
 BOOL Add(const NOTIFYICONDATAA& data) {
     if (!IsWindow(data.Wnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     if (Find(data.Wnd, data.uID)) return Fail(ERROR_ALREADY_EXISTS);
-    NotificationArea* area = TheNotificationArea();
+    NotificationArea* area = Driver().notificationArea();
     if (!area) return Fail(ERROR_ACCESS_DENIED);
     NotifyIcon icon;
     icon.id = TheShell().nextId++;

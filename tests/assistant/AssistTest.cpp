@@ -805,7 +805,7 @@ TEST_F(AssistantTest, BulbLooks) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     pellumo::testing::TestWorld world("assistant-test");
-    auto driver = std::make_unique<RecordingDriver>();
+    auto driver = std::make_unique<RecordingDriver>(MakeQtDesktopDriver());
     recorder = driver.get();
     InstallDriver(std::move(driver));
     vcl::Application->Initialize();

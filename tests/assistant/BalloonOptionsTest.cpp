@@ -4,6 +4,7 @@
 // pictures).
 #include "oaBalloonOptions.h"
 #include "vcl/Streams.h"
+#include "win32/driver/Driver.h"
 #include "win32/icon.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,12 @@
 #include <memory>
 
 namespace {
+
+// The balloon's own icons are pictures, read by the Qt driver's desktop.
+const bool qtDesktop = [] {
+    pellumo::win32::InstallDriver(pellumo::win32::MakeQtDesktopDriver());
+    return true;
+}();
 
 using vcl::TMemoryStream;
 

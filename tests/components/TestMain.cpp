@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     pellumo::testing::TestWorld world("components-test");
     ::setenv("PELLUMO_CARD", "none", 1);
     ::setenv("PELLUMO_TRAY", "yes", 1);
-    auto driver = std::make_unique<RecordingDriver>();
+    auto driver = std::make_unique<RecordingDriver>(MakeQtDesktopDriver());
     recorder = driver.get();
     InstallDriver(std::move(driver));
     vcl::Application->Initialize();

@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     pellumo::testing::TestWorld world("vcl-test");
     folder = world.Folder();
-    InstallDriver(std::make_unique<RecordingDriver>());
+    InstallDriver(std::make_unique<RecordingDriver>(MakeQtDesktopDriver()));
     Application->Initialize();
     return RUN_ALL_TESTS();
 }

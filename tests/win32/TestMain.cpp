@@ -20,7 +20,7 @@ std::string MessageBoxLog() { return world->MessageBoxLog(); }
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     world = std::make_unique<pellumo::testing::TestWorld>("win32-test");
-    auto driver = std::make_unique<RecordingDriver>();
+    auto driver = std::make_unique<RecordingDriver>(MakeQtDesktopDriver());
     recorder = driver.get();
     InstallDriver(std::move(driver));
     InitGuiThread();

@@ -65,7 +65,7 @@ protected:
         const QPoint global = e->globalPos();
         bool wanted = true;
         if (contextMenu) {
-            QtControl::Report([&] { wanted = contextMenu(POINT{global.x(), global.y()}); });
+            NativeControl::Report([&] { wanted = contextMenu(POINT{global.x(), global.y()}); });
         }
         e->accept();
         if (!wanted) return;
@@ -81,7 +81,7 @@ protected:
 
 }  // namespace
 
-QtBrowser::QtBrowser(HWND host) : QtControl(host) {
+QtBrowser::QtBrowser(HWND host) : NativeControl(host) {
     auto* view = new PageView();
     Attach(view);
     if (!Native()) return;

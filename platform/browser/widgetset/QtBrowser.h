@@ -4,14 +4,14 @@
 // itself.
 #pragma once
 
-#include "vcl/widgetset/QtControl.h"
+#include "vcl/widgetset/NativeControl.h"
 
 #include <functional>
 #include <string>
 
 namespace vcl::widgetset {
 
-class QtBrowser : public QtControl {
+class QtBrowser : public NativeControl {
 public:
     explicit QtBrowser(HWND host);
     // Relative images and links are taken from baseFolder ("" for none).

@@ -81,7 +81,7 @@ public:
         std::string text = line->text().toStdString();
         // The handler may change the list; the row is followed, not its number.
         const QPersistentModelIndex row(index);
-        if (FOwner->OnEdited && !QtControl::Report([&] { FOwner->OnEdited(index.row(), text); })) return;
+        if (FOwner->OnEdited && !NativeControl::Report([&] { FOwner->OnEdited(index.row(), text); })) return;
         if (row.isValid()) FOwner->Applying([&] { model->setData(row, Q(text)); });
     }
 
@@ -111,7 +111,7 @@ public:
 
 // ---- QtListView ---------------------------------------------------------------
 
-QtListView::QtListView(HWND host) : QtControl(host) {
+QtListView::QtListView(HWND host) : NativeControl(host) {
     auto* tree = new NativeTree();
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
@@ -299,7 +299,7 @@ protected:
 
 }  // namespace
 
-QtPageControl::QtPageControl(HWND host) : QtControl(host) {
+QtPageControl::QtPageControl(HWND host) : NativeControl(host) {
     auto* tabs = new NativeTabs();
     tabs->laidOut = [this] { ReportDisplayRect(); };
     Attach(tabs);
@@ -354,7 +354,7 @@ void QtPageControl::ReportDisplayRect() {
 
 // ---- QtTrackBar ---------------------------------------------------------------
 
-QtTrackBar::QtTrackBar(HWND host) : QtControl(host) {
+QtTrackBar::QtTrackBar(HWND host) : NativeControl(host) {
     auto* slider = new NativeSlider();
     Attach(slider);
     if (!Native()) return;

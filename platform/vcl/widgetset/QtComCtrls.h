@@ -3,7 +3,7 @@
 // (QSlider).
 #pragma once
 
-#include "vcl/widgetset/QtControl.h"
+#include "vcl/widgetset/NativeControl.h"
 
 #include <functional>
 #include <string>
@@ -23,7 +23,7 @@ struct ListRow {
     const std::vector<std::string>* subItems;
 };
 
-class QtListView : public QtControl {
+class QtListView : public NativeControl {
 public:
     explicit QtListView(HWND host);
     void SetColumns(const std::vector<ListColumn>& columns, bool clickable);
@@ -51,7 +51,7 @@ protected:
     void FontChanged() override;
 };
 
-class QtPageControl : public QtControl {
+class QtPageControl : public NativeControl {
 public:
     explicit QtPageControl(HWND host);
     void InsertTab(int index, const std::string& caption);
@@ -67,7 +67,7 @@ protected:
     void FontChanged() override;
 };
 
-class QtTrackBar : public QtControl {
+class QtTrackBar : public NativeControl {
 public:
     explicit QtTrackBar(HWND host);
     void SetRange(int min, int max);

@@ -1,7 +1,7 @@
 // Private to the widgetset files: the Qt side shared by the control kinds.
 #pragma once
 
-#include "vcl/widgetset/QtControl.h"
+#include "vcl/widgetset/NativeControl.h"
 
 #include <QImage>
 #include <QKeyEvent>

@@ -182,7 +182,7 @@ protected:
 
 }  // namespace
 
-QtOffice97Button::QtOffice97Button(HWND host) : QtControl(host) {
+QtOffice97Button::QtOffice97Button(HWND host) : NativeControl(host) {
     auto* button = new Office97Widget();
     button->owner = this;
     button->setAttribute(Qt::WA_Hover);

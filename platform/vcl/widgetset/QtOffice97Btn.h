@@ -3,7 +3,7 @@
 // height the control fits (by the metrics below) is the height it paints in.
 #pragma once
 
-#include "vcl/widgetset/QtControl.h"
+#include "vcl/widgetset/NativeControl.h"
 
 #include <functional>
 #include <string>
@@ -38,7 +38,7 @@ struct Office97Face {
     bool tabStop = true;
 };
 
-class QtOffice97Button : public QtControl {
+class QtOffice97Button : public NativeControl {
 public:
     explicit QtOffice97Button(HWND host);
     ~QtOffice97Button() override;

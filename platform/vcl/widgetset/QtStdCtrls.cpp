@@ -50,7 +50,7 @@ protected:
 
 // ---- QtEdit --------------------------------------------------------------------
 
-QtEdit::QtEdit(HWND host) : QtControl(host) {
+QtEdit::QtEdit(HWND host) : NativeControl(host) {
     auto* edit = new Forwarding<QLineEdit>();
     Attach(edit);
     if (!Native()) return;
@@ -69,7 +69,7 @@ void QtEdit::SetReadOnly(bool readOnly) {
 
 // ---- QtMemo --------------------------------------------------------------------
 
-QtMemo::QtMemo(HWND host) : QtControl(host) {
+QtMemo::QtMemo(HWND host) : NativeControl(host) {
     auto* memo = new NativeMemo();
     // A memo has no scroll bars (the class library's default), and its text
     // starts at its edge, so a memo one line high shows that line.
@@ -113,7 +113,7 @@ void QtMemo::SetBorder(bool border) {
 
 // ---- QtButton ------------------------------------------------------------------
 
-QtButton::QtButton(HWND host, bool tool) : QtControl(host) {
+QtButton::QtButton(HWND host, bool tool) : NativeControl(host) {
     QAbstractButton* button;
     if (tool) {
         auto* t = new Forwarding<QToolButton>();
@@ -180,7 +180,7 @@ void QtButton::SetFlat(bool flat) {
 
 // ---- QtCheckBox ----------------------------------------------------------------
 
-QtCheckBox::QtCheckBox(HWND host) : QtControl(host) {
+QtCheckBox::QtCheckBox(HWND host) : NativeControl(host) {
     auto* box = new NativeCheckBox();
     box->setTristate(true);
     box->clicked = [this] {
@@ -206,7 +206,7 @@ void QtCheckBox::SetRightToLeft(bool rightToLeft) {
 
 // ---- QtGroupBox ----------------------------------------------------------------
 
-QtGroupBox::QtGroupBox(HWND host) : QtControl(host) {
+QtGroupBox::QtGroupBox(HWND host) : NativeControl(host) {
     auto* box = new QGroupBox();
     box->setAutoFillBackground(false);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);

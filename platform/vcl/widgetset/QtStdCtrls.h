@@ -2,7 +2,7 @@
 // buttons, check box and group box.
 #pragma once
 
-#include "vcl/widgetset/QtControl.h"
+#include "vcl/widgetset/NativeControl.h"
 
 #include <functional>
 #include <string>
@@ -10,7 +10,7 @@
 namespace vcl::widgetset {
 
 // QLineEdit.
-class QtEdit : public QtControl {
+class QtEdit : public NativeControl {
 public:
     explicit QtEdit(HWND host);
     void SetText(const std::string& text);
@@ -19,7 +19,7 @@ public:
 };
 
 // QPlainTextEdit; line breaks are "\r\n" on the control's side.
-class QtMemo : public QtControl {
+class QtMemo : public NativeControl {
 public:
     explicit QtMemo(HWND host);
     void SetText(const std::string& text);
@@ -31,7 +31,7 @@ public:
 };
 
 // QPushButton, or for a speed button QToolButton with a glyph.
-class QtButton : public QtControl {
+class QtButton : public NativeControl {
 public:
     QtButton(HWND host, bool tool);
     void SetCaption(const std::string& caption);
@@ -42,7 +42,7 @@ public:
 };
 
 // QCheckBox.
-class QtCheckBox : public QtControl {
+class QtCheckBox : public NativeControl {
 public:
     explicit QtCheckBox(HWND host);
     void SetCaption(const std::string& caption);
@@ -56,7 +56,7 @@ public:
 
 // QGroupBox. It paints only its frame and caption, so what the class library
 // draws on the group's window (labels) shows through.
-class QtGroupBox : public QtControl {
+class QtGroupBox : public NativeControl {
 public:
     explicit QtGroupBox(HWND host);
     void SetCaption(const std::string& caption);

@@ -2,8 +2,13 @@
 // window's surface and turns Qt's input, move, size, activation and close
 // events into calls of the window core.
 #include "win32/driver/Driver.h"
+#include "win32/driver/NullDriver.h"
 #include "win32/driver/QtDisplay.h"
+#include "win32/driver/QtKeyboard.h"
+#include "win32/driver/QtMessageBox.h"
+#include "win32/driver/QtRaster.h"
 #include "win32/driver/QtToolkit.h"
+#include "win32/driver/QtTray.h"
 #include "win32/driver/Surface.h"
 #include "win32/window.h"
 
@@ -310,7 +315,31 @@ private:
     bool FEnded = false;
 };
 
-class QtDriver : public DisplayDriver {
+// The desktop's entries over Qt. Each makes the QApplication it needs when
+// there is none yet, so a program without windows opens the display only
+// when it draws text or shows a box.
+class QtDesktopDriver : public NullDriver {
+public:
+    std::optional<int> messageBox(const std::string& caption, const std::string& text, UINT type) override {
+        return ShowQtMessageBox(caption, text, type);
+    }
+    NotificationArea* notificationArea() override { return TheNotificationArea(); }
+    bool modifierKeyDown(int vk) override { return ModifierKeyDown(vk); }
+    SIZE textExtent(const FontSpec& font, const std::string& text) override { return raster::textExtent(font, text); }
+    void textOut(Surface& target, int x, int y, const std::string& text, const FontSpec& font, COLORREF color,
+                 bool opaque, COLORREF background, const RECT* clip) override {
+        raster::textOut(target, x, y, text, font, color, opaque, background, clip);
+    }
+    int drawText(Surface* target, const std::string& text, const FontSpec& font, RECT& rect, UINT format,
+                 COLORREF color, bool opaque, COLORREF background, const RECT* clip) override {
+        return raster::drawText(target, text, font, rect, format, color, opaque, background, clip);
+    }
+    bool loadImage(const std::string& path, Surface& target) override { return raster::loadImage(path, target); }
+    bool loadPicture(const std::string& path, Surface& target) override { return LoadIconPicture(path, target); }
+};
+
+// The desktop's entries and one QWidget per window.
+class QtDriver : public QtDesktopDriver {
 public:
     QtDriver() {
         EnsureQtApplication();
@@ -585,5 +614,6 @@ private:
 }  // namespace
 
 std::unique_ptr<DisplayDriver> MakeQtDriver() { return std::make_unique<QtDriver>(); }
+std::unique_ptr<DisplayDriver> MakeQtDesktopDriver() { return std::make_unique<QtDesktopDriver>(); }
 
 }  // namespace pellumo::win32

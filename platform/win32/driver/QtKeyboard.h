@@ -1,4 +1,5 @@
-// The keyboard's modifier keys as the display knows them now.
+// The keyboard's modifier keys as the display knows them now. Private to the
+// Qt driver's files.
 #pragma once
 
 namespace pellumo::win32 {

@@ -1,4 +1,5 @@
-// The modal message box on the display, for MessageBoxA.
+// The modal message box on the display, for MessageBoxA. Private to the Qt
+// driver's files.
 #pragma once
 
 #include "win32/Windows.h"

@@ -1,6 +1,6 @@
 // Text on surfaces through Qt's font engine.
 #include "win32/driver/QtToolkit.h"
-#include "win32/driver/Surface.h"
+#include "win32/driver/QtRaster.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,4 +1,8 @@
-// Private to the Qt driver's files.
+// What the Qt driver offers the Qt widget sets (vcl/widgetset,
+// browser/widgetset) besides DisplayDriver::nativeWidget: the application,
+// the Windows faces as Qt fonts, and DrawText's layout, so that native
+// controls look as the core's own text does. Only the Qt driver and the widget
+// sets include it; the window core and the class library never do.
 #pragma once
 
 #include "win32/Windows.h"

@@ -1,6 +1,5 @@
 #include "win32/driver/RecordingDriver.h"
 
-#include <chrono>
 #include <utility>
 #include <cstdio>
 
@@ -19,13 +18,9 @@ std::string RectText(const RECT& r) {
            std::to_string(r.bottom - r.top);
 }
 
-// The null driver: the recording driver that keeps nothing.
-class NullDriver : public RecordingDriver {};
-
 }  // namespace
 
 void RecordingDriver::log(std::string line) {
-    if (dynamic_cast<NullDriver*>(this)) return;
     std::lock_guard<std::mutex> guard(FLock);
     FLog.push_back(std::move(line));
 }
@@ -63,22 +58,25 @@ void RecordingDriver::setCapture(HWND hwnd) { log("capture " + HwndText(hwnd)); 
 void RecordingDriver::enable(HWND hwnd, bool enabled) { log(std::string(enabled ? "enable " : "disable ") + HwndText(hwnd)); }
 void RecordingDriver::activate(HWND hwnd) { log("activate " + HwndText(hwnd)); }
 
-void RecordingDriver::processEvents(int timeoutMs) {
-    std::unique_lock<std::mutex> guard(FLock);
-    if (timeoutMs != 0 && !FWake) {
-        auto woken = [this] { return FWake; };
-        if (timeoutMs < 0) FWoken.wait(guard, woken);
-        else FWoken.wait_for(guard, std::chrono::milliseconds(timeoutMs), woken);
-    }
-    FWake = false;
+std::optional<int> RecordingDriver::messageBox(const std::string& caption, const std::string& text, UINT type) {
+    return Desktop().messageBox(caption, text, type);
 }
-
-void RecordingDriver::wake() {
-    std::lock_guard<std::mutex> guard(FLock);
-    FWake = true;
-    FWoken.notify_all();
+NotificationArea* RecordingDriver::notificationArea() { return Desktop().notificationArea(); }
+bool RecordingDriver::modifierKeyDown(int vk) { return Desktop().modifierKeyDown(vk); }
+SIZE RecordingDriver::textExtent(const FontSpec& font, const std::string& text) {
+    return Desktop().textExtent(font, text);
 }
-
-std::unique_ptr<DisplayDriver> MakeNullDriver() { return std::make_unique<NullDriver>(); }
+void RecordingDriver::textOut(Surface& target, int x, int y, const std::string& text, const FontSpec& font,
+                              COLORREF color, bool opaque, COLORREF background, const RECT* clip) {
+    Desktop().textOut(target, x, y, text, font, color, opaque, background, clip);
+}
+int RecordingDriver::drawText(Surface* target, const std::string& text, const FontSpec& font, RECT& rect, UINT format,
+                              COLORREF color, bool opaque, COLORREF background, const RECT* clip) {
+    return Desktop().drawText(target, text, font, rect, format, color, opaque, background, clip);
+}
+bool RecordingDriver::loadImage(const std::string& path, Surface& target) { return Desktop().loadImage(path, target); }
+bool RecordingDriver::loadPicture(const std::string& path, Surface& target) {
+    return Desktop().loadPicture(path, target);
+}
 
 }  // namespace pellumo::win32

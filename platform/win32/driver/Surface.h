@@ -41,21 +41,6 @@ struct FontSpec {
     bool strikeOut = false;
 };
 
-// Rendering that needs the toolkit's font engine (driver/QtRaster.cpp).
-namespace raster {
-SIZE textExtent(const FontSpec& font, const std::string& text);
-// Draws text with its cell's top-left corner at (x, y); opaque fills the cell
-// with background first.
-void textOut(Surface& target, int x, int y, const std::string& text, const FontSpec& font, COLORREF color,
-             bool opaque, COLORREF background, const RECT* clip);
-// Text in rect as DrawText lays it out (the DT_ flags); with DT_CALCRECT
-// or without a target it only measures. Returns the height of the text.
-int drawText(Surface* target, const std::string& text, const FontSpec& font, RECT& rect, UINT format,
-             COLORREF color, bool opaque, COLORREF background, const RECT* clip);
-// Reads a picture file (any format the toolkit knows) into target.
-bool loadImage(const std::string& path, Surface& target);
-}  // namespace raster
-
 // Plain pixel operations, clipped to both surfaces.
 void FillSurface(Surface& target, RECT rect, COLORREF color);
 void CopySurface(Surface& target, int x, int y, int w, int h, const Surface& source, int sx, int sy);

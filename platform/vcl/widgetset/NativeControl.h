@@ -1,6 +1,8 @@
 // The common part of the native controls: a Qt widget put on the window of
 // a class-library control, filling it and following its size. Each control
-// kind has its own class on this one (QtEdit, QtListView, ...).
+// kind has its own class on this one (QtEdit, QtListView, ...). The class
+// library's public headers name only this class, never a Qt type; the
+// widget itself is reached by the widget set's own classes alone.
 //
 // Without a display (the null or recording driver) no widget is made and
 // Native() is false; the control then keeps its state on its own.
@@ -25,11 +27,11 @@ struct NativeFont {
     bool underline = false;
 };
 
-class QtControl {
+class NativeControl {
 public:
-    virtual ~QtControl();
-    QtControl(const QtControl&) = delete;
-    QtControl& operator=(const QtControl&) = delete;
+    virtual ~NativeControl();
+    NativeControl(const NativeControl&) = delete;
+    NativeControl& operator=(const NativeControl&) = delete;
 
     bool Native() const;
     void SetFont(const NativeFont& font);
@@ -45,7 +47,7 @@ public:
     static bool Report(const std::function<void()>& handler);
 
 protected:
-    explicit QtControl(HWND host);
+    explicit NativeControl(HWND host);
     // Puts the widget on the host window; it fills the window from now on.
     void Attach(QWidget* widget);
     QWidget* Widget() const;

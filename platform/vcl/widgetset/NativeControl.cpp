@@ -33,25 +33,25 @@ private:
 
 }  // namespace
 
-struct QtControl::Private {
+struct NativeControl::Private {
     QPointer<QWidget> host;
     QPointer<QWidget> widget;
 };
 
-QtControl::QtControl(HWND host) : d(std::make_unique<Private>()), FHost(host) {
+NativeControl::NativeControl(HWND host) : d(std::make_unique<Private>()), FHost(host) {
     if (host) d->host = static_cast<QWidget*>(Driver().nativeWidget(host));
 }
 
-QtControl::~QtControl() {
+NativeControl::~NativeControl() {
     // The widget goes with the control; the host window may outlive it.
     delete d->widget.data();
 }
 
-bool QtControl::Native() const { return !d->widget.isNull(); }
+bool NativeControl::Native() const { return !d->widget.isNull(); }
 
-QWidget* QtControl::Widget() const { return d->widget.data(); }
+QWidget* NativeControl::Widget() const { return d->widget.data(); }
 
-void QtControl::Attach(QWidget* widget) {
+void NativeControl::Attach(QWidget* widget) {
     if (!d->host) {
         delete widget;
         return;
@@ -66,7 +66,7 @@ void QtControl::Attach(QWidget* widget) {
     widget->show();
 }
 
-void QtControl::SetFont(const NativeFont& font) {
+void NativeControl::SetFont(const NativeFont& font) {
     QWidget* w = Widget();
     if (!w) return;
     FontSpec spec;
@@ -85,11 +85,11 @@ void QtControl::SetFont(const NativeFont& font) {
     FontChanged();
 }
 
-void QtControl::SetHint(const std::string& hint) {
+void NativeControl::SetHint(const std::string& hint) {
     if (QWidget* w = Widget()) w->setToolTip(QString::fromStdString(hint));
 }
 
-void QtControl::Applying(const std::function<void()>& change) {
+void NativeControl::Applying(const std::function<void()>& change) {
     ++FApplying;
     try {
         change();
@@ -100,7 +100,7 @@ void QtControl::Applying(const std::function<void()>& change) {
     --FApplying;
 }
 
-bool QtControl::Report(const std::function<void()>& handler) {
+bool NativeControl::Report(const std::function<void()>& handler) {
     return Guarded([&] {
         handler();
         return true;
