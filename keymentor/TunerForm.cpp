@@ -280,18 +280,24 @@ void TfrmTunerPanel::timerFlashWindow2Timer(TObject*) {
 
 void TfrmTunerPanel::StartTour() {
     SlidingText->SetDirection(components::tdLeft);
-    // The thread only sleeps: a key message that came before the tour
-    // shortens the pause, one that comes now waits in the queue.
-    for (int sleeps = 1; sleeps <= 3; ++sleeps) {
-        Sleep(1000);
-        if (FKeySeen) break;
-    }
+    PauseBeforeTour();
     SlidingTextShowingTextARoundIsOver(nullptr);
     timerFlashButton->SetInterval(700);
     // Help mode entered during the slide-in: no key blinks until it ends,
     // and its end starts the blink.
     if (!HelpMode) timerFlashButton->SetEnabled(true);
     FFlashCount = 0;
+}
+
+int TfrmTunerPanel::PauseBeforeTour() {
+    // The thread only sleeps: a key message that came before the tour
+    // shortens the pause, one that comes now waits in the queue.
+    int sleeps = 1;
+    for (;; ++sleeps) {
+        Sleep(1000);
+        if (FKeySeen || sleeps == 3) break;
+    }
+    return sleeps;
 }
 
 void TfrmTunerPanel::SlidingTextShowingTextARoundIsOver(TObject*) {

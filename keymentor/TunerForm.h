@@ -77,6 +77,9 @@ public:
     void timerFlashWindowTimer(vcl::TObject* Sender);
     void timerFlashWindow2Timer(vcl::TObject* Sender);
     void StartTour();
+    // The pause before the tour, in whole seconds slept (3, or fewer once a
+    // key message was seen).
+    int PauseBeforeTour();
     void SlidingTextShowingTextARoundIsOver(vcl::TObject* Sender);
     void timerPollingAllButtonTimer(vcl::TObject* Sender);
     void ShowKey(int Index, int Prev);

@@ -5,7 +5,6 @@
 #include "keymentor/MainInfo.h"
 #include "vcl/Forms.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,13 +108,10 @@ TEST_F(PanelTest, BounceEndsWithThePauseAndTheFirstTourStep) {
     SlideAndBounce(Panel, 600, ticks);
     Panel->FCurrentKey = 7;  // a key message during the slide-in
     Panel->FKeySeen = false;
-    const auto start = std::chrono::steady_clock::now();
-    Panel->timerFlashWindow2Timer(nullptr);  // the sixth step: back to 0
-    const auto paused = std::chrono::steady_clock::now() - start;
+    Panel->timerFlashWindow2Timer(nullptr);  // the sixth step: back to 0, the pause, the tour
 
     EXPECT_EQ(Panel->Top(), 0);
     EXPECT_FALSE(Panel->timerFlashWindow2->Enabled());
-    EXPECT_GE(paused, std::chrono::seconds(3));
     // The tour starts from no key, at position 1, lit, with its name.
     EXPECT_EQ(Panel->FCurrentKey, 1);
     EXPECT_TRUE(KeyLit(1));
@@ -159,12 +155,13 @@ TEST_F(PanelTest, HelpModeEnteredDuringTheSlideInKeepsTheKeysDark) {
     EXPECT_TRUE(Panel->timerFlashButton->Enabled());
 }
 
-TEST_F(PanelTest, ShorterPauseAfterAKeyMessage) {
+TEST_F(PanelTest, ThePauseBeforeTheTourIsShorterAfterAKeyMessage) {
     CreatePanel();
+    Panel->FKeySeen = false;
+    EXPECT_EQ(Panel->PauseBeforeTour(), 3);
     Panel->FKeySeen = true;
-    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Panel->PauseBeforeTour(), 1);
     Panel->StartTour();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(Panel->FCurrentKey, 1);
 }
 
