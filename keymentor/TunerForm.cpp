@@ -5,7 +5,6 @@
 #include "vcl/SysUtils.h"
 
 #include <cstddef>
-#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -549,8 +548,7 @@ void TfrmTunerPanel::InitMainMenuAssistantItems() {
 
 void TfrmTunerPanel::LoadActor() {
     const std::string path = ProgramDirectory() + "actor.aal";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return;
+    if (!FileExists(path)) return;
     // A damaged library is reported and the panel goes on without a
     // character, rather than leaving the rest of its start-up undone.
     try {

@@ -2,6 +2,7 @@
 // readings and the configured failures.
 #include "dshow/Card.h"
 #include "dshow/Text.h"
+#include "win32/textcodec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,23 +21,16 @@ std::wstring Utf8ToWide(const std::string& text) {
     std::wstring result;
     size_t i = 0;
     while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
-        uint32_t code = extra <= 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; valid && k <= extra; ++k) {
-            const unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80) valid = false;
-            code = (code << 6) | (d & 0x3F);
-        }
-        if (!valid) {
+        char32_t code = 0;
+        const size_t length = win32::text::Utf8Sequence(text, i, code);
+        if (length == 0) {
             // Not UTF-8: the byte stands for itself, as Latin-1.
-            result.push_back(static_cast<wchar_t>(c));
+            result.push_back(static_cast<wchar_t>(static_cast<unsigned char>(text[i])));
             ++i;
             continue;
         }
         result.push_back(static_cast<wchar_t>(code));
-        i += 1 + static_cast<size_t>(extra);
+        i += length;
     }
     return result;
 }
@@ -115,12 +109,12 @@ std::string EscapeControls(const std::string& text) {
             ++i;
             continue;
         }
-        // A whole UTF-8 sequence stays as it is, unless it is broken or
-        // encodes a control character of its own (U+0080..U+009F).
-        const size_t length = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool whole = length != 0 && i + length <= text.size();
-        for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        const bool control = whole && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        // A valid UTF-8 sequence stays as it is, unless it encodes a control
+        // character of its own (U+0080..U+009F).
+        char32_t code = 0;
+        const size_t length = win32::text::Utf8Sequence(text, i, code);
+        const bool whole = length != 0;
+        const bool control = whole && code < 0xA0;
         if (!whole || control) {
             for (size_t k = 0; k < (whole ? length : 1); ++k) hex(static_cast<unsigned char>(text[i + k]));
             i += whole ? length : 1;
