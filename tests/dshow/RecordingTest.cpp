@@ -127,8 +127,9 @@ TEST_F(DshowTest, StationsSoundDifferentAndNoiseLiesBetween) {
         ULONG first, second;
         EXPECT_EQ(fm.Tune(hz, first, second), S_OK);
         EXPECT_TRUE(fm.graph.Play());
-        // A quarter second of sound tells the three apart.
-        EXPECT_TRUE(WaitUntil([&] { return FileSize(Path("a.wav")) > 44 + 44100 * 4 / 4; })) << hz;
+        // A second of sound tells the three apart: it holds two whole beep
+        // periods (0.2 s of 1 kHz in every 0.5 s), wherever it starts.
+        EXPECT_TRUE(WaitUntil([&] { return FileSize(Path("a.wav")) > 44 + 44100 * 4; })) << hz;
         EXPECT_TRUE(fm.graph.Stop());
         return CrossingsPerSecond(ReadFile(Path("a.wav")));
     };
