@@ -138,6 +138,7 @@ TEST(CardText, EscapeControlsKeepsTextAndEscapesTheRest) {
         {"\x1b[31m\x7f", "\\x1b[31m\\x7f"},
         {"c1 \xc2\x9b and nbsp \xc2\xa0", "c1 \\xc2\\x9b and nbsp \xc2\xa0"},
         {"broken \xc3 and \xe2\x82 end \xff", "broken \\xc3 and \\xe2\\x82 end \\xff"},
+        {"overlong \xc0\xaf surrogate \xed\xa0\x80", "overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80"},
         {"back\\slash", "back\\\\slash"},
         {std::string("nul\0byte", 8), "nul\\x00byte"},
     };
