@@ -153,7 +153,8 @@ TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
                         if (pellumo::session::postRemote(w.hwnd, WM_TEST, 0, 0)) ++taken;
             });
         }
-        while (taken < 50) std::this_thread::yield();
+        EXPECT_TRUE(pellumo::testing::WaitUntil([&] { return taken >= 50; }, std::chrono::seconds(30), pellumo::testing::Yield))
+            << "round " << round << ": no flood";
         for (const auto& w : windows)
             if (w.text == "Flooded") pellumo::session::postRemote(w.hwnd, WM_CLOSE, 0, 0);
         int status = 0;
