@@ -1,6 +1,7 @@
 // TAudioMixer over the session mixer: the master line of destination 0, and
 // change events on the GUI thread, also for another program's change.
 #include "amixer/AMixer.h"
+#include "tests/support/Pump.h"
 #include "tests/support/Wait.h"
 #include "win32/driver/RecordingDriver.h"
 #include "win32/window.h"
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+using pellumo::testing::PumpUntil;
 
 namespace {
 
@@ -50,17 +53,6 @@ protected:
     void SetUp() override {
         setenv("PELLUMO_MIXER", "session", 1);
         fs::remove(FFolder + "/mixer");
-    }
-
-    // Handles the GUI thread's messages until done() or a generous bound.
-    static bool PumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
     }
 
     static inline pellumo::testing::TestWorld* world = nullptr;

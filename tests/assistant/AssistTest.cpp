@@ -2,6 +2,7 @@
 // recording driver. Run under ThreadSanitizer by scripts/checks.sh.
 #include "oaAssist.h"
 
+#include "tests/support/Pump.h"
 #include "tests/support/TestWorld.h"
 #include "vcl/Forms.h"
 #include "win32/driver/RecordingDriver.h"
@@ -21,35 +22,16 @@
 #include <vector>
 
 using namespace pellumo::win32;
+using namespace std::chrono_literals;
+using pellumo::testing::Pump;
+using pellumo::testing::PumpUntil;
+using pellumo::testing::WaitUntil;
 
 namespace {
 
 RecordingDriver* recorder = nullptr;
 const std::string StageActor = std::string(ACTOR_DIR) + "/stage.aal";
 const std::string PlainActor = std::string(ACTOR_DIR) + "/plain.aal";
-
-// Handles what is queued for the GUI thread, input included (the
-// assistant's own waits drop input).
-void Pump() {
-    MSG Msg;
-    while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (Msg.message == WM_QUIT) continue;
-        TranslateMessage(&Msg);
-        DispatchMessageA(&Msg);
-    }
-}
-
-// Handles the GUI thread's messages until Cond holds (a generous deadline).
-template <class Cond>
-bool PumpUntil(Cond&& Condition, int TimeoutMs = 30000) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    while (!Condition()) {
-        if (std::chrono::steady_clock::now() > End) return false;
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Handles all that was handed to the GUI thread before it: a call queued
 // behind the others posts a marker behind the posted messages, and the
@@ -58,14 +40,14 @@ void Settle() {
     constexpr UINT Marker = WM_APP + 0x51;
     RunOnGuiThread([] { PostMessageA(nullptr, Marker, 0, 0); });
     bool Seen = false;
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         MSG Msg;
         while (!Seen && PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) {
             if (Msg.message == Marker && Msg.hwnd == nullptr) Seen = true;
             else if (Msg.message != WM_QUIT) TranslateMessage(&Msg), DispatchMessageA(&Msg);
         }
         return Seen;
-    }));
+    }, 30s, 1ms));
 }
 
 // Opens the balloon as the application would and lets its opening effect
@@ -216,14 +198,9 @@ TEST_F(AssistantTest, HidingWhileAnEndlessAnimationStartsAlwaysReturns) {
     std::atomic<bool> Finished{false};
     // A round that hangs is named instead of leaving the run waiting.
     std::thread Watchdog([&] {
-        int Seen = -1;
-        auto Last = std::chrono::steady_clock::now();
         while (!Finished) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (Done != Seen) {
-                Seen = Done;
-                Last = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - Last > std::chrono::seconds(60)) {
+            const int Seen = Done;
+            if (!WaitUntil([&] { return Finished || Done != Seen; }, 60s, 100ms)) {
                 std::fprintf(stderr, "round %d never returned\n", Seen);
                 std::_Exit(1);
             }
@@ -245,6 +222,8 @@ TEST_F(AssistantTest, HidingWhileAnEndlessAnimationStartsAlwaysReturns) {
         // The director idles: it takes the next request at once.
         ASSERT_TRUE(PumpUntil([&] { return !A->Director->IsBusy(); }));
         ASSERT_NE(A->Animate(49), 0u);
+        // A spin of a length that varies by round: the hide meets the
+        // director at another moment each time (the time is the point).
         const auto Until = std::chrono::steady_clock::now() + std::chrono::microseconds(Round * 7919 % 2000);
         while (std::chrono::steady_clock::now() < Until) {
         }

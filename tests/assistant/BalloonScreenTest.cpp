@@ -63,7 +63,7 @@ protected:
         Log = World.Folder() + "/" + Kind + ".log";
         Demo = std::make_unique<Program>(BALLOON_DEMO, std::vector<std::string>{SAMPLE_ACTOR, Log, Kind});
         std::vector<int> N;
-        ASSERT_TRUE(WaitUntil([&] { return Find(Log, "balloon", &N) && N.size() == 5; }, 30000)) << Kind;
+        ASSERT_TRUE(WaitUntil([&] { return Find(Log, "balloon", &N) && N.size() == 5; }, 30s)) << Kind;
         Window = Box{N[0], N[1], N[2], N[3]};
         Tail = N[4];
         ASSERT_TRUE(Find(Log, "shown", &N) && N.size() == 4);
@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(WaitUntil([&] {
             Screen = Shot(File);
             return !Screen.isNull() && Screen.pixel(Body.Left + 8, (Body.Top + Body.Bottom) / 2) != Desk;
-        }, 20000));
+        }, 20s));
         Screen.save(QString::fromStdString(std::string(BUILD_DIR) + "/balloon-" + Kind + ".png"));
     }
 

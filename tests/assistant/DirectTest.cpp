@@ -1,6 +1,8 @@
 // Request queue, special names and the director thread.
 #include "oaDirect.h"
 
+#include "tests/support/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -108,9 +112,7 @@ protected:
     // Waits until the director has nothing left to play. Its last stop event
     // may still be on its way: tests that look at stops wait for them.
     void Settle() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (director->IsBusy() && std::chrono::steady_clock::now() < end) Sleep(5);
-        ASSERT_FALSE(director->IsBusy());
+        ASSERT_TRUE(pellumo::testing::WaitUntil([&] { return !director->IsBusy(); }));
     }
     // A request counts as done before the director has told of its end.
     bool WaitForStops(size_t count) {
@@ -327,9 +329,8 @@ TEST_F(DirectorTest, IdleLevelResetsMeetIdleTicks) {
     director->SetAutoIdle(true);
     for (int round = 0; round < 500; ++round) {
         const int seen = ticks;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ticks == seen && std::chrono::steady_clock::now() < end) std::this_thread::yield();
-        ASSERT_GT(ticks, seen) << "round " << round;
+        ASSERT_TRUE(pellumo::testing::WaitUntil([&] { return ticks != seen; }, 30s, pellumo::testing::Yield))
+            << "round " << round;
         director->SetIdleLevel(round % 3 == 0 ? 35 : 33);
         const BYTE level = director->IdleLevel();
         ASSERT_TRUE(level >= 33 && level <= 35) << int(level);
@@ -351,9 +352,8 @@ TEST_F(DirectorTest, IdlePicksMeetALibrarySwitch) {
     for (int round = 0; round < 200; ++round) {
         // Each round waits for a tick, so that the pick and the switch meet.
         const int seen = ticks;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ticks == seen && std::chrono::steady_clock::now() < end) std::this_thread::yield();
-        ASSERT_GT(ticks, seen) << "round " << round;
+        ASSERT_TRUE(pellumo::testing::WaitUntil([&] { return ticks != seen; }, 30s, pellumo::testing::Yield))
+            << "round " << round;
         director->Actor()->SetFileName("");
         director->Actor()->SetFileName(Fixture);
     }
@@ -373,13 +373,11 @@ TEST(RequestQueue, DisablingWakesAWaiterEvenWhenEnabledAgainAtOnce) {
     });
     // The waiter may not be waiting yet at the first switch: switch again
     // until it has woken, within a generous bound.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!woke && std::chrono::steady_clock::now() < end) {
+    const bool wokeInTime = pellumo::testing::WaitUntil([&] {
         queue.SetEnabled(false);
         queue.SetEnabled(true);
-        Sleep(10);
-    }
-    const bool wokeInTime = woke;
+        return woke.load();
+    }, 30s, 10ms);
     queue.SetEnabled(false);  // ends the wait of a waiter that was never woken
     waiter.join();
     EXPECT_TRUE(wokeInTime);

@@ -64,7 +64,7 @@ TEST(StageOnScreen, ShapeFocusDragAndBulb) {
     ASSERT_TRUE(Screen.Ready());
     const std::string Log = World.Folder() + "/stage.log";
     Program Demo(STAGE_DEMO, {SAMPLE_ACTOR, Log, "bulb"});
-    ASSERT_TRUE(WaitUntil([&] { return Logged(Log, "shown 200 150"); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return Logged(Log, "shown 200 150"); }, 30s));
 
     // The main form has the keyboard focus, as a window manager gives it.
     std::string Xid;
@@ -80,7 +80,7 @@ TEST(StageOnScreen, ShapeFocusDragAndBulb) {
     ASSERT_TRUE(WaitUntil([&] {
         S = Shot(File);
         return !S.isNull() && S.pixel(200 + Side / 2, 150 + Side / 2) != Desk;
-    }, 20000));
+    }, 20s));
     S.save(QString::fromStdString(World.Folder() + "/../stage-shot.png"));
     for (auto [cx, cy] : {std::pair{1, 1}, {1, Side - 2}, {Side - 2, Side - 2}, {40, 1}})
         EXPECT_EQ(S.pixel(200 + cx, 150 + cy), Desk) << cx << "," << cy;
@@ -133,18 +133,18 @@ TEST(StageOnScreen, AMoveKeepsTheSameWindow) {
     ASSERT_TRUE(Screen.Ready());
     const std::string Log = World.Folder() + "/stage.log";
     Program Demo(STAGE_DEMO, {SAMPLE_ACTOR, Log, "move"});
-    ASSERT_TRUE(WaitUntil([&] { return Logged(Log, "shown 200 150"); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return Logged(Log, "shown 200 150"); }, 30s));
     const std::string File = World.Folder() + "/shot.png";
     ASSERT_TRUE(WaitUntil([&] {
         const QImage S = Shot(File);
         return !S.isNull() && S.pixel(200 + Side / 2, 150 + Side / 2) != Desk;
-    }, 20000));
+    }, 20s));
     const std::string Before = WindowAt(264, 214);
     ASSERT_FALSE(Before.empty());
     for (int Round = 1; Round <= 2; ++Round) {
         const int Left = 200 + 200 * Round;
         X({"click", "1"});
-        ASSERT_TRUE(WaitUntil([&] { return Logged(Log, "moved " + std::to_string(Left) + " 150"); }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return Logged(Log, "moved " + std::to_string(Left) + " 150"); }, 20s));
         EXPECT_EQ(WindowAt(Left + 64, 214), Before) << "round " << Round;
     }
 }

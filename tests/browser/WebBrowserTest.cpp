@@ -5,6 +5,7 @@
 #include "tests/support/TestWorld.h"
 #include "vcl/Forms.h"
 #include "win32/driver/Driver.h"
+#include "tests/support/Pump.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 using namespace vcl;
+using pellumo::testing::Pump;
 
 namespace {
 
@@ -31,13 +33,6 @@ std::string Repeated(const std::string& unit, int times) {
     std::string page = "<html><body>";
     for (int i = 0; i < times; ++i) page += unit;
     return page + "</body></html>";
-}
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        Application->ProcessMessages();
-    }
 }
 
 QTextBrowser* ViewOf(TWinControl* control) {
@@ -226,7 +221,7 @@ TEST_F(Browser, PicturesComeOnlyFromRegularFilesOfBoundedSize) {
                 opened = true;
                 ::close(fd);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the watch's step, until the test ends
         }
     });
     std::filesystem::resize_file(Write("sparse.png", ""), 1024LL * 1024 * 1024);

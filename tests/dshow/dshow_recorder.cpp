@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
     std::printf("recording\n");
     std::fflush(stdout);
     const double seconds = argc > 2 ? std::atof(argv[2]) : 3600;
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));  // records for a while: the time is the point
     return fm.graph.Stop() ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "tests/support/TestWorld.h"
 #include "tests/support/RadioWorld.h"
 #include "win32/driver/Driver.h"
+#include "tests/support/Pump.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -35,17 +36,12 @@
 namespace fs = std::filesystem;
 using namespace vcl;
 using pellumo::testing::StandardCardLines;
+using pellumo::testing::Pump;
+using namespace std::chrono_literals;
 
 namespace {
 
 std::string Root;
-
-void Pump() {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-        Application->ProcessMessages();
-    }
-}
 
 QRect AreaOf(TControl* control);
 
@@ -53,17 +49,15 @@ QRect AreaOf(TControl* control);
 // from the form's area (polled, the X server paints when it will).
 QImage Screen(TForm* form) {
     QImage picture;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
+    pellumo::testing::WaitUntil([&] {
         Pump();
         picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QRect area = AreaOf(form).intersected(picture.rect());
         int black = 0;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x) black += (picture.pixel(x, y) & 0xFFFFFF) == 0;
-        if (!area.isEmpty() && black < area.width() * area.height() / 50) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < end);
+        return !area.isEmpty() && black < area.width() * area.height() / 50;
+    }, 30s, 50ms);
     return picture;
 }
 

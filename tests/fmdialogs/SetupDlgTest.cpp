@@ -11,6 +11,7 @@
 #include "win32/window.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/RadioWorld.h"
+#include "tests/support/Pump.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using pellumo::testing::Pump;
 using namespace vcl;
 using pellumo::testing::StandardCardLines;
 
@@ -96,9 +98,6 @@ protected:
     std::string Boxes() const {
         std::ifstream in(Dir + "/boxes.log");
         return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void Pump() {
-        for (int i = 0; i < 20; ++i) Application->ProcessMessages();
     }
 
     TSetupDlg* Dlg = nullptr;

@@ -1,7 +1,6 @@
 #include "EngineFixture.h"
 
 #include "vcl/Forms.h"
-#include "tests/support/Pump.h"
 #include "tests/support/RadioEngine.h"
 
 #include <chrono>
@@ -89,5 +88,3 @@ std::vector<std::string> EngineTest::TakeBoxTexts() {
     fs::remove(path);
     return texts;
 }
-
-bool EngineTest::PumpUntil(const std::function<bool()>& done, int seconds) { return pellumo::testing::PumpUntil(done, seconds); }

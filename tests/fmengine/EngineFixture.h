@@ -58,8 +58,6 @@ protected:
 
     // Lines "caption<TAB>text" of the message boxes shown so far; clears the log.
     std::vector<std::string> TakeBoxTexts();
-    // Pumps the GUI thread's messages until done() or a generous bound.
-    bool PumpUntil(const std::function<bool()>& done, int seconds = 10);
 
     static std::string Root;  // the suite's private folder
     std::string FolderOf(const std::string& name) const;

@@ -5,9 +5,13 @@
 #include "amixer/MixerDevice.h"
 #include "vcl/Registry.h"
 #include "vcl/StdCtrls.h"
+#include "tests/support/Pump.h"
 
 #include <cstdlib>
 #include <fstream>
+
+using pellumo::testing::PumpUntil;
+using namespace std::chrono_literals;
 
 namespace {
 

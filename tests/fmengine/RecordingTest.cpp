@@ -6,6 +6,7 @@
 #include "fm/engine/PlaybackInfo.h"
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
+#include "tests/support/Pump.h"
 
 #include <cerrno>
 #include <chrono>
@@ -25,6 +26,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+using pellumo::testing::PumpUntil;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -457,6 +461,6 @@ int RecordUntilKilled(const char* folder) {
     if (!FMCaptureInfo->StartRecord()) return 3;
     for (;;) {  // the program's message loop, until it is killed
         vcl::Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the loop's idle step, not a wait
     }
 }

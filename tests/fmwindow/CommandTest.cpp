@@ -8,9 +8,12 @@
 #include "fm/window/UIInfo.h"
 #include "vcl/Forms.h"
 #include "win32/window.h"
+#include "tests/support/Pump.h"
 
 #include <string>
 
+using pellumo::testing::PumpUntil;
+using namespace std::chrono_literals;
 using namespace vcl;
 
 namespace {

@@ -9,11 +9,14 @@
 #include "fm/window/UIInfo.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
+#include "tests/support/Pump.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+using pellumo::testing::PumpUntil;
+using namespace std::chrono_literals;
 using namespace vcl;
 
 namespace {

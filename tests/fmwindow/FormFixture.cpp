@@ -6,7 +6,6 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "tests/support/TestWorld.h"
-#include "tests/support/Pump.h"
 #include "tests/support/RadioEngine.h"
 
 #include <chrono>
@@ -90,8 +89,6 @@ std::vector<std::string> FormTest::TakeBoxes() {
     fs::remove(path);
     return lines;
 }
-
-bool FormTest::PumpUntil(const std::function<bool()>& done, int seconds) { return pellumo::testing::PumpUntil(done, seconds); }
 
 void FormTest::Soon(std::function<void()> Action) {
     auto* timer = new TTimer(nullptr);

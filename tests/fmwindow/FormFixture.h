@@ -32,7 +32,6 @@ protected:
     void DestroyForm();
     // Lines "caption<TAB>text" of the message boxes shown so far; clears the log.
     std::vector<std::string> TakeBoxes();
-    bool PumpUntil(const std::function<bool()>& done, int seconds = 10);
     // Runs Action once from the message loop (of a modal dialog) soon.
     void Soon(std::function<void()> Action);
 

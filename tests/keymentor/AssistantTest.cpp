@@ -7,6 +7,7 @@
 #include "keymentor/MainInfo.h"
 #include "vcl/Forms.h"
 #include "win32/window.h"
+#include "tests/support/Pump.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using pellumo::testing::PumpUntil;
+using namespace std::chrono_literals;
 using namespace vcl;
 
 namespace {
@@ -93,7 +96,7 @@ TEST_F(PanelAssistant, ShowBesideThePanelCentreAndHide) {
 
     // Desktop Center with an odd difference: (768 - 127) div 2 = 320.
     Panel->itemDesktopCenterClick(nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return StagePos().x == 448 && StagePos().y == 320 && Settled(); }, 30));
+    ASSERT_TRUE(PumpUntil([&] { return StagePos().x == 448 && StagePos().y == 320 && Settled(); }, 30s));
 
     Panel->itemHideAssistantClick(nullptr);
     EXPECT_FALSE(A->GetStageShowing());

@@ -5,7 +5,6 @@
 #include "keymentor/ShowHintForm.h"
 #include "tests/support/TestWorld.h"
 #include "vcl/Forms.h"
-#include "tests/support/Pump.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -133,8 +132,6 @@ std::vector<std::string> TakeLines(const std::string& path) {
 std::vector<std::string> PanelTest::TakeSpeech() { return TakeLines(Folder + "/speech.log"); }
 
 std::vector<std::string> PanelTest::TakeBoxes() { return TakeLines(Folder + "/boxes.log"); }
-
-bool PanelTest::PumpUntil(const std::function<bool()>& Done, int Seconds) { return pellumo::testing::PumpUntil(Done, Seconds); }
 
 void PanelTest::Send(UINT Msg, WPARAM WParam, LPARAM LParam) { SendMessageA(Panel->Handle(), Msg, WParam, LParam); }
 

@@ -35,7 +35,6 @@ protected:
     // Lines of the recording speech engine so far; clears them.
     std::vector<std::string> TakeSpeech();
     std::vector<std::string> TakeBoxes();
-    bool PumpUntil(const std::function<bool()>& Done, int Seconds = 10);
     void Send(UINT Msg, WPARAM WParam, LPARAM LParam);
 
     // The work area shows Source's pixels in the key's rectangle.

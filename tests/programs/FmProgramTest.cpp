@@ -59,7 +59,7 @@ protected:
         EXPECT_TRUE(WaitUntil([] {
             session::WindowInfo info;
             return FindSessionWindow("TMainForm", &info) && info.visible && !MappedRadio().empty();
-        }, 20000));
+        }, 20s));
         return fm;
     }
 
@@ -79,7 +79,7 @@ protected:
             std::string focus;
             RunCommand({"xdotool", "getwindowfocus"}, &focus);
             return !radio.empty() && focus.substr(0, focus.find('\n')) == radio;
-        }, 5000));
+        }));
     }
 
     // pellumo-send to the radio's window; its printed result, or "" when it failed.
@@ -108,7 +108,7 @@ protected:
             std::string focus;
             RunCommand({"xdotool", "getwindowfocus"}, &focus);
             return focus.substr(0, focus.find('\n')) == radio;
-        }, 5000));
+        }));
     }
 
     // A part of the radio's skin as the X screen shows it (form coordinates).
@@ -132,7 +132,7 @@ protected:
     // Ends the radio with its close mark and waits for its end.
     static void CloseByMark(Program& fm) {
         ClickAt(FormLeft + 16, FormTop + 8);
-        EXPECT_EQ(fm.WaitForExit(20000), 0);
+        EXPECT_EQ(fm.WaitForExit(20s), 0);
     }
 
     // The state icon of the skin: the search sign while a seek runs.
@@ -172,7 +172,7 @@ TEST_F(FmProgram, ASecondStartEndsAtOnceAndLeavesTheFirstAlone) {
     const uint32_t hwnd = Window().hwnd;
 
     Program second(FM_PROGRAM);
-    EXPECT_EQ(second.WaitForExit(20000), 0);
+    EXPECT_EQ(second.WaitForExit(20s), 0);
     EXPECT_TRUE(first->Running());
     int count = 0;
     for (const auto& win : session::listWindows()) count += win.className == "TMainForm";
@@ -280,16 +280,16 @@ TEST_F(FmProgram, ASeekStopsOnTheNextStationOfTheCard) {
     // not come before the key: it waits until the seek shows or has ended.
     ASSERT_TRUE(WaitUntil([&] {
         return StateIcon() != icon || OnScreen(193, 55, 263, 83) != frequency;
-    }, 30000));
+    }, 30s));
     EXPECT_EQ(Send({"WM_CLOSE", "0", "0", "--post"}), "");
-    EXPECT_EQ(fm->WaitForExit(30000), 0);
+    EXPECT_EQ(fm->WaitForExit(30s), 0);
     EXPECT_NE(Registry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << Registry();
 }
 
 TEST_F(FmProgram, ARecordingEndsInThePlaylistWhichTheRemoteControlDrives) {
     auto fm = StartRadio();
     ClickAt(FormLeft + 219, FormTop + 104);  // record
-    ASSERT_TRUE(WaitUntil([&] { return !RecordingOver(8192).empty(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !RecordingOver(8192).empty(); }, 20s));
     ClickAt(FormLeft + 269, FormTop + 104);  // stop: the settings dialog opens on the playlist
     ASSERT_TRUE(WaitUntil([] {
         session::WindowInfo info;
@@ -327,7 +327,7 @@ TEST_F(FmProgram, WithoutTheCardOneMessageAndTheProgramEndsKeepingTheLastChannel
            "\"M8\"=dword:0623a7c0\n\"M9\"=dword:0623a7c0\n\"LastChannel\"=dword:06283ba0\n";
     setenv("PELLUMO_CARD", "none", 1);
     Program fm(FM_PROGRAM);
-    EXPECT_EQ(fm.WaitForExit(30000), 0);
+    EXPECT_EQ(fm.WaitForExit(30s), 0);
     EXPECT_EQ(Boxes(),
               "Pellumo FM Radio\tCouldn't find Pellumo FM Radio hardware, please check your tuner card\n");
     EXPECT_NE(Registry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << Registry();
@@ -340,10 +340,10 @@ TEST_F(FmProgram, SigtermEndsTheProgramDuringASeekThatWouldNeverEnd) {
     ASSERT_FALSE(icon.isNull());
     Key("f");
     // The search sign shows and the frequency moves: the seek runs.
-    ASSERT_TRUE(WaitUntil([&] { return StateIcon() != icon && OnScreen(193, 55, 263, 83) != frequency; }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return StateIcon() != icon && OnScreen(193, 55, 263, 83) != frequency; }, 30s))
         << "the seek did not begin";
     ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
-    EXPECT_EQ(fm->WaitForExit(30000), 0);
+    EXPECT_EQ(fm->WaitForExit(30s), 0);
     EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
 }
 
@@ -357,7 +357,7 @@ TEST_F(FmProgram, SigtermWithTheSettingsDialogOpenEndsTheProgramWithItsSettingsS
         return FindSessionWindow("TSetupDlg", &info) && info.visible;
     }));
     ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
-    EXPECT_EQ(fm->WaitForExit(10000), 0);
+    EXPECT_EQ(fm->WaitForExit(10s), 0);
     EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
 }
 
@@ -365,9 +365,9 @@ TEST_F(FmProgram, CtrlCDuringARecordingLeavesAWavFileWhoseHeaderMatchesIt) {
     auto fm = StartRadio();
     ClickAt(FormLeft + 219, FormTop + 104);  // the record button
     std::string wav;
-    ASSERT_TRUE(WaitUntil([&] { return !(wav = RecordingOver(8192)).empty(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return !(wav = RecordingOver(8192)).empty(); }, 20s));
     ASSERT_EQ(kill(fm->Pid(), SIGINT), 0);
-    EXPECT_EQ(fm->WaitForExit(10000), 0);
+    EXPECT_EQ(fm->WaitForExit(10s), 0);
     std::ifstream in(wav, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto u32 = [&](size_t at) {

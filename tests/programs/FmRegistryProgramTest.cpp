@@ -64,7 +64,7 @@ protected:
             std::string ids;
             return FindSessionWindow("TMainForm", &info) && info.visible &&
                    RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^FM Form$"}, &ids) == 0;
-        }, 20000));
+        }, 20s));
         return fm;
     }
 
@@ -81,7 +81,7 @@ protected:
     static std::string Key(char key) { return Send({"WM_CHAR", std::to_string(key), "0"}); }
     static int Close(Program& fm) {
         Send({"WM_CLOSE", "0", "0", "--post"});
-        return fm.WaitForExit(20000);
+        return fm.WaitForExit(20s);
     }
 
     std::string Folder;

@@ -37,7 +37,7 @@ protected:
     // Starts fm and waits for its shown window.
     std::unique_ptr<Program> StartRadio() {
         auto fm = std::make_unique<Program>(FM_PROGRAM);
-        EXPECT_TRUE(WaitUntil([this] { return FindSessionWindow("TMainForm", &main) && main.visible; }, 20000));
+        EXPECT_TRUE(WaitUntil([this] { return FindSessionWindow("TMainForm", &main) && main.visible; }, 20s));
         return fm;
     }
 
@@ -67,14 +67,14 @@ TEST_F(FmRemote, NoSystemMessageWithANumberForAPointerBreaksTheRadio) {
     // The posts are handled in order, before this close: a clean end shows
     // that none of them broke the radio.
     ASSERT_TRUE(session::postRemote(main.hwnd, WM_CLOSE, 0, 0));
-    EXPECT_EQ(fm->WaitForExit(20000), 0);
+    EXPECT_EQ(fm->WaitForExit(20s), 0);
 }
 
 TEST_F(FmRemote, WhileASentMessageHoldsTheDialogOpenTheRadioStaysReachable) {
     auto fm = StartRadio();
     // "l" opens the playlist, a modal dialog; this send returns when it closes.
     std::thread opener([this] { session::sendRemote(main.hwnd, WM_CHAR, 'l', 0, nullptr, 60000); });
-    ASSERT_TRUE(WaitUntil([] { return Shown("TSetupDlg"); }, 20000));
+    ASSERT_TRUE(WaitUntil([] { return Shown("TSetupDlg"); }, 20s));
 
     // The radio is listed, and a message sent now is handled inside the
     // dialog's loop: remote code 4 presses the page's close button.
@@ -83,7 +83,7 @@ TEST_F(FmRemote, WhileASentMessageHoldsTheDialogOpenTheRadioStaysReachable) {
     intptr_t result = -1;
     EXPECT_TRUE(session::sendRemote(main.hwnd, WM_FMREMOTE, 4, 0, &result, 20000));
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(WaitUntil([] { return !Shown("TSetupDlg"); }, 20000));
+    EXPECT_TRUE(WaitUntil([] { return !Shown("TSetupDlg"); }, 20s));
     opener.join();
     EXPECT_TRUE(fm->Running());
 }

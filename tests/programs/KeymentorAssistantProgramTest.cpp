@@ -74,7 +74,7 @@ protected:
         EXPECT_TRUE(WaitUntil([] {
             int x = 0, y = 0, w = 0, h = 0;
             return XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h) && x == ScreenWidth - 220 && y == 0;
-        }, 30000));
+        }, 30s));
         return panel;
     }
     static int Send(const std::vector<std::string>& args) {
@@ -108,8 +108,8 @@ protected:
         return WaitUntil([&] {
             if (opened()) return true;
             X({"mousemove", std::to_string(x), std::to_string(y), "click", "3"});
-            return WaitUntil(opened, 20000);
-        }, 60000);
+            return WaitUntil(opened, 20s);
+        }, 60s);
     }
 
 };
@@ -122,7 +122,7 @@ TEST_F(KeymentorAssistant, HelpModeBringsTheCharacterBesideThePanelAndItsMenuCen
 
     ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
     XWin stage;
-    ASSERT_TRUE(WaitUntil([&] { return Character(&stage); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Character(&stage); }, 20s));
     EXPECT_EQ(stage.x, BesideX);
     EXPECT_EQ(stage.y, BesideY);
     // Its pixels on the screen: in its square, over the panel's left edge,
@@ -137,7 +137,7 @@ TEST_F(KeymentorAssistant, HelpModeBringsTheCharacterBesideThePanelAndItsMenuCen
             for (int x = BesideX - 40; x < BesideX; ++x) leftOfIt += shown.pixel(x, y) != before.pixel(x, y);
         }
         return changed > Side * Side / 5;
-    }, 20000));
+    }, 20s));
     EXPECT_EQ(leftOfIt, 0);
 
     // A real right-click on the character opens its menu; its first item
@@ -147,15 +147,15 @@ TEST_F(KeymentorAssistant, HelpModeBringsTheCharacterBesideThePanelAndItsMenuCen
     X({"key", "Down", "Return"});
     EXPECT_TRUE(WaitUntil([&] {
         return Character(&stage) && stage.x == (ScreenWidth - Side) / 2 && stage.y == (ScreenHeight - Side) / 2;
-    }, 20000)) << stage.x << "," << stage.y;
+    }, 20s)) << stage.x << "," << stage.y;
     Screenshot("centred");
 
     ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
-    EXPECT_TRUE(WaitUntil([] { return !Character(); }, 20000));
+    EXPECT_TRUE(WaitUntil([] { return !Character(); }, 20s));
     Screenshot("left");
     EXPECT_TRUE(panel->Running());
     EXPECT_EQ(Send({"WM_CLOSE"}), 0);
-    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    EXPECT_EQ(panel->WaitForExit(20s), 0);
 }
 
 TEST_F(KeymentorAssistant, WithoutAnActorHelpModeAndTheMenusStillWork) {
@@ -176,7 +176,7 @@ TEST_F(KeymentorAssistant, WithoutAnActorHelpModeAndTheMenusStillWork) {
     ASSERT_EQ(Send({"WM_HELPMODE", "1", "0", "--post"}), 0);
     EXPECT_TRUE(panel->Running());
     EXPECT_EQ(Send({"WM_CLOSE", "--post"}), 0);
-    EXPECT_EQ(panel->WaitForExit(30000), 0);
+    EXPECT_EQ(panel->WaitForExit(30s), 0);
 }
 
 // The tutorial bubble of a key beside the character opens below it: the
@@ -185,7 +185,7 @@ TEST_F(KeymentorAssistant, TheCharacterStaysAboveTheTutorialBubble) {
     auto panel = StartPanel(KEYMENTOR_PROGRAM);
     // Posted: the panel may be busy for longer than a sent message waits.
     ASSERT_EQ(Send({"WM_HELPMODE", "1", "1", "--post"}), 0);
-    ASSERT_TRUE(WaitUntil([&] { return Character(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Character(); }, 20s));
     // xwininfo lists the root's children from the top of the stack down.
     int stage = -1, bubble = -1;
     auto bothShown = [&] {
@@ -201,12 +201,12 @@ TEST_F(KeymentorAssistant, TheCharacterStaysAboveTheTutorialBubble) {
     // help mode is still being entered may show nothing: it is sent again.
     ASSERT_TRUE(WaitUntil([&] {
         Send({"WM_REMOTEKEY", "1", "24"});
-        return WaitUntil(bothShown, 3000);
-    }, 30000));
+        return WaitUntil(bothShown, 3s);
+    }, 30s));
     Screenshot("bubble");
     EXPECT_LT(stage, bubble) << "the character above the bubble";
     EXPECT_EQ(Send({"WM_CLOSE", "--post"}), 0);
-    EXPECT_EQ(panel->WaitForExit(30000), 0);
+    EXPECT_EQ(panel->WaitForExit(30s), 0);
 }
 
 // A cut-short actor.aal beside the program (a broken copy): the error box,
@@ -223,13 +223,13 @@ TEST_F(KeymentorAssistant, ACutShortActorIsReportedAndThePanelRuns) {
         std::ifstream in(Folder + "/boxes.log");
         const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         return log.find("File is not a valid actor library") != std::string::npos;
-    }, 20000));
+    }, 20s));
     ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
     EXPECT_TRUE(panel->Running());
     EXPECT_FALSE(Character());
     ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
     EXPECT_EQ(Send({"WM_CLOSE"}), 0);
-    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    EXPECT_EQ(panel->WaitForExit(20s), 0);
 }
 
 // While the character plays its show animation, entering help mode waits
@@ -265,7 +265,7 @@ TEST_F(KeymentorAssistant, MessagesDuringTheShowEndInTheStateOfTheLast) {
         // The close comes while the panel is still at the messages: the
         // quit it leads to must end the program wherever it is taken.
         ASSERT_EQ(Send({"WM_CLOSE", "--post"}), 0);
-        EXPECT_EQ(panel->WaitForExit(20000), 0);
+        EXPECT_EQ(panel->WaitForExit(20s), 0);
         std::string mixer;
         RunCommand({PELLUMO_MIXER_TOOL, "get"}, &mixer);
         EXPECT_EQ(mixer.find("[off]") != std::string::npos, c.mutedAtEnd) << mixer;

@@ -43,7 +43,7 @@ protected:
             int x = 0, y = 0, w = 0, h = 0;
             return Shown("TfrmTunerPanel") && XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h) &&
                    x == ScreenWidth - 220 && y == 0;
-        }, 30000));
+        }, 30s));
         return panel;
     }
 
@@ -66,7 +66,7 @@ protected:
     // for a dimmed key.
     QRgb PanelPixel(int x, int y) const {
         QImage screen;
-        EXPECT_TRUE(WaitUntil([&] { return !(screen = Screenshot()).isNull(); }, 30000));
+        EXPECT_TRUE(WaitUntil([&] { return !(screen = Screenshot()).isNull(); }, 30s));
         return screen.isNull() ? 0 : screen.pixel(ScreenWidth - 220 + x, y);
     }
     // The tour has begun once a key's name scrolls in the marquee (white on
@@ -105,7 +105,7 @@ protected:
 TEST_F(KeymentorProgram, SecondStartBringsTheFirstForwardAndEnds) {
     auto first = StartPanel();
     Program second(KEYMENTOR_PROGRAM);
-    EXPECT_EQ(second.WaitForExit(20000), 0);
+    EXPECT_EQ(second.WaitForExit(20s), 0);
     std::string list;
     RunCommand({PELLUMO_SEND, "--list"}, &list);
     size_t panels = 0;
@@ -122,51 +122,51 @@ TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
     RunCommand({PELLUMO_MIXER_TOOL, "set", "mute"});
     ASSERT_TRUE(MasterMuted());
     auto panel = StartPanel();
-    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40000));
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40s));
 
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
-    EXPECT_TRUE(WaitUntil([] { return !MasterMuted(); }, 10000));
+    EXPECT_TRUE(WaitUntil([] { return !MasterMuted(); }, 10s));
 
     // Power (position 1) near the top of the screen: the bubble below it.
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "1", "18"}), 0);
-    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint"); }, 20000));
+    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint"); }, 20s));
     int x = 0, y = 0, w = 0, h = 0;
     EXPECT_TRUE(XWindowGeometry("frmShowHint", &x, &y, &w, &h));
     EXPECT_EQ(x, ScreenWidth - 220 + 32 - 800);
     EXPECT_EQ(y, 30 + 5);
-    EXPECT_TRUE(WaitUntil([&] { return Speech().find("Starts the video recorder") != std::string::npos; }, 10000))
+    EXPECT_TRUE(WaitUntil([&] { return Speech().find("Starts the video recorder") != std::string::npos; }, 10s))
         << Speech();
 
     // Home (position 45) near the bottom of the 800-pixel screen: the bubble above.
     ASSERT_EQ(Send({"--text", "Norvik Keymentor", "WM_REMOTEKEY", "1", "17"}), 0);
-    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint2") && !Shown("TfrmShowHint"); }, 20000));
+    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint2") && !Shown("TfrmShowHint"); }, 20s));
     EXPECT_TRUE(XWindowGeometry("frmShowHint2", &x, &y, &w, &h));
     EXPECT_EQ(y, 422 - 357 + 10);
-    EXPECT_TRUE(WaitUntil([&] { return Speech().find("recorder's window to the front") != std::string::npos; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return Speech().find("recorder's window to the front") != std::string::npos; }, 10s));
 
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "0"}), 0);
-    EXPECT_TRUE(WaitUntil([] { return MasterMuted() && !Shown("TfrmShowHint2"); }, 10000));
+    EXPECT_TRUE(WaitUntil([] { return MasterMuted() && !Shown("TfrmShowHint2"); }, 10s));
 
     // Odd numbers change nothing of that and end nothing.
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "-7", "0x7fffffff"}), 0);
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "-1", "-1"}), 0);
     EXPECT_TRUE(panel->Running());
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
-    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    EXPECT_EQ(panel->WaitForExit(20s), 0);
 }
 
 TEST_F(KeymentorProgram, KeyAfterTheTourBeganSwitchesToTheCarduloPicture) {
     auto panel = StartPanel();
-    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40000));
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40s));
     // Pause (position 8) is not Cardulo's: dimmed on its picture.
     auto pauseDimmed = [&] { return qBlue(PanelPixel(158, 85)) < 0x50; };
     EXPECT_FALSE(pauseDimmed());
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "3", "17", "--post"}), 0);
-    EXPECT_TRUE(WaitUntil(pauseDimmed, 30000));
+    EXPECT_TRUE(WaitUntil(pauseDimmed, 30s));
     EXPECT_TRUE(panel->Running());
     // Posted: a sent message gives up when a loaded panel answers late.
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE", "--post"}), 0);
-    EXPECT_EQ(panel->WaitForExit(30000), 0);
+    EXPECT_EQ(panel->WaitForExit(30s), 0);
 }
 
 TEST_F(KeymentorProgram, ExitFromThePanelsMenuEndsTheProgram) {
@@ -176,8 +176,8 @@ TEST_F(KeymentorProgram, ExitFromThePanelsMenuEndsTheProgram) {
     EXPECT_TRUE(WaitUntil([&] {
         RunCommand({"xdotool", "mousemove", x, y, "click", "3"});
         RunCommand({"xdotool", "key", "Down", "Down", "Return"});
-        return panel->WaitForExit(2000) == 0;
-    }, 30000));
+        return panel->WaitForExit(2s) == 0;
+    }, 30s));
 }
 
 // The end of the session reaches the panel while its menu is open.
@@ -193,7 +193,7 @@ TEST_F(KeymentorProgram, SigtermWithThePanelsMenuOpenEndsTheProgram) {
     RunCommand({"xdotool", "mousemove", x, y, "click", "3"});
     ASSERT_TRUE(WaitUntil([&] { return mapped() > before; })) << "the menu did not open";
     ASSERT_EQ(kill(panel->Pid(), SIGTERM), 0);
-    EXPECT_EQ(panel->WaitForExit(10000), 0);
+    EXPECT_EQ(panel->WaitForExit(10s), 0);
 }
 
 // The real voice: espeak-ng's samples reach ALSA, here its file plugin in a
@@ -207,7 +207,7 @@ TEST_F(KeymentorProgram, HelpModeSpeaksAloudAndShowsThePage) {
     unsetenv("PELLUMO_SPEECH_VOICES");
     setenv("LANG", "C", 1);
     auto panel = StartPanel();
-    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40000));
+    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40s));
 
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "1", "18"}), 0);
@@ -219,11 +219,11 @@ TEST_F(KeymentorProgram, HelpModeSpeaksAloudAndShowsThePage) {
             if (sample > 1000 || sample < -1000) ++loud;
         return loud;
     };
-    EXPECT_TRUE(WaitUntil([&] { return loudSamples() > 1000; }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return loudSamples() > 1000; }, 20s));
 
     // The page inside the bubble (its browser at 22, 22 of the window below
     // the power key) carries dark text on white.
-    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint"); }, 20000));
+    EXPECT_TRUE(WaitUntil([] { return Shown("TfrmShowHint"); }, 20s));
     auto pageHasText = [&] {
         const QImage screen = Screenshot();
         if (screen.isNull()) return false;
@@ -236,11 +236,11 @@ TEST_F(KeymentorProgram, HelpModeSpeaksAloudAndShowsThePage) {
             }
         return dark > 100 && white > 100000;
     };
-    EXPECT_TRUE(WaitUntil(pageHasText, 20000));
+    EXPECT_TRUE(WaitUntil(pageHasText, 20s));
 
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "0"}), 0);
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
-    EXPECT_EQ(panel->WaitForExit(20000), 0);
+    EXPECT_EQ(panel->WaitForExit(20s), 0);
     unsetenv("ALSA_CONFIG_PATH");
 }
 

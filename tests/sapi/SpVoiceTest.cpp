@@ -4,6 +4,7 @@
 #include "sapi/SpeechEngine.h"
 #include "sapi/SpeechLib.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ namespace {
 
 using pellumo::sapi::ChooseVoices;
 using pellumo::sapi::EspeakVoice;
+using pellumo::testing::WaitUntil;
 using pellumo::sapi::LocaleLanguage;
 using pellumo::sapi::VoiceInfo;
 namespace fs = std::filesystem;
@@ -56,16 +58,6 @@ bool SoundHasSignal() {
         if (sample > 1000 || sample < -1000) return true;
     }
     return false;
-}
-
-template <class Condition>
-bool WaitFor(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 // A text of many minutes of speech.
@@ -163,7 +155,7 @@ TEST(SpVoice, PurgeStopsTheSpeechAndTheNextTextStartsFromItsBeginning) {
     TSpVoice voice(nullptr);
     const uintmax_t before = SoundBytes();
     voice.Speak(LongText(), SVSFlagsAsync);  // half an hour of speech: returns at once
-    ASSERT_TRUE(WaitFor([&] { return SoundBytes() > before; }));
+    ASSERT_TRUE(WaitUntil([&] { return SoundBytes() > before; }));
     voice.Speak("", SVSFPurgeBeforeSpeak);
     const uintmax_t purged = SoundBytes();
     voice.Speak("Channel up.", SVSFPurgeBeforeSpeak);  // waits until spoken
@@ -176,7 +168,7 @@ TEST(SpVoice, DestroyedWhileSpeakingEndsItsSpeech) {
     const uintmax_t before = SoundBytes();
     auto* voice = new TSpVoice(nullptr);
     voice->Speak(LongText(), SVSFlagsAsync);
-    ASSERT_TRUE(WaitFor([&] { return SoundBytes() > before; }));
+    ASSERT_TRUE(WaitUntil([&] { return SoundBytes() > before; }));
     delete voice;  // the speech thread ends; no hang, no crash
     EXPECT_LT(SoundBytes() - before, 60 * kBytesPerSecond);
 }

@@ -2,6 +2,7 @@
 // stuck and misbehaving peers cannot hang or crash anyone.
 #include "TestSession.h"
 #include "session/Session.h"
+#include "tests/support/Wait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using pellumo::testing::WaitUntil;
 using namespace sessiontest;
 namespace session = pellumo::session;
 
@@ -81,15 +83,6 @@ std::string answerTo(const std::string& path, const std::string& bytes) {
     }
     ::close(fd);
     return answer;
-}
-
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 std::string frame(const std::string& body) {

@@ -61,11 +61,11 @@ TEST_F(Skylid, HidesTheTaskbarWhileItRunsAndAClickOffTheTextEndsIt) {
     EXPECT_EQ(state.find("ABOVE"), std::string::npos) << state;
 
     ClickAt(100, 45);  // on "Pellumo Tuner Card"
-    EXPECT_EQ(skylid.WaitForExit(1500), -1);
+    EXPECT_EQ(skylid.WaitForExit(1500ms), -1);  // a while without an end is the point
     EXPECT_FALSE(TaskbarVisible());
 
     ClickAt(640, 500);
-    EXPECT_EQ(skylid.WaitForExit(10000), 0);
+    EXPECT_EQ(skylid.WaitForExit(10s), 0);
     EXPECT_TRUE(WaitUntil(TaskbarVisible));
     EXPECT_EQ(world->ReadMessageBoxLog(), "");
 }
@@ -77,7 +77,7 @@ TEST_F(Skylid, ACloseMessageEndsItAndBringsTheTaskbarBack) {
     ASSERT_TRUE(WaitUntil(BackdropUp));
     EXPECT_FALSE(TaskbarVisible());
     EXPECT_EQ(RunCommand({PELLUMO_SEND, "--class", "TForm1", "--text", "Norvik Background", "WM_CLOSE"}), 0);
-    EXPECT_EQ(skylid.WaitForExit(10000), 0);
+    EXPECT_EQ(skylid.WaitForExit(10s), 0);
     EXPECT_TRUE(WaitUntil(TaskbarVisible));
 }
 
@@ -88,7 +88,7 @@ TEST_F(Skylid, WorksTheSameWithoutATaskbar) {
     ASSERT_TRUE(FindSessionWindow("TApplication", &app));
     EXPECT_EQ(app.text, "Pellumo Background");
     ClickAt(640, 500);
-    EXPECT_EQ(skylid.WaitForExit(10000), 0);
+    EXPECT_EQ(skylid.WaitForExit(10s), 0);
     EXPECT_EQ(world->ReadMessageBoxLog(), "");
 }
 

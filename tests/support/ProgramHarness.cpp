@@ -9,7 +9,6 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -29,9 +28,6 @@ int Spawn(const std::vector<std::string>& argv, int outFd = -1) {
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
-
-// The poll step of the deadline loops below.
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
 
@@ -58,15 +54,13 @@ XvfbScreen::XvfbScreen(const std::string& geometry) {
     std::string number;
     if (rc == 0) {
         FPid = pid;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         ::fcntl(ready[0], F_SETFL, O_NONBLOCK);
-        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+        WaitUntil([&] {
             char c;
-            const ssize_t n = ::read(ready[0], &c, 1);
-            if (n == 1) number += c;
-            else if (n == 0) break;
-            else Sleep(10);
-        }
+            ssize_t n;
+            while ((n = ::read(ready[0], &c, 1)) == 1) number += c;
+            return n == 0 || number.find('\n') != std::string::npos;
+        });
     }
     ::close(ready[0]);
     if (number.find('\n') == std::string::npos) {
@@ -111,38 +105,26 @@ Program::~Program() {
     if (Running()) Kill();
 }
 
-bool Program::Running() { return WaitForExit(0) == -1 && FPid > 0; }
+bool Program::Running() { return WaitForExit(0ms) == -1 && FPid > 0; }
 
-int Program::WaitForExit(int timeoutMs) {
+int Program::WaitForExit(std::chrono::milliseconds deadline) {
     if (FPid <= 0) return -2;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!FEnded) {
+    const bool ended = WaitUntil([&] {
         int status = 0;
-        if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+        if (!FEnded && ::waitpid(FPid, &status, WNOHANG) == FPid) {
             FEnded = true;
             FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            break;
         }
-        if (std::chrono::steady_clock::now() >= end) return -1;
-        Sleep(20);
-    }
-    return FStatus;
+        return FEnded;
+    }, deadline, 20ms);
+    return ended ? FStatus : -1;
 }
 
 void Program::Kill() {
     if (FPid > 0 && !FEnded) {
         ::kill(FPid, SIGKILL);
-        WaitForExit(5000);
+        WaitForExit(30s);
     }
-}
-
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        Sleep(20);
-    }
-    return true;
 }
 
 bool FindSessionWindow(const std::string& className, session::WindowInfo* info) {

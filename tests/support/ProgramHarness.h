@@ -5,6 +5,7 @@
 
 #include "session/Session.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace pellumo::programs {
+
+using pellumo::testing::WaitUntil;
+using namespace std::chrono_literals;
 
 // An X server of our own on a free display number; DISPLAY is set for the
 // test process and the programs it starts.
@@ -63,9 +67,9 @@ public:
     Program(const std::string& path, const std::vector<std::string>& args = {});
     ~Program();  // kills the program if it still runs
     bool Running();
-    // Waits up to timeoutMs for the end; the exit code, or -1 while it runs,
-    // -2 when it died by a signal.
-    int WaitForExit(int timeoutMs);
+    // Waits up to the deadline for the end; the exit code, or -1 while it
+    // runs, -2 when it died by a signal.
+    int WaitForExit(std::chrono::milliseconds deadline);
     void Kill();
     int Pid() const { return FPid; }
 
@@ -74,9 +78,6 @@ private:
     int FStatus = -1;
     bool FEnded = false;
 };
-
-// Polls cond every 20 ms for at most timeoutMs.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
 
 // The session's view of a window, found by class name (nullptr-like 0 when none).
 bool FindSessionWindow(const std::string& className, session::WindowInfo* info);

@@ -1,24 +1,27 @@
-// Waiting for a state in tests: the GUI thread's messages are handled until
-// the condition holds or a generous bound has passed, so a slow machine
-// takes longer instead of failing.
+// Waiting for a state on the GUI thread: the class library's messages are
+// handled (and with them the display's events, which the queue takes in
+// before it answers) until the condition holds or a generous deadline has
+// passed, so a slow machine takes longer instead of failing.
 #pragma once
 
+#include "tests/support/Wait.h"
 #include "vcl/Forms.h"
-
-#include <chrono>
-#include <functional>
-#include <thread>
 
 namespace pellumo::testing {
 
-inline bool PumpUntil(const std::function<bool()>& Done, int Seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+// Handles what is queued now, a few rounds, so that what handling it posts
+// (a native control's signal, a repaint) is handled too. A WM_QUIT ends the
+// application's run as in the program's loop.
+inline void Pump() {
+    for (int i = 0; i < 5; ++i) vcl::Application->ProcessMessages();
+}
+
+inline bool PumpUntil(const std::function<bool()>& Done, std::chrono::milliseconds Deadline = 30s) {
+    return WaitUntil([&] {
+        if (Done()) return true;
         vcl::Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+        return Done();
+    }, Deadline, 1ms);
 }
 
 }  // namespace pellumo::testing

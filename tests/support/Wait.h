@@ -10,12 +10,20 @@
 
 namespace pellumo::testing {
 
-inline bool WaitUntil(const std::function<bool()>& Done,
-                      std::chrono::milliseconds Deadline = std::chrono::seconds(20)) {
+using namespace std::chrono_literals;
+
+// The step Yield gives the processor up between two looks without sleeping:
+// for a wait that must meet another thread's next step at once (a race run
+// many rounds).
+inline constexpr std::chrono::milliseconds Yield{0};
+
+inline bool WaitUntil(const std::function<bool()>& Done, std::chrono::milliseconds Deadline = 30s,
+                      std::chrono::milliseconds Step = 5ms) {
     const auto end = std::chrono::steady_clock::now() + Deadline;
     while (!Done()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the poll step
+        if (Step == Yield) std::this_thread::yield();
+        else std::this_thread::sleep_for(Step);  // the poll step
     }
     return true;
 }

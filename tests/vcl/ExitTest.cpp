@@ -4,6 +4,7 @@
 // copy of this binary does what a program does and returns from main; under
 // AddressSanitizer a teardown that reaches freed state fails it.
 #include "session/Session.h"
+#include "tests/support/Wait.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "win32/driver/Driver.h"
@@ -117,19 +118,18 @@ pid_t SpawnChild(const char* mode, const std::string& folder) {
 
 // The top-level windows of one process of the session, once it shows its main form.
 std::vector<pellumo::session::WindowInfo> WindowsOf(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::vector<pellumo::session::WindowInfo> own;
-        bool shown = false;
+    std::vector<pellumo::session::WindowInfo> own;
+    const bool shown = pellumo::testing::WaitUntil([&] {
+        own.clear();
+        bool flooded = false;
         for (auto& w : pellumo::session::listWindows()) {
             if (w.pid != pid) continue;
-            shown = shown || (w.text == "Flooded" && w.visible);
+            flooded = flooded || (w.text == "Flooded" && w.visible);
             own.push_back(w);
         }
-        if (shown) return own;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return {};
+        return flooded;
+    });
+    return shown ? own : std::vector<pellumo::session::WindowInfo>{};
 }
 
 TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
@@ -153,7 +153,8 @@ TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
                         if (pellumo::session::postRemote(w.hwnd, WM_TEST, 0, 0)) ++taken;
             });
         }
-        while (taken < 50) std::this_thread::yield();
+        EXPECT_TRUE(pellumo::testing::WaitUntil([&] { return taken >= 50; }, std::chrono::seconds(30), pellumo::testing::Yield))
+            << "round " << round << ": no flood";
         for (const auto& w : windows)
             if (w.text == "Flooded") pellumo::session::postRemote(w.hwnd, WM_CLOSE, 0, 0);
         int status = 0;
@@ -213,9 +214,7 @@ TEST(ProgramExit, AQuitTakenByAWaitInsideAHandlerEndsTheProgram) {
         const pid_t child = SpawnChild(mode, folder);
         ASSERT_GT(child, 0);
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pellumo::testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; });
         if (::kill(child, 0) == 0) {
             ::kill(child, SIGKILL);
             waitpid(child, &status, 0);

@@ -7,6 +7,7 @@
 #include "win32/driver/RecordingDriver.h"
 #include "win32/window.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Pump.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <thread>
 
 using namespace vcl;
+using pellumo::testing::Pump;
 using namespace pellumo::win32;
 
 namespace {
@@ -29,8 +31,6 @@ std::string ReadLog() {
     s << in.rdbuf();
     return s.str();
 }
-
-void Pump() { Application->ProcessMessages(); }
 
 void Click(HWND w, int x, int y) {
     DisplayInput(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));

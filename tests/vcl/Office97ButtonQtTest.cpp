@@ -5,6 +5,7 @@
 #include "vcl/Panels.h"
 #include "vcl/StdCtrls.h"
 #include "win32/driver/Driver.h"
+#include "tests/support/Pump.h"
 #include "tests/support/TestWorld.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
-
-#include "tests/support/QtPump.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,8 @@
 #include <string>
 
 using namespace vcl;
+using pellumo::testing::Pump;
+using pellumo::testing::PumpUntil;
 
 namespace {
 

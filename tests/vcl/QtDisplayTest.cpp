@@ -8,6 +8,7 @@
 #include "win32/icon.h"
 #include "win32/window.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Pump.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -29,15 +30,10 @@
 
 using namespace vcl;
 using namespace pellumo::win32;
+using pellumo::testing::Pump;
+using pellumo::testing::PumpUntil;
 
 namespace {
-
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        Application->ProcessMessages();
-    }
-}
 
 // The native widget that shows a window of the core (by its title).
 QWidget* NativeOf(const std::string& title) {
@@ -166,10 +162,7 @@ TEST(QtDisplay, AWorkerThreadReadsTheCursorPosition) {
     POINT seen{-1, -1};
     std::thread worker([&] { GetCursorPos(&seen); });
     // The GUI thread answers while it handles its messages.
-    while (seen.x == -1) {
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(PumpUntil([&] { return seen.x != -1; }));
     worker.join();
     EXPECT_EQ(seen.x, 150);
     EXPECT_EQ(seen.y, 60);
@@ -213,16 +206,14 @@ TEST(QtDisplay, SigtermAsksThenEndsTheSessionThroughTheProcedureChainAndEndsTheL
     originalProc = reinterpret_cast<WNDPROC>(SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
 
     std::raise(SIGTERM);
-    bool quit = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!quit && std::chrono::steady_clock::now() < deadline) {
+    const bool quit = pellumo::testing::WaitUntil([] {
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) quit = true;
-            else DispatchMessageA(&msg);
+            if (msg.message == WM_QUIT) return true;
+            DispatchMessageA(&msg);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return false;
+    });
     EXPECT_TRUE(quit);
     EXPECT_EQ(sessionLog,
               (std::vector<std::string>{"subclass query", "original query", "subclass end 1", "original end 1"}));

@@ -8,6 +8,7 @@
 #include "vcl/Panels.h"
 #include "vcl/StdCtrls.h"
 #include "win32/driver/Driver.h"
+#include "tests/support/Pump.h"
 #include "tests/support/TestWorld.h"
 
 #include <QApplication>
@@ -23,8 +24,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "tests/support/QtPump.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,6 +33,8 @@
 #include <vector>
 
 using namespace vcl;
+using pellumo::testing::Pump;
+using pellumo::testing::PumpUntil;
 
 namespace {
 

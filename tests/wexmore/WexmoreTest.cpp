@@ -52,12 +52,11 @@ protected:
     // may still be appending to its call list here: try again until the
     // folder is gone.
     void TearDown() override {
-        std::error_code error;
-        for (int i = 0; i < 1000; ++i) {
+        pellumo::testing::WaitUntil([&] {
+            std::error_code error;
             fs::remove_all(FRoot, error);
-            if (!error) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the retry step
-        }
+            return !error;
+        });
         fs::remove_all(FRoot);
     }
 

@@ -49,7 +49,8 @@ inline HWND MakeWindow(const char* className = "TestWindow", const char* text = 
     return CreateWindowFromSpec(spec);
 }
 
-// Handles everything that is queued now.
+// Handles everything that is queued now. The window core's own (a quit is
+// dropped): these tests have no class library for Pump.h's pump.
 inline void Pump() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
