@@ -78,7 +78,7 @@ int main() {
     if (!WaitUntil([] {
             pellumo::session::WindowInfo info;
             return FindSessionWindow("TfrmTunerPanel", &info);
-        }, 30000)) {
+        }, std::chrono::seconds(30))) {
         std::fprintf(stderr, "keymentor-hostile-bench: the panel did not come up\n");
         return 1;
     }
@@ -102,6 +102,6 @@ int main() {
                 static_cast<double>(peak) / 1024.0);
     std::printf("message boxes:\n%s", world.ReadMessageBoxLog().c_str());
     Send({"WM_CLOSE"});
-    panel.WaitForExit(20000);
+    panel.WaitForExit(std::chrono::seconds(20));
     return 0;
 }

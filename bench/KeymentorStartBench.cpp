@@ -46,7 +46,7 @@ Run Measure(const std::string& exe, const std::string& title, bool tour) {
     const auto start = Clock::now();
     Program program(exe);
     int x, y, w, h;
-    if (!WaitUntil([&] { return XWindowGeometry(title, &x, &y, &w, &h); }, 30000)) return run;
+    if (!WaitUntil([&] { return XWindowGeometry(title, &x, &y, &w, &h); }, std::chrono::seconds(30))) return run;
     run.startMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     run.rssKiB = ProcStatusKiB(program.Pid(), "VmRSS:");
