@@ -30,16 +30,8 @@ class FmRegistry : public ProgramSuite {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen->Ready());
-        Folder = TestFolder();
-        RunCommand({"mkdir", "-p", Folder});
-        std::ofstream(Folder + "/card.txt") << pellumo::testing::StandardCardLines;
-        setenv("PELLUMO_CARD", (Folder + "/card.txt").c_str(), 1);
-        setenv("PELLUMO_REGISTRY", (Folder + "/registry.reg").c_str(), 1);
-        setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
-        setenv("PELLUMO_MIXER", "session", 1);
-        setenv("PELLUMO_TRAY", "yes", 1);
-        setenv("HOME", Folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+        Folder = MakeTestFolder();
+        UseRadioFiles(Folder, pellumo::testing::StandardCardLines);
     }
 
     // The settings key with the presets 90.0 to 99.0 MHz.

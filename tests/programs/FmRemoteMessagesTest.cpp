@@ -23,15 +23,7 @@ class FmRemote : public ProgramSuite {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen->Ready());
-        const std::string folder = TestFolder();
-        RunCommand({"mkdir", "-p", folder + "/Music"});
-        std::ofstream(folder + "/card.txt") << pellumo::testing::StandardCardLines;
-        setenv("PELLUMO_CARD", (folder + "/card.txt").c_str(), 1);
-        setenv("PELLUMO_REGISTRY", (folder + "/registry.reg").c_str(), 1);
-        setenv("PELLUMO_MIXER", "session", 1);
-        setenv("PELLUMO_TRAY", "yes", 1);
-        setenv("HOME", folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        UseRadioFiles(MakeTestFolder(), pellumo::testing::StandardCardLines);
     }
 
     // Starts fm and waits for its shown window.

@@ -12,14 +12,9 @@ class KeymentorSuite : public pellumo::programs::ProgramSuite {
 protected:
     void SetUp() override {
         ASSERT_TRUE(screen->Ready());
-        Folder = TestFolder();
-        pellumo::programs::RunCommand({"mkdir", "-p", Folder});
-        setenv("PELLUMO_MESSAGEBOX_LOG", (Folder + "/boxes.log").c_str(), 1);
-        setenv("PELLUMO_MIXER", "session", 1);
+        Folder = MakeTestFolder();
         setenv("PELLUMO_SPEECH", ("log:" + Folder + "/speech.log").c_str(), 1);
         setenv("PELLUMO_SPEECH_VOICES", "Alpha,Beta", 1);
-        setenv("HOME", Folder.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
     }
 
     std::string Folder;

@@ -184,4 +184,21 @@ long ProcStatusKiB(int pid, const std::string& field) {
     return -1;
 }
 
+std::string ProgramSuite::MakeTestFolder() {
+    const std::string folder = TestFolder();
+    RunCommand({"mkdir", "-p", folder + "/Music"});
+    setenv("PELLUMO_MESSAGEBOX_LOG", (folder + "/boxes.log").c_str(), 1);
+    setenv("PELLUMO_MIXER", "session", 1);
+    setenv("HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    return folder;
+}
+
+void ProgramSuite::UseRadioFiles(const std::string& folder, const std::string& cardText) {
+    std::ofstream(folder + "/card.txt") << cardText;
+    setenv("PELLUMO_CARD", (folder + "/card.txt").c_str(), 1);
+    setenv("PELLUMO_REGISTRY", (folder + "/registry.reg").c_str(), 1);
+    setenv("PELLUMO_TRAY", "yes", 1);
+}
+
 }  // namespace pellumo::programs

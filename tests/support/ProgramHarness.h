@@ -58,6 +58,14 @@ protected:
     static std::string TestFolder() {
         return world->Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     }
+    // Makes the running test's folder (with Music/, the recorder's) and
+    // points the programs started next at it: HOME and the desktop's
+    // configuration there, the session mixer, message boxes logged to
+    // boxes.log.
+    static std::string MakeTestFolder();
+    // The radio's own files in the folder as well: the card file card.txt
+    // holding cardText, the registry file registry.reg, and a notification area.
+    static void UseRadioFiles(const std::string& folder, const std::string& cardText);
     static inline XvfbScreen* screen = nullptr;
     static inline PrivateWorld* world = nullptr;
 };
