@@ -55,6 +55,10 @@ echo "== ThreadSanitizer: the assistant component, its stage and the mover threa
 cmake --build build-tsan -j"$jobs" --target test_assistant_component
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/test_assistant_component
 
+echo "== ThreadSanitizer: the window core's calls from worker threads"
+cmake --build build-tsan -j"$jobs" --target win32_window_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/win32_window_tests --gtest_filter='WindowCore.*'
+
 echo "== libFuzzer: ${fuzz_seconds} s per target, side by side"
 pids=()
 for target in "${fuzz_targets[@]}"; do
