@@ -23,12 +23,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Sends a message and waits for its answer: false when none came.
-bool Send(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{PELLUMO_SEND, "--class", "TfrmTunerPanel"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string printed;
-    return RunCommand(argv, &printed) == 0;
-}
+bool Send(const std::vector<std::string>& args) { return SendToWindow(PELLUMO_SEND, "TfrmTunerPanel", args) == 0; }
 
 // The time until the panel has handled Args and then answers a message of
 // no meaning (what the first left to do meanwhile included), or -1.

@@ -62,12 +62,8 @@ protected:
 
     // pellumo-send to the radio's window; its printed result, or "" when it failed.
     static std::string Send(const std::vector<std::string>& message) {
-        std::vector<std::string> argv{PELLUMO_SEND, "--class", "TMainForm"};
-        argv.insert(argv.end(), message.begin(), message.end());
         std::string out;
-        if (RunCommand(argv, &out) != 0) return "";
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-        return out;
+        return SendToWindow(PELLUMO_SEND, "TMainForm", message, &out) == 0 ? out : "";
     }
     // A key typed into the radio, handled when this returns.
     static std::string Key(char key) { return Send({"WM_CHAR", std::to_string(key), "0"}); }

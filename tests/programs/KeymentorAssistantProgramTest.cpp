@@ -77,11 +77,7 @@ protected:
         }, 30s));
         return panel;
     }
-    static int Send(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{PELLUMO_SEND, "--class", "TfrmTunerPanel"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunCommand(argv);
-    }
+    static int Send(const std::vector<std::string>& args) { return SendToWindow(PELLUMO_SEND, "TfrmTunerPanel", args); }
     QImage Screenshot(const std::string& Name) const {
         const std::string path = Folder + "/" + Name + ".png";
         RunCommand({PELLUMO_SHOT, path});

@@ -184,6 +184,17 @@ long ProcStatusKiB(int pid, const std::string& field) {
     return -1;
 }
 
+int SendToWindow(const std::string& sendTool, const std::string& className,
+                 const std::vector<std::string>& message, std::string* printed) {
+    std::vector<std::string> argv{sendTool, "--class", className};
+    argv.insert(argv.end(), message.begin(), message.end());
+    std::string out;
+    const int status = RunCommand(argv, &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    if (printed) *printed = out;
+    return status;
+}
+
 std::string ProgramSuite::MakeTestFolder() {
     const std::string folder = TestFolder();
     RunCommand({"mkdir", "-p", folder + "/Music"});

@@ -93,6 +93,12 @@ bool FindSessionWindow(const std::string& className, session::WindowInfo* info);
 // Runs a command (argv[0] found on PATH); its exit code, and its output in out.
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
 
+// pellumo-send (the tool at sendTool) with message to the first window of
+// className: the tool's exit code, and in printed its output without the
+// line end.
+int SendToWindow(const std::string& sendTool, const std::string& className,
+                 const std::vector<std::string>& message, std::string* printed = nullptr);
+
 // xdotool: a click at a screen point.
 void ClickAt(int x, int y);
 

@@ -66,18 +66,24 @@ void NativeControl::Attach(QWidget* widget) {
     widget->show();
 }
 
-void NativeControl::SetFont(const NativeFont& font) {
-    QWidget* w = Widget();
-    if (!w) return;
+QColor ColourOf(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
+
+QFont FontOf(const NativeFont& font) {
     FontSpec spec;
     spec.name = font.name;
     spec.height = font.height;
     spec.bold = font.bold;
     spec.italic = font.italic;
     spec.underline = font.underline;
-    w->setFont(WindowsFont(spec));
+    return WindowsFont(spec);
+}
+
+void NativeControl::SetFont(const NativeFont& font) {
+    QWidget* w = Widget();
+    if (!w) return;
+    w->setFont(FontOf(font));
     QPalette p = w->palette();
-    const QColor c(GetRValue(font.color), GetGValue(font.color), GetBValue(font.color));
+    const QColor c = ColourOf(font.color);
     p.setColor(QPalette::WindowText, c);
     p.setColor(QPalette::Text, c);
     p.setColor(QPalette::ButtonText, c);

@@ -3,6 +3,8 @@
 
 #include "vcl/widgetset/NativeControl.h"
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
@@ -33,6 +35,10 @@ protected:
         e->accept();
     }
 };
+
+// A colour and a font of the class library as Qt's.
+QColor ColourOf(COLORREF colour);
+QFont FontOf(const NativeFont& font);
 
 // A picture of the class library (32-bit pixels, 0xAARRGGBB) as a QImage.
 QImage ImageOf(int width, int height, const uint32_t* pixels, bool transparentCorner);

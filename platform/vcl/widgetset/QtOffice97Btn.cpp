@@ -15,18 +15,6 @@ using namespace pellumo::win32;
 namespace vcl::widgetset {
 namespace {
 
-QColor Colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-QFont FontOf(const NativeFont& f) {
-    FontSpec spec;
-    spec.name = f.name;
-    spec.height = f.height;
-    spec.bold = f.bold;
-    spec.italic = f.italic;
-    spec.underline = f.underline;
-    return WindowsFont(spec);
-}
-
 // The frame colours of the classic look, as Windows draws a 3D button.
 const QColor kHighlight(255, 255, 255);
 const QColor kLight(223, 223, 223);
@@ -137,11 +125,11 @@ protected:
         const bool enabled = isEnabled();
         const bool hot = enabled && underMouse();
         const bool down = enabled && isDown();
-        p.fillRect(all, Colour(face.color));
+        p.fillRect(all, ColourOf(face.color));
         if (face.office2000Look) {
             // Flat: a thin frame while the mouse is over it or it is pressed.
             if (hot || down) {
-                if (down) p.fillRect(all.adjusted(1, 1, -1, -1), Colour(face.color).darker(112));
+                if (down) p.fillRect(all.adjusted(1, 1, -1, -1), ColourOf(face.color).darker(112));
                 p.setPen(kFlatFrame);
                 p.setBrush(Qt::NoBrush);
                 p.drawRect(all.adjusted(0, 0, -1, -1));
@@ -168,7 +156,7 @@ protected:
                                          : (all.height() - office97::kGlyphSize) / 2;
             DrawGlyph(p, face.glyph, office97::kMargin + shift, gy + shift, hot, enabled);
         }
-        p.setPen(Colour(enabled ? (hot ? face.hoverFont.color : face.font.color) : face.inactiveColor));
+        p.setPen(ColourOf(enabled ? (hot ? face.hoverFont.color : face.font.color) : face.inactiveColor));
         LayOutText(&p, font, caption, text, flags | (face.command ? DT_CENTER : 0));
         if (hasFocus()) {
             QPen dots(QColor(0, 0, 0));
