@@ -67,18 +67,6 @@ std::mutex& FaultHandlersLock() {
     return Lock;
 }
 
-// Holds the actor's lock for the life of the scope.
-class TLocked {
-public:
-    explicit TLocked(CRITICAL_SECTION* Lock) : FLock(Lock) { EnterCriticalSection(FLock); }
-    ~TLocked() { LeaveCriticalSection(FLock); }
-    TLocked(const TLocked&) = delete;
-    TLocked& operator=(const TLocked&) = delete;
-
-private:
-    CRITICAL_SECTION* FLock;
-};
-
 // Calls GetActorInfo; false when it faulted, with the library refused.
 bool CallGetActorInfo(TGetActorInfo GetActorInfo, const void** Record) {
     std::lock_guard<std::mutex> Guard(FaultHandlersLock());
@@ -208,7 +196,7 @@ void TAssistantActor::Close() {
 }
 
 WORD TAssistantActor::ReadWordAt(size_t Offset) const {
-    TLocked Guard(&FLock);
+    TCriticalSectionGuard Guard(&FLock);
     return FInfo ? WordAt(FInfo + Offset) : 0;
 }
 
@@ -216,7 +204,7 @@ WORD TAssistantActor::GetAnimationCount() const { return ReadWordAt(ActorLayout:
 WORD TAssistantActor::GetFrameWidth() const { return ReadWordAt(ActorLayout::FrameWidth); }
 WORD TAssistantActor::GetFrameHeight() const { return ReadWordAt(ActorLayout::FrameHeight); }
 BYTE TAssistantActor::GetTransparentIndex() const {
-    TLocked Guard(&FLock);
+    TCriticalSectionGuard Guard(&FLock);
     return FInfo ? FInfo[ActorLayout::TransparentIndex] : 0;
 }
 const BYTE* TAssistantActor::GetPaletteData() const { return FInfo ? FInfo + ActorLayout::Palette : nullptr; }
@@ -230,7 +218,7 @@ const TActorAnimation* TAssistantActor::GetAnimation(WORD Index) const {
 WORD TAssistantActor::PickAnimation(BYTE Kind, WORD N) const {
     // The director picks idle animations on its own thread, and a mover
     // thread picks its move's: the library stays open for the whole pick.
-    TLocked Guard(&FLock);
+    TCriticalSectionGuard Guard(&FLock);
     if (FInfo == nullptr || Kind == 0 || Kind > 77 || FKindCounts[Kind] == 0) return 0;
     const WORD C = FKindCounts[Kind];
     if (N == 0) {
@@ -248,7 +236,7 @@ WORD TAssistantActor::PickAnimation(BYTE Kind, WORD N) const {
 }
 
 WORD TAssistantActor::IndexOfAnimation(const std::string& Name) const {
-    TLocked Guard(&FLock);
+    TCriticalSectionGuard Guard(&FLock);
     if (FInfo == nullptr || Name.empty()) return 0;
     for (WORD i = GetAnimationCount(); i >= 1; --i) {
         if (vcl::SameText(AnimationName(GetAnimation(i)), Name)) return i;

@@ -17,18 +17,6 @@
 // message loop.
 bool OnMainThread();
 
-// Holds a critical section for the life of the scope, also through an exception.
-class TCriticalSectionGuard {
-public:
-    explicit TCriticalSectionGuard(CRITICAL_SECTION* Lock) : FLock(Lock) { EnterCriticalSection(FLock); }
-    ~TCriticalSectionGuard() { LeaveCriticalSection(FLock); }
-    TCriticalSectionGuard(const TCriticalSectionGuard&) = delete;
-    TCriticalSectionGuard& operator=(const TCriticalSectionGuard&) = delete;
-
-private:
-    CRITICAL_SECTION* FLock;
-};
-
 bool PumpMessage(MSG& Msg);
 void WaitWithMessages(HANDLE Handle);
 bool ProcessPendingMessages();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcl/Object.h"
+#include "win32/Windows.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,18 @@ using TIdleEvent = std::function<void(vcl::TObject* Sender, int Level, bool& Han
 // A uniformly random number from 0 to Range - 1 (0 when Range is 0). Each
 // thread draws from its own generator, seeded from the clock.
 unsigned Random(unsigned Range);
+
+// Holds a critical section for the life of the scope, also through an exception.
+class TCriticalSectionGuard {
+public:
+    explicit TCriticalSectionGuard(CRITICAL_SECTION* Lock) : FLock(Lock) { EnterCriticalSection(FLock); }
+    ~TCriticalSectionGuard() { LeaveCriticalSection(FLock); }
+    TCriticalSectionGuard(const TCriticalSectionGuard&) = delete;
+    TCriticalSectionGuard& operator=(const TCriticalSectionGuard&) = delete;
+
+private:
+    CRITICAL_SECTION* FLock;
+};
 
 // ---- The balloon's dialog types ------------------------------------------------
 

@@ -52,9 +52,6 @@ std::string Env(const char* name) {
     return value ? value : "";
 }
 
-// Bytes that are not UTF-8 become '?', so the synthesizer never reads past a
-// broken sequence.
-std::string ValidUtf8(const std::string& text) { return win32::text::ReplaceInvalidUtf8(text, "?"); }
 
 // SAPI's rate steps: +10 is three times as fast, -10 a third; espeak-ng
 // speaks 175 words a minute normally.
@@ -119,7 +116,9 @@ public:
         if (purgeFirst) PurgeLocked(owner);
         if (text.empty()) return 0;
         const int stream = ++FLastStream;
-        FQueue.push_back(Item{owner, ValidUtf8(text), voice.id, rate, stream});
+        // Bytes that are not UTF-8 become '?', so the synthesizer never reads
+        // past a broken sequence.
+        FQueue.push_back(Item{owner, win32::text::ReplaceInvalidUtf8(text, "?"), voice.id, rate, stream});
         FWake.notify_all();
         if (wait) {
             FDone.wait(guard, [&] {
