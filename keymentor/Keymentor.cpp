@@ -5,12 +5,17 @@
 #include "vcl/Forms.h"
 #include "vcl/Icons.h"
 
+#include <cstdio>
+
 int main() {
     CreateMutexA(nullptr, FALSE, "NorvikKeymentor");
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         const HWND panel = FindWindowA(nullptr, "Norvik Keymentor");
         if (panel) {
             PostMessageA(panel, RegisterWindowMessageA("NorvikKeymentor"), 0, 0);
+            // Said for a terminal user, who would otherwise wait for a new panel.
+            std::fprintf(stderr, "keymentor: already running in this session; the running panel comes to the front "
+                                 "and this copy ends\n");
             return 0;
         }
     }

@@ -4,10 +4,16 @@
 #include "vcl/Forms.h"
 #include "vcl/Icons.h"
 
+#include <cstdio>
+
 int main() {
     CreateMutexA(nullptr, FALSE, "NorvikWatcher");
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         SendMessageA(HWND_BROADCAST, RegisterWindowMessageA("NorvikWatcher"), 0, 0);
+        // Said for a terminal user, who would otherwise wait for a window.
+        std::fprintf(stderr,
+                     "fm: already running in this session; this copy ends (pellumo-send --class TMainForm "
+                     "--registered Norvik_FM brings the running one to the front)\n");
         return 0;
     }
     vcl::Application->Initialize();

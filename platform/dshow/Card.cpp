@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pellumo::dshow {
@@ -369,9 +371,11 @@ bool ParseCardFile(const std::string& text, CardModel& model, std::string& error
             model.devices[static_cast<int>(it->second)].push_back(name);
         } else if (keyword == "band") {
             uint32_t low = 0, high = 0;
-            if (w.size() != 3 || !ParseFrequency(w[1], low) || !ParseFrequency(w[2], high) || low > 0x7FFFFFFF ||
-                high > 0x7FFFFFFF || low > high)
+            if (w.size() != 3 || !ParseFrequency(w[1], low) || !ParseFrequency(w[2], high))
                 return fail("\"band\" needs the lower and upper limits (Hz, or MHz with a point)");
+            if (low > 0x7FFFFFFF || high > 0x7FFFFFFF) return fail("\"band\" limit above 2147483647 Hz");
+            if (low > high)
+                return fail("\"band\" " + w[1] + " " + w[2] + " is inverted: the lower limit comes first");
             model.bandMin = static_cast<LONG>(low);
             model.bandMax = static_cast<LONG>(high);
         } else if (keyword == "modes") {
@@ -442,12 +446,23 @@ constexpr size_t kMaxCardFile = 1 << 20;
 
 enum class ReadResult { Read, Unreadable, TooLarge };
 
-// Reads at most one byte past the limit, so a huge file (or an endless
-// device) costs no more than the limit.
-ReadResult ReadCardText(const std::string& path, std::string& text) {
-    // Opened without waiting, so a pipe nobody writes to cannot hang the start.
+// Reads at most one byte past the limit, so a huge file costs no more than
+// the limit. Unreadable: why in `why`.
+ReadResult ReadCardText(const std::string& path, std::string& text, std::string& why) {
+    // Opened without waiting, so a pipe cannot hang the start.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return ReadResult::Unreadable;
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return ReadResult::Unreadable;
+    }
+    // A pipe, a device or a folder is no card file: a pipe or a terminal
+    // would make the program wait for a writer.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        ::close(fd);
+        return ReadResult::Unreadable;
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     text.clear();
     char buffer[65536];
@@ -457,6 +472,7 @@ ReadResult ReadCardText(const std::string& path, std::string& text) {
         const ssize_t n = ::read(fd, buffer, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            why = std::strerror(errno);
             result = ReadResult::Unreadable;
             break;
         }
@@ -491,10 +507,10 @@ std::shared_ptr<Card> ReadCard() {
         for (auto& list : model->devices) list.clear();
         model->stations.clear();
         model->readings.clear();
-        std::string text;
-        const ReadResult read = ReadCardText(path, text);
+        std::string text, why;
+        const ReadResult read = ReadCardText(path, text, why);
         if (read == ReadResult::Unreadable) {
-            error = "cannot be read";
+            error = "cannot be read: " + why;
         } else if (read == ReadResult::TooLarge) {
             error = "is larger than 1 MiB";
         } else if (!ParseCardFile(text, *model, error)) {

@@ -8,14 +8,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace pellumo::sapi {
 namespace {
@@ -50,6 +54,27 @@ std::vector<std::string> SplitNames(const std::string& list) {
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// A choice that leaves the programs without speech is named on stderr, once:
+// the engine is made anew whenever a voice object comes after the last one
+// went, and a silent panel would leave the user guessing why.
+void NameOnce(const std::string& line) {
+    static std::mutex lock;
+    static std::set<std::string> named;
+    std::lock_guard<std::mutex> guard(lock);
+    if (named.insert(line).second) std::fprintf(stderr, "pellumo: %s\n", line.c_str());
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 
@@ -253,10 +278,17 @@ public:
         }
         line += '\n';
         std::lock_guard<std::mutex> guard(FLock);
-        std::ofstream out(FFile, std::ios::app | std::ios::binary);
-        out << line;
-        out.flush();
-        if (!out) throw SpeechError("Cannot write the speech log " + FFile, kFail);
+        // One write with O_APPEND, so the lines of several programs never
+        // interleave; a pipe nobody reads is refused, not waited for.
+        const int fd = ::open(FFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        const bool written = fd >= 0 && WriteAll(fd, line);
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        if (!written) {
+            NameOnce("the speech log " + FFile + " (PELLUMO_SPEECH) cannot be written: " + std::strerror(error) +
+                     "; nothing is logged");
+            throw SpeechError("Cannot write the speech log " + FFile, kFail);
+        }
         return text.empty() ? 0 : ++FLastStream;
     }
 
@@ -279,7 +311,9 @@ std::shared_ptr<SpeechEngine> CreateEngine() {
         return std::make_shared<LogEngine>(choice.substr(4), std::move(voices));
     }
     if (!choice.empty() && choice != "espeak") {
-        throw SpeechError("Class not registered", kClassNotRegistered);  // "none", or no engine we know
+        // An unknown choice gives no speech rather than a guess.
+        if (choice != "none") NameOnce("PELLUMO_SPEECH=" + choice + " is not one of espeak, none, log:FILE; no speech");
+        throw SpeechError("Class not registered", kClassNotRegistered);
     }
     const Espeak& library = EspeakLibrary();
     if (library.sampleRate <= 0) throw SpeechError("Class not registered", kClassNotRegistered);

@@ -75,6 +75,29 @@ std::string modeText(mode_t mode) {
     return text;
 }
 
+// Why a folder of ours with another mode than 0700 is refused.
+std::string modeReason(mode_t mode) {
+    std::string why;
+    if (mode & 077) {
+        why = ", so other users can reach it";
+    } else if (mode & 07000) {
+        why = ", which sets the setuid, setgid or sticky bit";
+    } else {
+        // Nobody else can reach it, but it is of no use to its owner either.
+        std::vector<std::string> cannot;
+        if (!(mode & S_IRUSR)) cannot.push_back("read");
+        if (!(mode & S_IWUSR)) cannot.push_back("write in");
+        if (!(mode & S_IXUSR)) cannot.push_back("enter");
+        why = ", so you cannot ";
+        for (size_t i = 0; i < cannot.size(); ++i) {
+            if (i > 0) why += i + 1 == cannot.size() ? " or " : ", ";
+            why += cannot[i];
+        }
+        why += " it";
+    }
+    return "its mode is " + modeText(mode) + why + "; it must be 0700";
+}
+
 // Creates the folder when missing and accepts it only when it is a real
 // folder of ours that nobody else can enter.
 FolderState openFolder() {
@@ -131,8 +154,7 @@ FolderState openFolder() {
     // A folder we just made may have lost bits to the umask; set it exactly.
     if (created && ::fchmod(fd, 0700) == 0) ::fstat(fd, &st);
     if ((st.st_mode & 07777) != 0700) {
-        s.error = refusal(s.path, "its mode is " + modeText(st.st_mode) +
-                                      ", so other users can reach it; it must be 0700");
+        s.error = refusal(s.path, modeReason(st.st_mode));
         ::close(fd);
         return s;
     }

@@ -5,6 +5,7 @@
 #include "win32/registry.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace vcl {
 
@@ -15,9 +16,27 @@ namespace {
 // A damaged or unreadable file is reported to the caller with its cause.
 [[noreturn]] void Raise(const hive::Error& e) { throw ERegistryException(e.what()); }
 
+// A cause the caller's result cannot carry goes to stderr, but not again
+// while it lasts: a program opens its key at start and again at exit, and one
+// unreadable file is one problem. A success ends it.
+std::mutex namedLock;
+std::string lastNamed;
+
+void NameCause(const hive::Error& e) {
+    std::lock_guard<std::mutex> guard(namedLock);
+    if (lastNamed == e.what()) return;
+    lastNamed = e.what();
+    std::fprintf(stderr, "pellumo: %s\n", e.what());
+}
+
+void CauseGone() {
+    std::lock_guard<std::mutex> guard(namedLock);
+    lastNamed.clear();
+}
+
 [[noreturn]] void RaiseSetDataFailed(const std::string& Name, const hive::Error* cause) {
     if (cause && dynamic_cast<const hive::DamagedFile*>(cause)) Raise(*cause);
-    if (cause) std::fprintf(stderr, "pellumo: %s\n", cause->what());
+    if (cause) NameCause(*cause);
     throw ERegistryException("Failed to set data for '" + Name + "'");
 }
 
@@ -41,9 +60,10 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
         Raise(e);
     } catch (const hive::Error& e) {
         // A key that cannot be created is a False result, as on Windows.
-        std::fprintf(stderr, "pellumo: %s\n", e.what());
+        NameCause(e);
         return false;
     }
+    CauseGone();
     CloseKey();
     FKeyOpen = true;
     FCurrentPath = path;

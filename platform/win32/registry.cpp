@@ -152,7 +152,7 @@ std::string timestamp() {
         message = "The registry file " + path + " is damaged (" + reason + ") and could not be moved aside: " + std::strerror(errno);
         aside.clear();
     }
-    std::fprintf(stderr, "pellumo: %s\n", message.c_str());
+    // Reported once, by whoever catches it (the program's error box).
     throw DamagedFile(message, aside);
 }
 

@@ -399,11 +399,13 @@ DWORD GuiThreadId() { return guiThread.load(); }
 void InitGuiThread() {
     DWORD expected = 0;
     if (!guiThread.compare_exchange_strong(expected, GetCurrentThreadId())) return;
+    bool inSession = false;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
-        OwnSlot();
+        inSession = OwnSlot() != 0;
     }
-    ServeSession();
+    // Without a session OwnSlot has named the cause, and there is nothing to serve.
+    if (inSession) ServeSession();
     // Registered after the driver was made, so this runs before it goes.
     std::atexit([] {
         StopRemoteMessages();

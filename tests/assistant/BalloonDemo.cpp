@@ -13,9 +13,15 @@
 #include "vcl/Forms.h"
 #include "win32/window.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
+#include <unistd.h>
 
 using namespace pellumo::win32;
 
@@ -64,7 +70,7 @@ void Open(TAssistant* A, const std::string& Kind) {
         A->MsgDlg()->CheckBox()->SetVisible(true);
         B->SetMsgButtons(TMsgButtons{mbOK});
         B->SetKind(bkMessage);
-    } else {
+    } else {  // input
         SetText(B->Title, "Your name");
         SetText(B->Msg, "Type the name the character should call you.");
         B->SetKind(bkInput);
@@ -75,9 +81,23 @@ void Open(TAssistant* A, const std::string& Kind) {
 
 }  // namespace
 
+constexpr const char* kUsage = "usage: balloon_demo ACTOR LOG tips|hint|guide|input|rtl\n";
+
 int main(int argc, char** argv) {
-    if (argc < 4) return 2;
+    const std::set<std::string> Kinds = {"tips", "hint", "guide", "input", "rtl"};
+    if (argc != 4 || !Kinds.count(argv[3])) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (::access(argv[1], R_OK) != 0) {
+        std::fprintf(stderr, "balloon_demo: no actor library: %s: %s\n%s", argv[1], std::strerror(errno), kUsage);
+        return 2;
+    }
     Log.open(argv[2], std::ios::app);
+    if (!Log) {
+        std::fprintf(stderr, "balloon_demo: cannot write the log %s: %s\n", argv[2], std::strerror(errno));
+        return 1;
+    }
     const std::string Kind = argv[3];
     InstallDriver(MakeQtDriver());
     vcl::Application->Initialize();
@@ -85,7 +105,14 @@ int main(int argc, char** argv) {
     vcl::TForm* Main = MakeDemoDesk("Balloon Demo", 900, 560);
 
     auto* A = new TAssistant(Main);
-    A->SetActorLibrary(argv[1]);
+    try {
+        A->SetActorLibrary(argv[1]);
+    } catch (const std::exception& E) {
+        std::string Why = E.what();
+        std::replace(Why.begin(), Why.end(), '\n', ' ');
+        std::fprintf(stderr, "balloon_demo: no actor library: %s\n%s", Why.c_str(), kUsage);
+        return 2;
+    }
     A->SetAutoIdle(false);
     A->MoveTo(200, 150);
     A->SetVisible(true);

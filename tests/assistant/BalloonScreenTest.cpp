@@ -248,4 +248,24 @@ TEST_F(BalloonOnScreen, InputBesideTheCharacter) {
     ExpectRoundedCorners();
 }
 
+// Started by hand with no or wrong arguments, the demo says how to start it.
+TEST(BalloonDemo, WrongArgumentsGetTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {SAMPLE_ACTOR, "log"}, {SAMPLE_ACTOR, "log", "bogus"}, {SAMPLE_ACTOR, "log", "tips", "more"}};
+    for (const auto& args : cases) {
+        std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>&1", BALLOON_DEMO};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string out;
+        EXPECT_EQ(RunCommand(argv, &out), 2) << args.size();
+        EXPECT_EQ(out, "usage: balloon_demo ACTOR LOG tips|hint|guide|input|rtl\n") << args.size();
+    }
+    // An actor library that is not there is named before the usage.
+    std::string out;
+    EXPECT_EQ(RunCommand({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", BALLOON_DEMO, "/nonexistent.aal", "/dev/null", "tips"},
+                         &out), 2);
+    EXPECT_EQ(out,
+              "balloon_demo: no actor library: /nonexistent.aal: No such file or directory\n"
+              "usage: balloon_demo ACTOR LOG tips|hint|guide|input|rtl\n");
+}
+
 }  // namespace

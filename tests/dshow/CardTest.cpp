@@ -5,7 +5,9 @@
 #include <iterator>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dspack;
 using pellumo::dshow::CardError;
@@ -77,7 +79,9 @@ TEST_F(DshowTest, BadCardFileIsReportedAndLeavesNoCard) {
         {"fail put_Mode notanumber\n", "line 1: bad HRESULT"},
         {"fail frobnicate 0x80004005\n", "line 1: unknown call"},
         {"fail Render 0x80004005 colour=red\n", "line 1: bad selector"},
-        {"band 108 87.5\n", "line 1: \"band\""},
+        {"band 108 87.5\n", "line 1: \"band\" 108 87.5 is inverted: the lower limit comes first"},
+        {"band 87.5\n", "line 1: \"band\" needs the lower and upper limits"},
+        {"band 0 3000000000\n", "line 1: \"band\" limit above 2147483647 Hz"},
         {"station 100.0 jazz\n", "line 1: unknown programme"},
         {"station 100.0.0 tone\n", "line 1: \"station\""},
         {"device spaceship Pellumo\n", "line 1: unknown device category"},
@@ -91,10 +95,31 @@ TEST_F(DshowTest, BadCardFileIsReportedAndLeavesNoCard) {
         EXPECT_NE(CardError().find(c.error), std::string::npos) << CardError();
         EXPECT_TRUE(Names(CLSID_VideoInputDeviceCategory).empty());
     }
-    setenv("PELLUMO_CARD", Path("missing.txt").c_str(), 1);
-    pellumo::dshow::ReloadCard();
-    EXPECT_NE(CardError().find("cannot be read"), std::string::npos);
-    EXPECT_TRUE(Names(CLSID_LegacyAmFilterCategory).empty());
+}
+
+TEST_F(DshowTest, AnUnreadableCardFileIsNamedWithTheReasonAndNeverWaitedFor) {
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    // A writer that never writes: reading the pipe would wait for ever.
+    const int writer = open(Path("pipe").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {Path("missing.txt"), "No such file or directory"},
+        {Path("folder"), "it is a folder"},
+        {Path("pipe"), "it is not a regular file"},
+        {"/dev/zero", "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        setenv("PELLUMO_CARD", c.path.c_str(), 1);
+        pellumo::dshow::ReloadCard();
+        EXPECT_EQ(CardError(), "card file " + c.path + " cannot be read: " + c.reason);
+        // No card at all: not even the system's own filters.
+        EXPECT_TRUE(Names(CLSID_LegacyAmFilterCategory).empty()) << c.path;
+    }
+    close(writer);
 }
 
 TEST_F(DshowTest, CardFileOverOneMiBIsRefusedWithoutReadingItAll) {
@@ -104,16 +129,6 @@ TEST_F(DshowTest, CardFileOverOneMiBIsRefusedWithoutReadingItAll) {
     EXPECT_EQ(CardError(), "");
     Card(atLimit + "\n");
     EXPECT_NE(CardError().find("is larger than 1 MiB"), std::string::npos) << CardError();
-    // An endless source ends at the limit too.
-    setenv("PELLUMO_CARD", "/dev/zero", 1);
-    pellumo::dshow::ReloadCard();
-    EXPECT_NE(CardError().find("is larger than 1 MiB"), std::string::npos) << CardError();
-    EXPECT_TRUE(Names(CLSID_VideoInputDeviceCategory).empty());
-    // A pipe nobody writes to is an empty card, not a hang.
-    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
-    setenv("PELLUMO_CARD", Path("pipe").c_str(), 1);
-    pellumo::dshow::ReloadCard();
-    EXPECT_EQ(CardError(), "");
     EXPECT_TRUE(Names(CLSID_VideoInputDeviceCategory).empty());
 }
 

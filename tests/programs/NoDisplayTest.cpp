@@ -39,17 +39,22 @@ TEST_F(NoDisplay, EveryProgramNamesTheDisplayAndEndsWithItsStatus) {
     // A display number with no server behind it.
     const std::string unreachable = ":64999";
     ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X64999"));
+    // The programs ./run starts also say how to start them on a private screen.
     const struct {
         const char* path;
         const char* name;
-    } programs[] = {{FM_PROGRAM, "fm"}, {KEYMENTOR_PROGRAM, "keymentor"}, {SKYLID_PROGRAM, "skylid"},
-                    {PELLUMO_SHOT, "pellumo-shot"}};
+        bool byRun;
+    } programs[] = {{FM_PROGRAM, "fm", true}, {KEYMENTOR_PROGRAM, "keymentor", true}, {SKYLID_PROGRAM, "skylid", true},
+                    {PELLUMO_SHOT, "pellumo-shot", false}};
     for (const auto& p : programs) {
         for (const std::string& display : {std::string(), unreachable}) {
             const Started s = StartWithDisplay(p.path, display, world.Folder());
             const std::string named = display.empty() ? "DISPLAY is not set" : "DISPLAY is \"" + display + "\"";
+            std::string remedy;
+            if (p.byRun) remedy = std::string("; ") + (display.empty() ? "" : "DISPLAY= ") + "./run " + p.name +
+                                  " starts it on a private screen";
             EXPECT_EQ(s.status, kNoDisplay) << p.name << " " << display;
-            EXPECT_EQ(s.output, std::string(p.name) + ": no display could be opened (" + named + ")\n")
+            EXPECT_EQ(s.output, std::string(p.name) + ": no display could be opened (" + named + ")" + remedy + "\n")
                 << p.name << " " << display;
         }
     }

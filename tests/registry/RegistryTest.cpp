@@ -274,7 +274,8 @@ TEST_F(RegistryTest, ADamagedFileIsMovedAsideAndReported) {
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_NE(message.find("damaged"), std::string::npos) << message;
         EXPECT_NE(message.find(reason), std::string::npos) << message;
-        EXPECT_NE(printed.find("damaged"), std::string::npos);
+        // Reported once: through the exception, which the program shows.
+        EXPECT_EQ(printed, "");
 
         std::vector<fs::path> aside;
         for (const fs::path& f : filesIn(FFile.parent_path())) {
@@ -817,7 +818,11 @@ TEST_F(RegistryTest, WhatIsNoRegularFileIsRefusedAtOnce) {
         testing::internal::CaptureStderr();
         TRegistry reg;
         EXPECT_FALSE(reg.OpenKey(kSettingsKey, true));  // as a key Windows cannot open
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("it is not a regular file"), std::string::npos);
+        // Opened again, as a program does at start and at exit: named once.
+        TRegistry again;
+        EXPECT_FALSE(again.OpenKey(kSettingsKey, false));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "pellumo: Cannot read the registry file " + path.string() + ": it is not a regular file\n");
     }
 }
 

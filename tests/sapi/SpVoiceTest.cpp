@@ -181,6 +181,58 @@ TEST(SpVoice, NoSpeechEngine) {
     ::unsetenv("PELLUMO_SPEECH");
 }
 
+// A choice that leaves the programs without speech is named on stderr, and
+// only once however often a voice object is made.
+TEST(SpVoice, AChoiceThatGivesNoSpeechIsNamedOnce) {
+    const struct {
+        const char* speech;
+        const char* named;  // nullptr: nothing is printed
+    } cases[] = {
+        {"bogus", "PELLUMO_SPEECH=bogus is not one of espeak, none, log:FILE; no speech"},
+        {"none", nullptr},
+        {"Espeak", "PELLUMO_SPEECH=Espeak is not one of espeak, none, log:FILE; no speech"},
+        {"log:", "PELLUMO_SPEECH=log: is not one of espeak, none, log:FILE; no speech"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speech);
+        ::setenv("PELLUMO_SPEECH", c.speech, 1);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) {
+            TSpVoice voice(nullptr);
+            EXPECT_THROW(voice.SetRate(-3), vcl::EOleSysError);
+        }
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, c.named ? "pellumo: " + std::string(c.named) + "\n" : "");
+    }
+    ::unsetenv("PELLUMO_SPEECH");
+}
+
+TEST(SpVoice, ARecordingLogThatCannotBeWrittenIsNamedOnce) {
+    const std::string folder = SpeechWorld::world->Folder();
+    ASSERT_TRUE(fs::create_directory(folder + "/a folder"));
+    const struct {
+        std::string log;
+        const char* reason;
+    } cases[] = {
+        {folder + "/missing/speech.log", "No such file or directory"},
+        {folder + "/a folder", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        ::setenv("PELLUMO_SPEECH", ("log:" + c.log).c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) {
+            TSpVoice voice(nullptr);
+            voice.SetVoice(voice.GetVoices("", "")->Item(0).Get());
+            EXPECT_THROW(voice.Speak("Play.", SVSFlagsAsync), vcl::EOleSysError);
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "pellumo: the speech log " + c.log + " (PELLUMO_SPEECH) cannot be written: " + c.reason +
+                      "; nothing is logged\n");
+    }
+    ::unsetenv("PELLUMO_SPEECH");
+}
+
 TEST(SpVoice, RecordingEngineLogsEachSpeak) {
     const std::string log = SpeechWorld::world->Folder() + "/speech.log";
     ::setenv("PELLUMO_SPEECH", ("log:" + log).c_str(), 1);

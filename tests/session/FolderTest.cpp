@@ -29,8 +29,14 @@ TEST(SessionFolder, AcceptsOnlyAPrivateFolderOfOurOwn) {
     const std::vector<FolderCase> cases = {
         {"missing folder is made", [](const std::string&) {}, true, ""},
         {"private folder", [](const std::string& b) { makeDir(b + "/s", 0700); }, true, ""},
-        {"open to others", [](const std::string& b) { makeDir(b + "/s", 0755); }, false, "mode is 0755"},
+        {"open to others", [](const std::string& b) { makeDir(b + "/s", 0755); }, false,
+         "its mode is 0755, so other users can reach it; it must be 0700"},
         {"open to the group", [](const std::string& b) { makeDir(b + "/s", 0770); }, false, "mode is 0770"},
+        // Private, but not a folder its owner can use: the reason says so.
+        {"not writable", [](const std::string& b) { makeDir(b + "/s", 0500); }, false,
+         "its mode is 0500, so you cannot write in it; it must be 0700"},
+        {"sticky", [](const std::string& b) { makeDir(b + "/s", 01700); }, false,
+         "its mode is 1700, which sets the setuid, setgid or sticky bit; it must be 0700"},
         {"symbolic link to a private folder",
          [](const std::string& b) {
              makeDir(b + "/real", 0700);

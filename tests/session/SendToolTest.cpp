@@ -130,7 +130,7 @@ TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThere) {
     } cases[] = {
         {{"--class", "FakeClass", "0x7FFE"}, "pellumo-send: the window did not answer within 5 s\n"},
         {{"--class", "FakeClass", "0x7FFF"}, "pellumo-send: the window did not answer within 5 s\n"},
-        {{"--class", "Nope", "0x7FFF"}, "pellumo-send: no window found\n"},
+        {{"--class", "Nope", "0x7FFF"}, "pellumo-send: no window found in the session folder " + session::folder() + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);

@@ -313,7 +313,8 @@ int deliver(const Options& o) {
         return kNotFound;
     }
     if (reached == 0) {
-        std::fprintf(stderr, "pellumo-send: no window found\n");
+        // A program started with another PELLUMO_DESKTOP lives in another session.
+        std::fprintf(stderr, "pellumo-send: no window found in the session folder %s\n", session::folder().c_str());
         return kNotFound;
     }
     return kFound;

@@ -40,14 +40,23 @@ std::string DisplayDescription() {
     return std::string(variable) + " is \"" + name + "\"";
 }
 
+// What to do instead, for the programs that ./run starts: it gives them a
+// private screen of their own when DISPLAY is empty.
+std::string Remedy() {
+    const std::string program = program_invocation_short_name;
+    if (program != "fm" && program != "keymentor" && program != "skylid") return "";
+    if (Environment("DISPLAY").empty()) return "; ./run " + program + " starts it on a private screen";
+    return "; DISPLAY= ./run " + program + " starts it on a private screen";
+}
+
 void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         held->push_back(HeldMessage{type, context.category ? context.category : "", text});
         return;
     }
     // Qt gives up on the display here and would abort next.
-    std::fprintf(stderr, "%s: no display could be opened (%s)\n", program_invocation_short_name,
-                 DisplayDescription().c_str());
+    std::fprintf(stderr, "%s: no display could be opened (%s)%s\n", program_invocation_short_name,
+                 DisplayDescription().c_str(), Remedy().c_str());
     std::fflush(stderr);
     std::_Exit(kNoDisplayExitCode);
 }
