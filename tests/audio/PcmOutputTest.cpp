@@ -73,6 +73,39 @@ TEST_F(PcmOutputTest, PlayedIsWhatTheDeviceHasPlayed) {
     EXPECT_NEAR(static_cast<double>(Heard()), static_cast<double>(played + FSecond.size()), kRate / 1000);
 }
 
+// An output made, written from one thread while another drops it, asks what
+// it played and ends it: in any order, with the open still going or done.
+// What it counts as played never goes back, and never passes what the device
+// played.
+TEST_F(PcmOutputTest, WritesDropsAndEndsMeetInAnyOrder) {
+    setenv("ALSA_CONFIG_PATH", pellumo::testing::WritePacedDeviceConfig(Folder()).c_str(), 1);
+    const std::vector<int16_t> slice(kRate / 50);
+    uint64_t playedInAll = 0;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        PcmOutput output(kRate, 1);
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            while (!stop) output.write(slice.data(), slice.size());
+        });
+        uint64_t last = 0;
+        for (int step = 0; step < round % 7; ++step) {
+            const uint64_t played = output.played();
+            EXPECT_GE(played, last);
+            last = played;
+            if (step % 3 == 1) output.drop();
+            if (step % 3 == 2) output.start();
+            std::this_thread::yield();
+        }
+        stop = true;
+        output.drop();
+        writer.join();
+        EXPECT_GE(output.played(), last);
+        playedInAll += output.played();
+    }
+    EXPECT_NEAR(static_cast<double>(playedInAll), static_cast<double>(Heard()), 200.0);
+}
+
 // ALSA's file plugin writing into a pipe nobody reads hangs in its open.
 TEST_F(PcmOutputTest, ADeviceThatHangsInItsOpenMeansSilenceAtTheSamePace) {
     const std::string fifo = Folder() + "/fifo";

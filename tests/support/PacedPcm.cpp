@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -29,6 +30,9 @@ std::atomic<int> streamsOpened{0};
 
 struct Paced {
     snd_pcm_ioplug_t io{};
+    // alsa-lib calls most callbacks under its own lock, but asks for poll
+    // events from a waiting writer outside it, as a card's interrupt comes.
+    std::mutex lock;
     std::string prefix;
     int out = -1;              // what was played
     std::deque<int16_t> held;  // taken, not yet played (samples)
@@ -63,6 +67,7 @@ Paced* Of(snd_pcm_ioplug_t* io) { return static_cast<Paced*>(io->private_data); 
 
 int Start(snd_pcm_ioplug_t* io) {
     Paced* p = Of(io);
+    std::lock_guard<std::mutex> guard(p->lock);
     p->running = true;
     p->startedAt = Clock::now();
     p->playedAtStart = p->played;
@@ -72,6 +77,7 @@ int Start(snd_pcm_ioplug_t* io) {
 int Stop(snd_pcm_ioplug_t* io) {
     // A stop throws away what the device held.
     Paced* p = Of(io);
+    std::lock_guard<std::mutex> guard(p->lock);
     p->running = false;
     p->held.clear();
     p->taken = p->played;
@@ -80,6 +86,7 @@ int Stop(snd_pcm_ioplug_t* io) {
 
 snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
     Paced* p = Of(io);
+    std::lock_guard<std::mutex> guard(p->lock);
     if (!p->Advance()) return -EPIPE;
     return static_cast<snd_pcm_sframes_t>(p->played % io->buffer_size);
 }
@@ -87,6 +94,7 @@ snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io) {
 snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas, snd_pcm_uframes_t offset,
                            snd_pcm_uframes_t size) {
     Paced* p = Of(io);
+    std::lock_guard<std::mutex> guard(p->lock);
     const auto* from = reinterpret_cast<const int16_t*>(static_cast<const char*>(areas[0].addr) +
                                                         (areas[0].first + offset * areas[0].step) / 8);
     p->held.insert(p->held.end(), from, from + size * io->channels);
@@ -96,6 +104,7 @@ snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* a
 
 int Prepare(snd_pcm_ioplug_t* io) {
     Paced* p = Of(io);
+    std::lock_guard<std::mutex> guard(p->lock);
     p->running = false;
     p->held.clear();
     p->taken = p->played = 0;
@@ -114,6 +123,7 @@ int HwParams(snd_pcm_ioplug_t* io, snd_pcm_hw_params_t*) {
 // The timer wakes a waiting writer now and then; it may write once a period has room.
 int PollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int, unsigned short* revents) {
     Paced* p = Of(io);
+    std::lock_guard<std::mutex> guard(p->lock);
     uint64_t expirations;
     while (::read(pfd[0].fd, &expirations, sizeof expirations) > 0) {
     }
