@@ -1,7 +1,9 @@
-// The radio's sound as a listener meets it, through ALSA configurations of
-// the test's own: a recording played back in the playlist goes on after each
+// Sound as a listener meets it, through ALSA configurations of the test's
+// own: a recording played back in the radio's playlist goes on after each
 // pause where it stopped, and a sound device that hangs in its open leaves
-// the radio working (silent) and its end orderly.
+// the radio and Keymentor (speech, the assistant's sounds) working, silent,
+// with an orderly end.
+#include "KeymentorSuite.h"
 #include "tests/support/PacedDevice.h"
 #include "tests/support/ProgramHarness.h"
 #include "tests/support/TestWorld.h"
@@ -150,6 +152,47 @@ TEST_F(FmSound, ASoundDeviceThatHangsInItsOpenLeavesTheRadioWorking) {
         EXPECT_EQ(fm->WaitForExit(20s), 0);
         EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
     }
+}
+
+class KeymentorSound : public KeymentorSuite {
+protected:
+    void TearDown() override { unsetenv("ALSA_CONFIG_PATH"); }
+    static bool Shown(const std::string& className) {
+        session::WindowInfo info;
+        return FindSessionWindow(className, &info) && info.visible;
+    }
+    static int Send(const std::vector<std::string>& message) {
+        return SendToWindow(PELLUMO_SEND, "TfrmTunerPanel", message);
+    }
+};
+
+// The same device under Keymentor: the real voice speaks a key's text into
+// it and the assistant plays its sounds, all silently, and the panel ends in
+// order.
+TEST_F(KeymentorSound, ASoundDeviceThatHangsInItsOpenLeavesThePanelWorking) {
+    const std::string fifo = Folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(Folder + "/asound.conf") << "pcm.!default { type file slave.pcm { type null } file \"" << fifo
+                                           << "\" format \"raw\" }\n";
+    setenv("ALSA_CONFIG_PATH", (Folder + "/asound.conf").c_str(), 1);
+    setenv("PELLUMO_SPEECH", "espeak", 1);
+    unsetenv("PELLUMO_SPEECH_VOICES");
+    setenv("LANG", "C", 1);
+    Program panel(KEYMENTOR_PROGRAM);
+    // At rest at the top right of the screen once it has slid in and bounced.
+    ASSERT_TRUE(WaitUntil([] {
+        int x = 0, y = 0, w = 0, h = 0;
+        return Shown("TfrmTunerPanel") && XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h) && x == 1280 - 220 &&
+               y == 0;
+    }, 30s)) << "no panel";
+    // Help mode and the power key, whose text is spoken, until its page shows
+    // (keys before the tour has begun show nothing).
+    EXPECT_TRUE(WaitUntil([] {
+        return Send({"WM_HELPMODE", "1", "1"}) == 0 && Send({"WM_REMOTEKEY", "1", "18"}) == 0 && Shown("TfrmShowHint");
+    }, 40s, 500ms));
+    EXPECT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
+    EXPECT_EQ(Send({"WM_CLOSE"}), 0);
+    EXPECT_EQ(panel.WaitForExit(20s), 0);
 }
 
 }  // namespace
