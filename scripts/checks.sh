@@ -46,6 +46,10 @@ echo "== AddressSanitizer and UBSan: the DirectShow stand-in, the simulated card
 cmake --build build-asan -j"$jobs" --target test_dshow
 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_dshow
 
+echo "== AddressSanitizer and UBSan: the sound output against ALSA's own devices"
+cmake --build build-asan -j"$jobs" --target audio_tests
+UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/audio_tests
+
 echo "== ThreadSanitizer: engine and director"
 configure build-tsan -DPELLUMO_SANITIZE=thread
 cmake --build build-tsan -j"$jobs" --target test_assistant_threads
@@ -58,6 +62,11 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/test_assis
 echo "== ThreadSanitizer: the window core's calls from worker threads"
 cmake --build build-tsan -j"$jobs" --target win32_window_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/win32_window_tests --gtest_filter='WindowCore.*'
+
+echo "== ThreadSanitizer: the sound output and playback: writes, drops, opens and positions across threads"
+cmake --build build-tsan -j"$jobs" --target audio_tests test_dshow
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/audio_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/test_dshow --gtest_filter='DshowTest.Playback*'
 
 echo "== libFuzzer: ${fuzz_seconds} s per target, side by side"
 pids=()

@@ -194,6 +194,10 @@ void SimFilter::Deliver(SimPin* output, const int16_t* frames, size_t count, con
     if (output->Linked()) output->peer->filter->Receive(output->peer, frames, count, format);
 }
 
+void SimFilter::DeliverEndOfStream(SimPin* output) {
+    if (output->Linked()) output->peer->filter->EndOfStream(output->peer);
+}
+
 ComPtr<IBaseFilter> CreateDeviceFilter(const std::shared_ptr<Card>& card, DeviceCategory category,
                                        const std::wstring& friendlyName) {
     SimFilter* filter = nullptr;

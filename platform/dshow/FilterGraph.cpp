@@ -348,9 +348,13 @@ void FilterGraphManager::StopStreaming() {
     FWake.notify_all();
     for (SimFilter* filter : FFilters) filter->Interrupt();
     FStreamer.join();
-    for (SimFilter* filter : FFilters) {
-        filter->StopStreaming();
-        if (filter->state == State_Running) filter->state = State_Paused;
+    // Renderers first: a source then learns what they played in the end.
+    for (bool sources : {false, true}) {
+        for (SimFilter* filter : FFilters) {
+            if (filter->IsSource() != sources) continue;
+            filter->StopStreaming();
+            if (filter->state == State_Running) filter->state = State_Paused;
+        }
     }
 }
 
@@ -467,7 +471,13 @@ HRESULT FilterGraphManager::SetPositions(LONGLONG* current, DWORD currentFlags, 
     std::lock_guard<std::recursive_mutex> guard(FLock);
     WavSource* source = Seekable();
     if (!source) return E_NOTIMPL;
-    return source->SetPositions(current, currentFlags, stop, stopFlags);
+    // A seek while running flushes the stream: what the renderer still held
+    // of the old place is not heard after the new one.
+    const bool running = FStreamer.joinable();
+    if (running) StopStreaming();
+    const HRESULT hr = source->SetPositions(current, currentFlags, stop, stopFlags);
+    if (running) StartStreaming();
+    return hr;
 }
 
 // ---- capture graph builder ------------------------------------------------------------------

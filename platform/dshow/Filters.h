@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,14 @@ public:
     virtual bool IsSource() const { return false; }
     virtual void Pump(Clock::time_point) {}
     virtual void Receive(SimPin*, const int16_t*, size_t, const AudioFormat&) {}
+    // No more frames will come on this input while the stream runs on.
+    virtual void EndOfStream(SimPin*) {}
+    // Frames received since streaming started that have been heard; none
+    // for a filter that plays nothing.
+    virtual std::optional<uint64_t> PlayedSinceStart() { return std::nullopt; }
     virtual AudioFormat FormatOf(const SimPin*) const { return {}; }
     void Deliver(SimPin* output, const int16_t* frames, size_t count, const AudioFormat& format);
+    void DeliverEndOfStream(SimPin* output);
 
     std::shared_ptr<Card> card;
     std::vector<std::unique_ptr<SimPin>> pins;
@@ -254,13 +261,15 @@ private:
     HRESULT FWriteError = S_OK;
 };
 
-// Reads a PCM WAV file from disk as it plays.
+// Reads a PCM WAV file from disk as it plays. Its position is what the
+// renderer has played: a stop or pause winds back what was read but not heard.
 class WavSource final : public SimFilter {
 public:
     WavSource(int file, const WavInfo& info, const std::wstring& path);
     ~WavSource() override;
     bool IsSource() const override { return true; }
     void StartStreaming(Clock::time_point now) override;
+    void StopStreaming() override;
     void Pump(Clock::time_point now) override;
     AudioFormat FormatOf(const SimPin*) const override { return {FInfo.rate, FInfo.channels}; }
 
@@ -270,11 +279,18 @@ public:
     HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags);
 
 private:
+    // Frames heard since streaming started, while a renderer downstream tells.
+    std::optional<uint64_t> HeardLocked() const;
+    size_t Read(uint64_t position, size_t count);
+
     int FFile;
     WavInfo FInfo;
     mutable std::mutex FLock;
-    uint64_t FPosition = 0;  // frames
+    uint64_t FPosition = 0;  // frames read
     uint64_t FStop;          // frames
+    bool FStreaming = false;
+    uint64_t FStreamBase = 0;  // FPosition when streaming started
+    bool FEnded = false;       // the renderer was told the stream ends
     Clock::time_point FStreamStart;
     uint64_t FPaced = 0;
     std::vector<uint8_t> FRaw;
@@ -285,13 +301,17 @@ class AudioRenderer final : public SimFilter {
 public:
     AudioRenderer();
     HRESULT Prepare() override;
+    void StartStreaming(Clock::time_point now) override;
     void Receive(SimPin* input, const int16_t* frames, size_t count, const AudioFormat& format) override;
+    void EndOfStream(SimPin* input) override;
+    std::optional<uint64_t> PlayedSinceStart() override;
     void Interrupt() override;
     void StopStreaming() override;
     void Unprepare() override;
 
 private:
     std::unique_ptr<audio::PcmOutput> FOutput;
+    uint64_t FPlayedAtStart = 0;
 };
 
 // The filter a device moniker of the card stands for.

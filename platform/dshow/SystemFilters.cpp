@@ -208,7 +208,17 @@ REFERENCE_TIME WavSource::Duration() const {
 
 REFERENCE_TIME WavSource::Position() const {
     std::lock_guard<std::mutex> guard(FLock);
-    return static_cast<REFERENCE_TIME>(FPosition * 10000000 / FInfo.rate);
+    const std::optional<uint64_t> heard = HeardLocked();
+    const uint64_t position = heard ? FStreamBase + *heard : FPosition;
+    return static_cast<REFERENCE_TIME>(position * 10000000 / FInfo.rate);
+}
+
+std::optional<uint64_t> WavSource::HeardLocked() const {
+    SimPin* output = pins[0].get();
+    if (!FStreaming || !output->Linked()) return std::nullopt;
+    const std::optional<uint64_t> played = output->peer->filter->PlayedSinceStart();
+    if (!played) return std::nullopt;
+    return std::min(*played, FPosition - FStreamBase);
 }
 
 REFERENCE_TIME WavSource::StopPosition() const {
@@ -236,8 +246,6 @@ HRESULT WavSource::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*
     };
     HRESULT hr = apply(current, currentFlags, FPosition);
     if (SUCCEEDED(hr)) hr = apply(stop, stopFlags, FStop);
-    FStreamStart = Clock::now();
-    FPaced = 0;
     return hr;
 }
 
@@ -245,6 +253,16 @@ void WavSource::StartStreaming(Clock::time_point now) {
     std::lock_guard<std::mutex> guard(FLock);
     FStreamStart = now;
     FPaced = 0;
+    FStreaming = true;
+    FStreamBase = FPosition;
+    FEnded = false;
+}
+
+void WavSource::StopStreaming() {
+    // The renderer has thrown away what it held: what it did not play is read again next time.
+    std::lock_guard<std::mutex> guard(FLock);
+    if (const std::optional<uint64_t> heard = HeardLocked()) FPosition = FStreamBase + *heard;
+    FStreaming = false;
 }
 
 void WavSource::Pump(Clock::time_point now) {
@@ -263,12 +281,25 @@ void WavSource::Pump(Clock::time_point now) {
         position = FPosition;
         FPosition += count;
     }
-    if (count == 0) return;
+    const size_t read = count == 0 ? 0 : Read(position, count);
+    if (read > 0) Deliver(pins[0].get(), FBuffer.data(), read, FormatOf(nullptr));
+    bool ends;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        // A file cut short while playing ends early, where its bytes end.
+        if (read < count) FPosition = position + read;
+        ends = (read < count || FPosition >= FStop) && !FEnded;
+        FEnded = FEnded || ends;
+    }
+    if (ends) DeliverEndOfStream(pins[0].get());
+}
+
+// Frames from the file into FBuffer as 16-bit samples; how many it holds.
+size_t WavSource::Read(uint64_t position, size_t count) {
     FRaw.resize(count * FInfo.blockAlign);
     const ssize_t got = ::pread(FFile, FRaw.data(), FRaw.size(),
                                 static_cast<off_t>(FInfo.dataOffset + position * FInfo.blockAlign));
-    // A file cut short while playing ends early.
-    if (got <= 0) return;
+    if (got <= 0) return 0;
     count = static_cast<size_t>(got) / FInfo.blockAlign;
     const size_t samples = count * FInfo.channels;
     FBuffer.resize(samples);
@@ -283,7 +314,7 @@ void WavSource::Pump(Clock::time_point now) {
         }
         FBuffer[i] = v;
     }
-    Deliver(pins[0].get(), FBuffer.data(), count, FormatOf(nullptr));
+    return count;
 }
 
 // ---- audio renderer ---------------------------------------------------------------------
@@ -300,8 +331,21 @@ HRESULT AudioRenderer::Prepare() {
     return S_OK;
 }
 
+void AudioRenderer::StartStreaming(Clock::time_point) {
+    if (FOutput) FPlayedAtStart = FOutput->played();
+}
+
 void AudioRenderer::Receive(SimPin*, const int16_t* frames, size_t count, const AudioFormat&) {
     if (FOutput) FOutput->write(frames, count);
+}
+
+void AudioRenderer::EndOfStream(SimPin*) {
+    if (FOutput) FOutput->start();
+}
+
+std::optional<uint64_t> AudioRenderer::PlayedSinceStart() {
+    if (!FOutput) return std::nullopt;
+    return FOutput->played() - FPlayedAtStart;
 }
 
 void AudioRenderer::Interrupt() {

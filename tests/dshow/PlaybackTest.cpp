@@ -1,6 +1,9 @@
-// Playing WAV files back: duration and positions, and files that are not
-// readable PCM WAV refused with an HRESULT.
+// Playing WAV files back: duration and positions, what a listener hears
+// across pauses, stops and seeks, and files that are not readable PCM WAV
+// refused with an HRESULT.
 #include "TestEnv.h"
+#include "dshow/WavFile.h"
+#include "tests/support/PacedDevice.h"
 #include "tests/support/Wait.h"
 
 #include <chrono>
@@ -14,6 +17,17 @@ namespace {
 
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     for (int k = 0; k < 4; ++k) v[at + k] = static_cast<uint8_t>(x >> (8 * k));
+}
+
+// 16-bit mono whose every sample is its frame's number (modulo 65536).
+std::vector<uint8_t> CountingWav(unsigned rate, unsigned frames) {
+    std::vector<uint8_t> wav(44 + static_cast<size_t>(frames) * 2);
+    pellumo::dshow::MakeWavHeader(rate, 1, 16, static_cast<uint32_t>(wav.size() - 44), wav.data());
+    for (unsigned i = 0; i < frames; ++i) {
+        wav[44 + 2 * i] = static_cast<uint8_t>(i);
+        wav[45 + 2 * i] = static_cast<uint8_t>(i >> 8);
+    }
+    return wav;
 }
 
 }  // namespace
@@ -53,6 +67,81 @@ TEST_F(DshowTest, PlaybackHasDurationAndPositions) {
     graph.ClearGraph();
     ASSERT_EQ(graph.RenderFile(pellumo::dshow::Utf8ToWide(Path("short.wav"))), S_OK);
     EXPECT_EQ(graph.Duration(), 1000);
+}
+
+// A recording whose samples count its frames, played through a sound card
+// that plays in real time: after each pause or stop the sound goes on with
+// the frame after the last one heard, a seek is heard from its target on, and
+// the position is always what was heard.
+TEST_F(DshowTest, PlaybackGoesOnWhereTheSoundStopped) {
+    constexpr unsigned kRate = 8000;
+    constexpr int kTolerance = kRate * 30 / 1000;  // 30 ms
+    setenv("ALSA_CONFIG_PATH", pellumo::testing::WritePacedDeviceConfig(FDir).c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("ALSA_CONFIG_PATH"); }
+    } unset;
+    WriteFile(Path("counting.wav"), CountingWav(kRate, 8 * kRate));
+    TFilterGraph graph;
+    graph.SetActive(true);
+    graph.ClearGraph();
+    ASSERT_EQ(graph.RenderFile(pellumo::dshow::Utf8ToWide(Path("counting.wav"))), S_OK);
+    auto heard = [&] { return pellumo::testing::PlayedSamples(FDir, kRate, 1); };
+
+    enum Action { Pause, Stop, Seek };
+    const struct {
+        Action action;
+        int seekTo;  // ms
+    } steps[] = {{Pause, 0}, {Pause, 0}, {Pause, 0}, {Pause, 0}, {Stop, 0}, {Seek, 700}, {Pause, 0}};
+    struct Break {
+        size_t at;         // frames heard before it
+        int64_t expected;  // the frame heard next
+    };
+    std::vector<Break> breaks;
+    ASSERT_TRUE(graph.Play());
+    for (const auto& step : steps) {
+        // A quarter second more heard each time.
+        const size_t before = heard().size();
+        ASSERT_TRUE(WaitUntil([&] { return heard().size() >= before + kRate / 4; })) << heard().size();
+        if (step.action == Seek) {
+            graph.SetPosition(step.seekTo);
+            const std::vector<int16_t> sound = heard();
+            EXPECT_EQ(graph.Position(), step.seekTo);
+            breaks.push_back({sound.size(), int64_t{step.seekTo} * kRate / 1000});
+            continue;
+        }
+        ASSERT_TRUE(step.action == Pause ? graph.Pause() : graph.Stop());
+        const std::vector<int16_t> sound = heard();
+        ASSERT_FALSE(sound.empty());
+        const int64_t next = static_cast<uint16_t>(sound.back()) + 1;
+        // The position is the end of what was heard, within a millisecond or two.
+        EXPECT_NEAR(graph.Position(), next * 1000 / kRate, 2) << "after step " << breaks.size();
+        // Time passes while it is quiet (the point, not a wait): the sound has stopped.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(heard().size(), sound.size()) << "sound after the pause of step " << breaks.size();
+        breaks.push_back({sound.size(), next});
+        ASSERT_TRUE(graph.Play());
+    }
+    const size_t before = heard().size();
+    ASSERT_TRUE(WaitUntil([&] { return heard().size() >= before + kRate / 4; }));
+    ASSERT_TRUE(graph.Stop());
+
+    // Frame by frame: from the start, every frame follows the one before but
+    // where a step was, and there it goes on at the frame expected.
+    const std::vector<int16_t> sound = heard();
+    ASSERT_FALSE(sound.empty());
+    EXPECT_EQ(sound.front(), 0);
+    size_t from = 0;
+    for (size_t i = 0; i <= breaks.size(); ++i) {
+        const size_t to = i < breaks.size() ? breaks[i].at : sound.size();
+        ASSERT_LT(from, to) << "nothing heard before step " << i;
+        const std::vector<int16_t> piece(sound.begin() + static_cast<long>(from), sound.begin() + static_cast<long>(to));
+        EXPECT_EQ(pellumo::testing::CountingJumps(piece), std::vector<int>{}) << "within the piece before step " << i;
+        if (i == breaks.size()) break;
+        ASSERT_LT(to, sound.size()) << "nothing heard after step " << i;
+        EXPECT_NEAR(static_cast<uint16_t>(sound[to]), breaks[i].expected, kTolerance)
+            << "step " << i << " skipped " << static_cast<uint16_t>(sound[to]) - breaks[i].expected << " frames";
+        from = to;
+    }
 }
 
 TEST_F(DshowTest, RenderFileRefusesWhatIsNotReadablePcmWav) {
