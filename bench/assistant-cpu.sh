@@ -7,9 +7,10 @@ build=${1:-build}
 demo=$build/bin/stage_demo
 actor=$build/bin/actor.aal
 seconds=${SECONDS_MEASURED:-20}
-world=$(mktemp -d /tmp/pellumo-cpu-XXXXXX)
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$world"' EXIT
-export PELLUMO_DESKTOP=$world/desktop PELLUMO_REGISTRY=$world/registry.reg PELLUMO_MESSAGEBOX_LOG=$world/mb.log
+# In a private world (tests/support): its folder holds this script's files.
+[ -n "${PELLUMO_TEST_WORLD:-}" ] || exec "$build/bin/pellumo-test-world" "$0" "$@"
+world=$PELLUMO_TEST_WORLD
+trap 'kill $xvfb 2>/dev/null || true' EXIT
 . "$(dirname "$0")/private-display.sh"
 private_display "$world"
 ticks=$(getconf CLK_TCK)

@@ -12,11 +12,11 @@ fm=$(realpath "$build/bin/fm")
 send=$(realpath "$build/bin/pellumo-send")
 runs=${RUNS:-5}
 sizes=(0 20000 40000 80000)
-world=$(mktemp -d /tmp/pellumo-fm-registry-XXXXXX)
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$world"' EXIT
-export PELLUMO_DESKTOP=$world/desktop PELLUMO_MESSAGEBOX_LOG=$world/boxes.log PELLUMO_MIXER=session PELLUMO_SPEECH=none
-export HOME=$world XDG_CONFIG_HOME=$world XDG_RUNTIME_DIR=$world/runtime
-mkdir -m 0700 "$world/runtime"
+# In a private world (tests/support): its folder holds this script's files.
+[ -n "${PELLUMO_TEST_WORLD:-}" ] || exec "$build/bin/pellumo-test-world" "$0" "$@"
+world=$PELLUMO_TEST_WORLD
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export PELLUMO_MIXER=session PELLUMO_SPEECH=none
 . "$(dirname "$0")/private-display.sh"
 private_display "$world"
 
@@ -43,7 +43,7 @@ measure() {  # values: prints "cpu-seconds peak-KiB"
   for _ in $(seq 600); do "$send" --class TMainForm WM_NULL >/dev/null 2>&1 && break; sleep 0.05; done
   "$send" --class TMainForm WM_CLOSE 0 0 --post
   wait $pid
-  if [ -s "$world/boxes.log" ]; then echo "fm showed a message box:" >&2; cat "$world/boxes.log" >&2; exit 1; fi
+  if [ -s "$PELLUMO_MESSAGEBOX_LOG" ]; then echo "fm showed a message box:" >&2; cat "$PELLUMO_MESSAGEBOX_LOG" >&2; exit 1; fi
   awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$world/time"
 }
 

@@ -10,13 +10,12 @@
 # WAKEUPS_BY_THREAD=1 also prints each thread's share of the last run.
 set -euo pipefail
 build=${1:-build}
-world=$(mktemp -d /tmp/pellumo-wakeups-XXXXXX)
+# In a private world (tests/support): its folder holds this script's files.
+[ -n "${PELLUMO_TEST_WORLD:-}" ] || exec "$build/bin/pellumo-test-world" "$0" "$@"
+world=$PELLUMO_TEST_WORLD
 xvfb=
-trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; rm -rf "$world"' EXIT
-export PELLUMO_DESKTOP=$world/desktop PELLUMO_REGISTRY=$world/registry.reg PELLUMO_MESSAGEBOX_LOG=$world/mb.log
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null' EXIT
 export PELLUMO_MIXER=session PELLUMO_SPEECH=log:$world/speech.log PELLUMO_SPEECH_VOICES=Alpha,Beta PELLUMO_TRAY=yes
-unset PELLUMO_CARD
-mkdir -m 700 "$PELLUMO_DESKTOP"
 . "$(dirname "$0")/private-display.sh"
 private_display "$world"
 

@@ -23,16 +23,11 @@ namespace {
 
 using Contents = std::map<std::string, std::map<std::string, hive::Value>>;
 
-std::string folder() {
-    static std::string path = [] {
-        char pattern[] = "/tmp/pellumo-fuzz-registry-XXXXXX";
-        std::string made = mkdtemp(pattern);
-        setenv("PELLUMO_REGISTRY", (made + "/registry.reg").c_str(), 1);
-        setenv("HOME", made.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", made.c_str(), 1);
-        return made;
-    }();
-    return path;
+// The registry file of the process's private world (tests/support), which
+// goes with everything the hive moved aside when the fuzzer ends.
+const std::string& registryFile() {
+    static const std::string file = std::getenv("PELLUMO_REGISTRY");
+    return file;
 }
 
 // Each input's file gets a later time than the one before, so that the hive
@@ -78,7 +73,7 @@ std::string writtenAfresh(const hive::Hive& read, const Contents& contents) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string file = folder() + "/registry.reg";
+    const std::string& file = registryFile();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     writeFile(file, bytes);
     std::unique_ptr<hive::Hive> read;

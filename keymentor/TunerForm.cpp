@@ -209,26 +209,7 @@ void TfrmTunerPanel::ShowAppPicture(TAppKind Kind) {
 }
 
 LRESULT PanelWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-    if (RestoreMsg != 0 && Msg == RestoreMsg) {
-        if (IsIconic(Application->Handle())) {
-            if (Application->MainForm()) Application->MainForm()->SetWindowState(TWindowState::wsNormal);
-            Application->Restore();
-        }
-        if (Application->MainForm()) ForceForegroundWindow(Application->MainForm()->Handle());
-        return 0;
-    }
-    if (!OldPanelWndProc) return DefWindowProcA(Wnd, Msg, WParam, LParam);
-    return CallWindowProcA(OldPanelWndProc, Wnd, Msg, WParam, LParam);
-}
-
-bool ForceForegroundWindow(HWND Wnd) {
-    const HWND foreground = GetForegroundWindow();
-    const DWORD foregroundThread = GetWindowThreadProcessId(foreground, nullptr);
-    const DWORD thisThread = GetCurrentThreadId();
-    AttachThreadInput(thisThread, foregroundThread, TRUE);
-    const bool done = SetForegroundWindow(Wnd) != FALSE;
-    AttachThreadInput(thisThread, foregroundThread, FALSE);
-    return done;
+    return RestoreMessageWndProc(RestoreMsg, OldPanelWndProc, Wnd, Msg, WParam, LParam);
 }
 
 void TfrmTunerPanel::itemMainAboutClick(TObject*) {

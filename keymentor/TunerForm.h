@@ -13,6 +13,7 @@
 #include "keymentor/MainInfo.h"
 #include "sapi/SpeechLib.h"
 #include "suite/Messages.h"
+#include "suite/RestoreMessage.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -136,4 +137,3 @@ extern WNDPROC OldPanelWndProc;
 inline constexpr const char* HelpModePrompt = "Press the key on remote control you want to know detail";
 
 LRESULT PanelWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
-bool ForceForegroundWindow(HWND Wnd);

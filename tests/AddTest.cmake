@@ -2,7 +2,11 @@
 #                  [DEFINES def...] [DEPENDS target...] [OUTPUT_DIR dir]
 #                  [ENV var=value...] [DISCOVERY option...] [PROPERTIES prop value...])
 # A test program linked with GoogleTest and the test support, its cases
-# registered with ctest on the offscreen display.
+# registered with ctest on the offscreen display. Every process of it runs
+# in a private world of its own (tests/support/ProcessWorld.cpp): session
+# folder, registry, home, runtime folder and message-box log, whatever the
+# caller's environment names. A test that is a command of its own (a
+# script, a build) runs through pellumo-test-world for the same world.
 #   MAIN        GoogleTest's own main (else the sources bring one)
 #   GUI         the support's GUI part: pumping the class library's messages
 #   DEFINES     compile definitions (paths of helper programs and fixtures)
@@ -29,7 +33,7 @@ function(pellumo_add_test target)
   if(arg_MAIN)
     set(gtest GTest::gtest_main)
   endif()
-  target_link_libraries(${target} PRIVATE ${arg_LIBS} ${support} ${gtest})
+  target_link_libraries(${target} PRIVATE pellumo_processworld ${arg_LIBS} ${support} ${gtest})
   if(arg_DEFINES)
     target_compile_definitions(${target} PRIVATE ${arg_DEFINES})
   endif()

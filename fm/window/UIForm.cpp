@@ -289,26 +289,7 @@ void TMainForm::FormDestroy(TObject*) {
 }
 
 LRESULT MainWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-    if (FMRestoreMsg != 0 && Msg == FMRestoreMsg) {
-        if (IsIconic(Application->Handle())) {
-            if (MainForm) MainForm->SetWindowState(TWindowState::wsNormal);
-            Application->Restore();
-        }
-        if (Application->MainForm()) ForceForegroundWindow(Application->MainForm()->Handle());
-        return 0;
-    }
-    if (!OldMainWndProc) return DefWindowProcA(Wnd, Msg, WParam, LParam);
-    return CallWindowProcA(OldMainWndProc, Wnd, Msg, WParam, LParam);
-}
-
-bool ForceForegroundWindow(HWND Wnd) {
-    const HWND foreground = GetForegroundWindow();
-    const DWORD foregroundThread = GetWindowThreadProcessId(foreground, nullptr);
-    const DWORD thisThread = GetCurrentThreadId();
-    AttachThreadInput(thisThread, foregroundThread, TRUE);
-    const bool done = SetForegroundWindow(Wnd) != FALSE;
-    AttachThreadInput(thisThread, foregroundThread, FALSE);
-    return done;
+    return RestoreMessageWndProc(FMRestoreMsg, OldMainWndProc, Wnd, Msg, WParam, LParam);
 }
 
 void TMainForm::TrayIcon1Click(TObject*) { TrayIcon1->Restore(); }

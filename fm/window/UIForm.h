@@ -8,6 +8,7 @@
 #include "components/TrayIcon.h"
 #include "fm/engine/MainView.h"
 #include "suite/Messages.h"
+#include "suite/RestoreMessage.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
@@ -150,4 +151,3 @@ extern WNDPROC OldMainWndProc;
 extern UINT FMRestoreMsg;
 
 LRESULT MainWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
-bool ForceForegroundWindow(HWND Wnd);

@@ -526,7 +526,9 @@ TEST_F(BalloonContents, TabWalksSeePreviousTheTopicsThenSeeMore) {
             grew = grew || shown.size() > firstPage;
             EXPECT_LT(prev->TabOrder, shown.front()->TabOrder);
             for (size_t k = 1; k < shown.size(); ++k) EXPECT_LT(shown[k - 1]->TabOrder, shown[k]->TabOrder);
-            if (next->Visible()) EXPECT_LT(shown.back()->TabOrder, next->TabOrder);
+            if (next->Visible()) {
+                EXPECT_LT(shown.back()->TabOrder, next->TabOrder);
+            }
         }
         EXPECT_TRUE(grew) << "a later page needed new topic buttons";
         B->SetShown(false);

@@ -171,8 +171,9 @@ TEST_F(BalloonWindow, PlacementBesideTheStageAndTheSpeechShape) {
         EXPECT_TRUE(SameShape(B->CreateSpeechRegion(), Expected));
         // The tail's tip points into the stage.
         const POINT Tip{B->Left() + c.Triangle[2].x, B->Top() + c.Triangle[2].y};
-        if (c.Tail <= tpAboveRight || c.Tail == tpBelowRight || c.Tail == tpBelowLeft)
+        if (c.Tail <= tpAboveRight || c.Tail == tpBelowRight || c.Tail == tpBelowLeft) {
             EXPECT_TRUE(Tip.x >= c.Stage.left && Tip.x < c.Stage.right) << Tip.x;
+        }
     }
 }
 

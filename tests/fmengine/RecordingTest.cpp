@@ -208,7 +208,9 @@ TEST_F(RecordingTest, ARecordingThatCannotWriteItsHeaderLeavesNoFile) {
         const std::string first = FMCaptureInfo->FFileName;
         EXPECT_GT(WavSeconds(first), 0.2);
         TakeBoxTexts();
-        if (StartRecording()) EXPECT_TRUE(PumpUntil([] { return !FMCaptureInfo->FRecording; }));
+        if (StartRecording()) {
+            EXPECT_TRUE(PumpUntil([] { return !FMCaptureInfo->FRecording; }));
+        }
         EXPECT_NE(FMCaptureInfo->FFileName, first);
         EXPECT_EQ(TakeBoxTexts().size(), 1u);
         std::vector<std::string> left;

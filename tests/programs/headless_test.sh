@@ -3,17 +3,14 @@
 # Xvfb screen. A message box there must not wait for an answer nobody can
 # give: its text reaches the terminal and the default answer is taken. The
 # command ends with the program, with its exit status, and says nothing of
-# the screen going away.
-# Usage: headless_test.sh SOURCE_DIR BUILD_DIR
+# the screen going away, of a screenshot not taken, or of a runtime folder.
+# Usage: pellumo-test-world headless_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1 build_dir=$2
 bin=$build_dir/bin
-world=$(mktemp -d)
-trap 'rm -rf "$world"' EXIT
-mkdir -m 700 "$world/desktop"
-export PELLUMO_DESKTOP=$world/desktop PELLUMO_REGISTRY=$world/registry.reg PELLUMO_MIXER=session
-export PELLUMO_BUILD_DIR=$build_dir
-unset PELLUMO_MESSAGEBOX_LOG PELLUMO_CARD DISPLAY
+world=${PELLUMO_TEST_WORLD:?run it through pellumo-test-world}
+export PELLUMO_MIXER=session PELLUMO_BUILD_DIR=$build_dir
+unset PELLUMO_MESSAGEBOX_LOG DISPLAY
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
@@ -44,14 +41,19 @@ for c in "${cases[@]}"; do
   IFS='|' read -r name env command status line <<<"$c"
   read -ra args <<<"$command"
   out=$world/$name.out
+  # As on a root shell, without a runtime folder.
   # shellcheck disable=SC2086 # an empty environment field is no word
-  env $env "$source_dir/scripts/headless.sh" "headless-test-$name" "${args[@]}" >"$out" 2>&1
+  env -u XDG_RUNTIME_DIR $env "$source_dir/scripts/headless.sh" "headless-test-$name" "${args[@]}" >"$out" 2>&1
   rc=$?
   [ "$rc" = "$status" ] || fail "$name: exit status $rc, expected $status"
   if [ -n "$line" ] && ! grep -qxF -- "$line" "$out"; then fail "$name: the terminal does not show: $line"; fi
   if grep -qiE 'abort|x11|xio|xcb' "$out"; then fail "$name: the screen's end shows on the terminal"; fi
+  # A screenshot is announced only once it is there (wexmore ends first).
+  picture=$build_dir/screens/headless-test-$name.png
+  if grep -qF "$picture" "$out" && [ ! -s "$picture" ]; then fail "$name: announces a screenshot that is not there"; fi
+  if grep -qF "XDG_RUNTIME_DIR" "$out"; then fail "$name: Qt names the missing runtime folder"; fi
   [ "$failed" = 0 ] || cat "$out"
-  rm -f "$build_dir/screens/headless-test-$name.png"
+  rm -f "$picture"
 done
 
 # The screenshot helper on a display that is not there: an error, no abort.

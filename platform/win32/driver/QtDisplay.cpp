@@ -1,6 +1,7 @@
 #include "win32/driver/QtDisplay.h"
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 #include <QtGlobal>
 
@@ -61,6 +62,10 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text
     std::_Exit(kNoDisplayExitCode);
 }
 
+bool Unremarkable(const HeldMessage& m) {
+    return m.text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+}
+
 void Replay(const HeldMessage& m) {
     QMessageLogger logger(nullptr, 0, nullptr, m.category.empty() ? "default" : m.category.c_str());
     const QByteArray text = m.text.toLocal8Bit();
@@ -81,7 +86,8 @@ void OpenDisplayOrExit(const std::function<void()>& make) {
     make();
     qInstallMessageHandler(previous);
     held = nullptr;
-    for (const HeldMessage& m : messages) Replay(m);
+    for (const HeldMessage& m : messages)
+        if (!Unremarkable(m)) Replay(m);
 }
 
 }  // namespace pellumo::win32

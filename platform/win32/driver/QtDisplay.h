@@ -11,7 +11,9 @@ namespace pellumo::win32 {
 inline constexpr int kNoDisplayExitCode = 1;
 
 // Runs make, which creates the Qt application; where that cannot open the
-// display, the program ends with the line and kNoDisplayExitCode.
+// display, the program ends with the line and kNoDisplayExitCode. What Qt
+// says meanwhile is said after it, but for a missing runtime folder (a root
+// shell has none), which Qt replaces with one of its own that serves.
 void OpenDisplayOrExit(const std::function<void()>& make);
 
 }  // namespace pellumo::win32

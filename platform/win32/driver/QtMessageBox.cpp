@@ -3,6 +3,8 @@
 // the offscreen platform instead of Qt's abort, and no box.
 #include "win32/driver/QtMessageBox.h"
 
+#include "win32/driver/QtDisplay.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -47,7 +49,9 @@ QApplication* application() {
     static std::string platforms = requestedPlatforms() + ";offscreen";
     static char name[] = "pellumo", option[] = "-platform";
     static char* argv[] = {name, option, platforms.data(), nullptr};
-    return new QApplication(argc, argv);  // lives for the rest of the process
+    QApplication* made = nullptr;
+    OpenDisplayOrExit([&] { made = new QApplication(argc, argv); });  // lives for the rest of the process
+    return made;
 }
 
 QMessageBox::Icon iconFor(UINT type) {
