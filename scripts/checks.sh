@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sanitizer and fuzzing runs, built with clang beside the normal build:
-#   build-asan  decoder and parser tests, a program's exit and the
-#               DirectShow stand-in under AddressSanitizer and UBSan, and
-#               the libFuzzer targets (same sanitizers), each run for
-#               FUZZ_SECONDS (10 by default)
+#   build-asan  decoder and parser tests, a program's exit, the session's
+#               frames and the DirectShow stand-in under AddressSanitizer
+#               and UBSan, and the libFuzzer targets (same sanitizers),
+#               each run for FUZZ_SECONDS (10 by default)
 #   build-tsan  engine and director tests, and the assistant component with
 #               its stage and mover thread, under ThreadSanitizer
 # Only the targets these runs need are built.
@@ -49,6 +49,11 @@ UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_dshow
 echo "== AddressSanitizer and UBSan: the sound output against ALSA's own devices"
 cmake --build build-asan -j"$jobs" --target audio_tests
 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/audio_tests
+
+echo "== AddressSanitizer and UBSan: the session's frames from other processes, whole, broken and stalled"
+cmake --build build-asan -j"$jobs" --target session_tests session_peer pellumo-send
+UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/session_tests \
+  --gtest_filter='Wire.*:SessionService.Malformed*:SessionService.StalledPeers*:SessionService.ALongCall*'
 
 echo "== ThreadSanitizer: engine and director"
 configure build-tsan -DPELLUMO_SANITIZE=thread

@@ -306,18 +306,36 @@ bool TFMCaptureInfo::SetFrequency(uint32_t Hz) {
 
 // ---- recording ------------------------------------------------------------------------------
 
+bool FindRecordingPath(const std::string& Folder, const std::string& Name, std::string& Path, int32_t& Index) {
+    for (Index = 0; Index <= kMaxFileIndex; ++Index) {
+        Path = Folder + Name + (Index == 0 ? "" : "_" + std::to_string(Index)) + ".wav";
+        // Whatever is there keeps its name, also a link to nothing, which the
+        // writer would otherwise follow.
+        struct stat found {};
+        if (::lstat(Path.c_str(), &found) != 0) return true;
+    }
+    Index = kMaxFileIndex;
+    return false;
+}
+
 bool TFMCaptureInfo::PrepareRecording() {
     if (FRecording) return false;
     auto graph = Query<IGraphBuilder>(*FGraph, IID_IGraphBuilder);
     if (!graph) return false;
 
+    // A NUL byte ends a name for the file system: the folder would be the
+    // part before it, another folder than the one the user chose (often its
+    // parent, the name's start glued to the file's). Nothing is made there.
+    if (AudioPath().find('\0') != std::string::npos) {
+        ShowMessage(("Cannot record to " + pellumo::dshow::EscapeControls(AudioPath()) + ": " +
+                     ReasonOf(E_INVALIDARG) + "...").c_str());
+        return false;
+    }
     ForceRecordFolder(AudioPath());
-    const std::string name = RecordingName();
-    FFileIndex = 0;
-    for (;;) {
-        FFileName = AudioPath() + name + (FFileIndex == 0 ? "" : "_" + std::to_string(FFileIndex)) + ".wav";
-        if (!vcl::FileExists(FFileName) && !vcl::DirectoryExists(FFileName)) break;
-        ++FFileIndex;
+    if (!FindRecordingPath(AudioPath(), RecordingName(), FFileName, FFileIndex)) {
+        ShowMessage(("Cannot record to " + FFileName + ": " + ReasonOf(HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)) +
+                     "...").c_str());
+        return false;
     }
 
     // The previous File Writer goes, also one left by a recording that failed

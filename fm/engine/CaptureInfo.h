@@ -58,3 +58,13 @@ public:
 };
 
 extern TFMCaptureInfo* FMCaptureInfo;
+
+// Suffixes a recording's name may take before its folder counts as full.
+inline constexpr int32_t kMaxFileIndex = 999;
+
+// The path of a new recording named Name in Folder: Folder + Name + ".wav",
+// or with "_1", "_2" and so on before ".wav" while the path names anything
+// that exists (a file, a folder, a link); Index is the suffix used, 0 for
+// none. False, with Path the last one tried, when every suffix up to
+// kMaxFileIndex is taken.
+bool FindRecordingPath(const std::string& Folder, const std::string& Name, std::string& Path, int32_t& Index);

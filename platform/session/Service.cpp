@@ -216,27 +216,38 @@ void removeSocketAtExit() {
 
 // ---- the calling side -------------------------------------------------------
 
-int connectTo(uint32_t slot, Clock::time_point deadline, int* pid) {
+// One attempt to reach the process on the slot: the connected descriptor,
+// or -1, with busy set when its backlog is full and a later attempt may
+// get in. A socket left by a dead process refuses at once.
+int connectOnce(uint32_t slot, int* pid, bool& busy) {
+    busy = false;
     sockaddr_un address{};
     socklen_t length = 0;
     if (!detail::socketAddress(slot, address, length)) return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    // A socket left by a dead process refuses at once; a full backlog asks
-    // us to try again.
-    for (;;) {
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) break;
-        if (errno != EAGAIN || Clock::now() >= deadline) {
-            ::close(fd);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        busy = errno == EAGAIN;
+        ::close(fd);
+        return -1;
     }
     if (!sameUser(fd, pid)) {
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+// A full backlog is tried again this often until the deadline.
+constexpr auto kBusyRetry = std::chrono::milliseconds(5);
+
+int connectTo(uint32_t slot, Clock::time_point deadline, int* pid) {
+    for (;;) {
+        bool busy = false;
+        const int fd = connectOnce(slot, pid, busy);
+        if (fd >= 0 || !busy || Clock::now() >= deadline) return fd;
+        std::this_thread::sleep_for(kBusyRetry);
+    }
 }
 
 // unanswered, where given, is set when the process took the request but
@@ -302,14 +313,94 @@ std::set<uint32_t> socketSlots() {
     return slots;
 }
 
-std::vector<WindowInfo> remoteWindows(uint32_t slot) {
-    std::string reply;
+constexpr size_t kMaxAsksAtOnce = 256;
+
+// One peer asked for its windows by askAll.
+struct Ask {
+    uint32_t slot = 0;
+    int fd = -1;
     int pid = 0;
+    bool finished = false;  // answered, refused or given up
+    bool answered = false;
+    detail::FrameReader reply{detail::kMaxReply};
+};
+
+// Sends the request to the peer when it lets us in; false when it is
+// finished with: refused, gone, or not taking the request.
+bool startAsk(Ask& ask, const std::string& request, Clock::time_point deadline) {
+    bool busy = false;
+    ask.fd = connectOnce(ask.slot, &ask.pid, busy);
+    if (ask.fd >= 0 && !detail::writeFrame(ask.fd, request, deadline)) {
+        ::close(ask.fd);
+        ask.fd = -1;
+    }
+    ask.finished = ask.fd < 0 && !busy;
+    return ask.fd >= 0 || busy;
+}
+
+void finishAsk(Ask& ask, bool answered) {
+    ask.finished = true;
+    ask.answered = answered;
+    ::close(ask.fd);
+    ask.fd = -1;
+}
+
+// Asks every peer side by side and reads their answers as they come, until
+// all have answered or the one deadline for all has passed: a peer that
+// stalls (a stopped program's socket still takes connections) holds up the
+// look-up by that deadline once, however many there are.
+std::vector<Ask> askAll(const std::set<uint32_t>& slots, const std::string& request, int timeoutMs) {
+    const Clock::time_point deadline = detail::deadlineIn(timeoutMs);
+    std::vector<Ask> asks(slots.size());
+    size_t next = 0;
+    for (uint32_t slot : slots) asks[next++].slot = slot;
+    std::vector<pollfd> fds;
+    std::vector<Ask*> polled;
+    for (;;) {
+        fds.clear();
+        polled.clear();
+        bool busy = false;
+        // Connections open at once stay well below the descriptor limit; the
+        // rest wait for a turn.
+        size_t open = std::count_if(asks.begin(), asks.end(), [](const Ask& ask) { return ask.fd >= 0; });
+        for (Ask& ask : asks) {
+            if (ask.finished) continue;
+            if (ask.fd < 0 && open < kMaxAsksAtOnce) {
+                if (!startAsk(ask, request, deadline)) continue;
+                if (ask.fd >= 0) ++open;
+            }
+            if (ask.fd < 0) {
+                busy = true;
+                continue;
+            }
+            fds.push_back({ask.fd, POLLIN, 0});
+            polled.push_back(&ask);
+        }
+        if ((fds.empty() && !busy) || Clock::now() >= deadline) break;
+        // A full backlog, or a peer waiting for its turn, is looked at again
+        // soon; otherwise the answers wake us.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto wait = std::min(left, busy ? kBusyRetry : std::chrono::milliseconds(1 << 30));
+        const int n = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+        if (n < 0 && errno != EINTR) break;
+        for (size_t i = 0; n > 0 && i < fds.size(); ++i) {
+            if (fds[i].revents == 0) continue;
+            const detail::FrameReader::Progress progress = polled[i]->reply.feed(fds[i].fd);
+            if (progress != detail::FrameReader::More) finishAsk(*polled[i], progress == detail::FrameReader::Done);
+        }
+    }
+    for (Ask& ask : asks)
+        if (ask.fd >= 0) ::close(ask.fd);
+    return asks;
+}
+
+// The windows a peer listed; none when its answer is no list.
+std::vector<WindowInfo> windowsOf(Ask& ask) {
     std::vector<WindowInfo> windows;
-    if (!exchange(slot, detail::encodeList(), reply, kListTimeoutMs, &pid) || !detail::decodeWindows(reply, windows)) return {};
+    if (!ask.answered || !detail::decodeWindows(ask.reply.body(), windows)) return {};
     // A process answers for its own slot only; the kernel names its process.
-    std::erase_if(windows, [slot](const WindowInfo& info) { return slotOfHandle(info.hwnd) != slot; });
-    for (WindowInfo& info : windows) info.pid = pid;
+    std::erase_if(windows, [&](const WindowInfo& info) { return slotOfHandle(info.hwnd) != ask.slot; });
+    for (WindowInfo& info : windows) info.pid = ask.pid;
     return windows;
 }
 
@@ -394,12 +485,20 @@ std::vector<WindowInfo> listWindows() {
     uint32_t ownSlot = 0;
     const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
     std::set<uint32_t> slots = socketSlots();
-    if (ownSlot) slots.insert(ownSlot);
+    slots.erase(ownSlot);
+    std::vector<Ask> asks = askAll(slots, detail::encodeList(), kListTimeoutMs);
     std::vector<WindowInfo> all;
-    for (uint32_t slot : slots) {
-        std::vector<WindowInfo> windows = slot == ownSlot ? ownWindows(*host, slot) : remoteWindows(slot);
-        all.insert(all.end(), windows.begin(), windows.end());
+    auto add = [&all](std::vector<WindowInfo> windows) { all.insert(all.end(), windows.begin(), windows.end()); };
+    // In the order of the slots, this process's own in its place.
+    bool ownAdded = ownSlot == 0;
+    for (Ask& ask : asks) {
+        if (!ownAdded && ownSlot < ask.slot) {
+            add(ownWindows(*host, ownSlot));
+            ownAdded = true;
+        }
+        add(windowsOf(ask));
     }
+    if (!ownAdded) add(ownWindows(*host, ownSlot));
     return all;
 }
 

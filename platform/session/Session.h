@@ -108,8 +108,9 @@ void stopServing();
 
 // Windows of every live process of the session, this one included, in the
 // order of the processes' slots; pid is the process's id as the kernel
-// reports it. A process that does not answer within a second is left out.
-// Empty when the session folder is unusable.
+// reports it. The processes are asked side by side, and those that have not
+// answered a second after the look-up began are left out. Empty when the
+// session folder is unusable.
 std::vector<WindowInfo> listWindows();
 
 // A LocalHost's send throws this when the window exists but did not take the

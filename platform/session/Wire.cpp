@@ -49,21 +49,6 @@ bool writeAll(int fd, const char* data, size_t size, Clock::time_point deadline)
     return true;
 }
 
-bool readAll(int fd, char* data, size_t size, Clock::time_point deadline) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::recv(fd, data + done, size - done, 0);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (!waitFor(fd, POLLIN, deadline)) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 void Writer::text(const std::string& s) {
@@ -106,11 +91,52 @@ bool writeFrame(int fd, const std::string& body, Clock::time_point deadline) {
 }
 
 bool readFrame(int fd, std::string& body, uint32_t maxSize, Clock::time_point deadline) {
-    uint32_t size = 0;
-    if (!readAll(fd, reinterpret_cast<char*>(&size), sizeof size, deadline)) return false;
-    if (size == 0 || size > maxSize) return false;
-    body.assign(size, '\0');
-    return readAll(fd, body.data(), size, deadline);
+    FrameReader reader(maxSize);
+    for (;;) {
+        switch (reader.feed(fd)) {
+        case FrameReader::Done:
+            body = std::move(reader.body());
+            return true;
+        case FrameReader::Failed:
+            return false;
+        case FrameReader::More:
+            if (!waitFor(fd, POLLIN, deadline)) return false;
+            break;
+        }
+    }
+}
+
+FrameReader::Progress FrameReader::feed(int fd) {
+    // Each step reads at most what the frame still lacks, in pieces of a
+    // bounded size, so a peer cannot make us reserve what it never sends.
+    constexpr size_t kPiece = 64 * 1024;
+    for (;;) {
+        char* into = nullptr;
+        size_t want = 0;
+        if (FHeaderRead < sizeof FHeader) {
+            into = FHeader + FHeaderRead;
+            want = sizeof FHeader - FHeaderRead;
+        } else {
+            if (FBody.size() == FSize) return Done;
+            const size_t have = FBody.size();
+            want = std::min<size_t>(FSize - have, kPiece);
+            FBody.resize(have + want);
+            into = FBody.data() + have;
+        }
+        const ssize_t n = ::recv(fd, into, want, 0);
+        const size_t got = n > 0 ? static_cast<size_t>(n) : 0;
+        if (FHeaderRead < sizeof FHeader) {
+            FHeaderRead += got;
+            if (FHeaderRead == sizeof FHeader) {
+                std::memcpy(&FSize, FHeader, sizeof FSize);
+                if (FSize == 0 || FSize > FMaxSize) return Failed;
+            }
+        } else {
+            FBody.resize(FBody.size() - want + got);
+        }
+        if (n > 0 || (n < 0 && errno == EINTR)) continue;
+        return n < 0 && errno == EAGAIN ? More : Failed;
+    }
 }
 
 uint8_t requestType(const std::string& request) { return request.empty() ? 0 : static_cast<uint8_t>(request[0]); }

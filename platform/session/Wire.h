@@ -84,6 +84,27 @@ Clock::time_point deadlineIn(int timeoutMs);  // negative: no limit
 bool writeFrame(int fd, const std::string& body, Clock::time_point deadline);
 bool readFrame(int fd, std::string& body, uint32_t maxSize, Clock::time_point deadline);
 
+// A frame read in pieces, as its bytes arrive on a non-blocking socket, so
+// that one thread can read from many sockets at once. The body grows with
+// what arrives, not with the length the peer claims.
+class FrameReader {
+public:
+    enum Progress { More, Done, Failed };
+    explicit FrameReader(uint32_t maxSize) : FMaxSize(maxSize) {}
+    // Reads what has arrived, never past the frame's end. More: the frame is
+    // not whole yet; Failed: the peer closed early, broke the connection or
+    // claimed a length of 0 or over maxSize.
+    Progress feed(int fd);
+    std::string& body() { return FBody; }
+
+private:
+    uint32_t FMaxSize;
+    char FHeader[4] = {};
+    size_t FHeaderRead = 0;
+    uint32_t FSize = 0;
+    std::string FBody;
+};
+
 // Each request is its type byte and the fields of that type; each request
 // kind and its answer are written and read here alone. A decode is true only
 // for a body that holds exactly its fields.

@@ -55,6 +55,7 @@ inline std::string SysErrorMessage(uint32_t ErrorCode) {
     case 29: error = EIO; break;       // ERROR_WRITE_FAULT
     case 87: error = EINVAL; break;    // ERROR_INVALID_PARAMETER
     case 112: error = ENOSPC; break;   // ERROR_DISK_FULL
+    case 183: error = EEXIST; break;   // ERROR_ALREADY_EXISTS
     case 223: error = EFBIG; break;    // ERROR_FILE_TOO_LARGE
     default: return "System error, code " + std::to_string(ErrorCode);
     }

@@ -3,6 +3,7 @@
 #include "TestComponents.h"
 
 #include "components/TrayIcon.h"
+#include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 #include "win32/ShellApi.h"
 #include "win32/icon.h"
@@ -11,7 +12,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -19,6 +22,7 @@
 using namespace components;
 using namespace vcl;
 using namespace pellumo::win32;
+using pellumo::testing::WaitUntil;
 
 namespace {
 
@@ -353,6 +357,41 @@ TEST(Shell, ClicksOnTheAreaArePostedAsTheIconsCallbackMessage) {
     DestroyWindow(w);
     Press(area, QEvent::MouseButtonPress, Qt::LeftButton, 12);
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &d));
+}
+
+// The strip never takes the focus, so it is never the active window, where
+// alone Qt shows tips by itself: a resting mouse shows the tip of the icon
+// under it all the same, the one the shell was given last.
+TEST(Shell, AMouseRestingOnAnIconShowsItsTip) {
+    ::setenv("PELLUMO_TRAY", "yes", 1);
+    HWND w = CallbackWindow();
+    NOTIFYICONDATA d = Record(w, 5);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
+    std::strcpy(d.szTip, "Pellumo FM Radio");
+    d.uFlags = NIF_TIP;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
+    QWidget* area = Area();
+    ASSERT_NE(area, nullptr);
+    // Another window is the active one, as on a desktop; the mouse comes as
+    // the display reports it (Qt wakes tips for that alone).
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] {
+        QApplication::processEvents();
+        return other.isActiveWindow();
+    }));
+    QTest::mouseMove(area->windowHandle(), QPoint(10, 12));
+    QTest::mouseMove(area->windowHandle(), QPoint(12, 12));
+    EXPECT_FALSE(area->isActiveWindow());
+    // The area is Qt's own here, beside the recording driver: Qt's events are pumped.
+    EXPECT_TRUE(WaitUntil([] {
+        QApplication::processEvents();
+        return QToolTip::isVisible() && QToolTip::text() == "Pellumo FM Radio";
+    })) << QToolTip::text().toStdString();
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
+    QToolTip::hideText();
+    DestroyWindow(w);
 }
 
 TEST(PopupMenu, OpensAtThePointAndRunsTheChosenItem) {

@@ -113,6 +113,37 @@ TEST_F(MainInfoTest, ADamagedValueKeepsItsDefaultAndTheSaveGivesBackAllOthers) {
     }
 }
 
+// A NUL byte inside the stored record folder: text in quotes keeps it (a
+// recording refuses such a folder), text in binary form ends at its first
+// NUL, as a string read from the registry does. Either way the save gives
+// back what was read.
+TEST_F(MainInfoTest, ARecordFolderWithANulByteIsReadAsStoredAndSavedBack) {
+    const std::string utf16 = "2f,00,6d,00,2f,00,4d,00,75,00,00,00,73,00,2f,00,00,00";
+    const struct {
+        const char* form;
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {"in quotes", "\"/m/Mu" + std::string(1, '\0') + "sic/\"", "/m/Mu" + std::string(1, '\0') + "sic/"},
+        {"hex(1)", "hex(1):" + utf16, "/m/Mu"},
+        {"hex(2)", "hex(2):" + utf16, "/m/Mu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::vector<std::pair<std::string, std::string>> values = {{"AudioPath", c.stored}};
+        for (int i = 0; i < 10; ++i) values.emplace_back("M" + std::to_string(i), Dword(90000000));
+        values.emplace_back("LastChannel", Dword(90000000));
+        WriteSettings(values);
+        for (int run = 0; run < 2; ++run) {
+            CreateEngine();
+            ASSERT_TRUE(TheMainInfo->LoadSettings());
+            EXPECT_EQ(TheMainInfo->FAudioPath, c.read) << run;
+            ASSERT_TRUE(TheMainInfo->SaveSettings());
+            DestroyEngine();
+        }
+    }
+}
+
 TEST_F(MainInfoTest, SettingsSurviveASaveAndLoadWithTheTunedFrequency) {
     UseStandardCard("");
     BringUpRadio();

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -151,6 +152,62 @@ TEST_F(RecordingTest, AMissingRecordFolderIsMadeWithItsParentsAndOneThatCannotBe
         ASSERT_TRUE(FMCaptureInfo->StopRecord());
         EXPECT_GT(WavSeconds(FMCaptureInfo->FFileName), 0);
     }
+}
+
+// A NUL byte in the folder's name would cut it short for the file system:
+// here to a folder that exists, where the search for a free name once
+// counted up for ever. The start fails at once and makes nothing anywhere.
+TEST_F(RecordingTest, AFolderNameWithANulByteIsAFailedStartThatMakesNothing) {
+    StartRadio();
+    fs::create_directories(FRecords + "Mu");
+    TheMainInfo->FAudioPath = FRecords + "Mu" + std::string(1, '\0') + "sic/";
+    EXPECT_FALSE(StartRecording());
+    // The box shows the NUL as \x00 (and the box log doubles the backslash).
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"Cannot record to " + FRecords + "Mu\\\\x00sic/: Invalid argument..."});
+    EXPECT_FALSE(FMCaptureInfo->FRecording);
+    EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(FRecords)) left.push_back(entry.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{FRecords + "Mu"});
+
+    TheMainInfo->FAudioPath = FRecords;
+    ASSERT_TRUE(StartRecording());
+    ASSERT_TRUE(FMCaptureInfo->StopRecord());
+    EXPECT_EQ(fs::path(FMCaptureInfo->FFileName).parent_path().string() + "/", FRecords);
+}
+
+// Anything at a name takes it, also a link to nothing (which the writer would
+// follow); past the last suffix the search gives up.
+TEST_F(RecordingTest, TheSearchForAFreeNameSkipsWhateverIsThereAndEndsAtItsBound) {
+    fs::create_directories(FRecords);
+    const std::string name = "2004_03_05@14_07_09";
+    const auto pathOf = [&](int32_t index) {
+        return FRecords + name + (index == 0 ? "" : "_" + std::to_string(index)) + ".wav";
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> add;  // to what the cases before left
+        bool found;
+        int32_t index;
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", [] {}, true, 0},
+        {"a file", [&] { std::ofstream(pathOf(0)) << "taken"; }, true, 1},
+        {"a folder", [&] { fs::create_directory(pathOf(1)); }, true, 2},
+        {"a link to nothing", [&] { fs::create_symlink(FRecords + "nowhere", pathOf(2)); }, true, 3},
+        {"every suffix taken", [&] { for (int32_t i = 3; i <= kMaxFileIndex; ++i) std::ofstream{pathOf(i)}; }, false,
+         kMaxFileIndex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.add();
+        std::string path;
+        int32_t index = -1;
+        EXPECT_EQ(FindRecordingPath(FRecords, name, path, index), c.found);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(path, pathOf(c.index));
+    }
+    EXPECT_FALSE(fs::exists(FRecords + "nowhere"));
 }
 
 // A write the file system refuses (here past the process's file size limit,

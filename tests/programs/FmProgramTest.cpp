@@ -185,6 +185,74 @@ TEST_F(FmProgram, NorvikFmBringsTheRadioBackFromTheTrayAndWhileOpenOnlyAnswers) 
     EXPECT_TRUE(fm->Running());
 }
 
+// A mapped window of the program: its place, and whether it is a tip.
+struct MappedWindow {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool tip = false;
+};
+
+std::vector<MappedWindow> MappedWindows() {
+    std::vector<MappedWindow> windows;
+    std::string ids;
+    RunCommand({"xdotool", "search", "--onlyvisible", "--classname", "pellumo"}, &ids);
+    std::istringstream lines(ids);
+    for (std::string id; std::getline(lines, id);) {
+        std::string geometry, type;
+        if (RunCommand({"xdotool", "getwindowgeometry", "--shell", id}, &geometry) != 0) continue;
+        RunCommand({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}, &type);
+        auto value = [&](const std::string& key) {
+            const size_t at = geometry.find(key + "=");
+            return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + key.size() + 1);
+        };
+        windows.push_back({value("X"), value("Y"), value("WIDTH"), value("HEIGHT"),
+                           type.find("_NET_WM_WINDOW_TYPE_TOOLTIP") != std::string::npos});
+    }
+    return windows;
+}
+
+// Where the desktop has no notification area, the strip of our own takes
+// the radio's icon; the mouse resting on it shows the radio's tip, a line
+// of text beside the pointer, as the shell's area shows it.
+TEST_F(FmProgram, TheTrayStripShowsTheRadiosTipWhereTheMouseRests) {
+    auto fm = StartRadio();
+    ClickAt(FormLeft + 29, FormTop + 8);  // the minimize mark: into the tray
+    ASSERT_TRUE(WaitUntil([] { return Window().iconic; }));
+    MappedWindow strip;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const MappedWindow& w : MappedWindows())
+            if (!w.tip && w.h == 24) strip = w;
+        return strip.h == 24;
+    }));
+    // The pointer comes over the icon and rests.
+    RunCommand({"xdotool", "mousemove", std::to_string(strip.x + 4), std::to_string(strip.y + 12)});
+    RunCommand({"xdotool", "mousemove", std::to_string(strip.x + 12), std::to_string(strip.y + 12)});
+    MappedWindow tip;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const MappedWindow& w : MappedWindows())
+            if (w.tip) tip = w;
+        return tip.tip;
+    }));
+    EXPECT_LT(std::abs(tip.x + tip.w - (strip.x + 12)), 200);
+    EXPECT_LT(std::abs(tip.y - (strip.y + 12)), 60);
+    // Text runs over most of its width: "Pellumo FM Radio", not an empty tip.
+    const std::string path = Folder + "/tip.png";
+    RunCommand({PELLUMO_SHOT, path});
+    const QImage shot = QImage(QString::fromStdString(path)).copy(tip.x, tip.y, tip.w, tip.h);
+    int inked = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        bool dark = false;
+        for (int y = 2; y < shot.height() - 2; ++y) dark = dark || qGray(shot.pixel(x, y)) < 96;
+        inked += dark;
+    }
+    EXPECT_GT(inked, tip.w / 2) << tip.w << "x" << tip.h;
+    EXPECT_GT(tip.w, 60);
+
+    EXPECT_EQ(Send({"--registered", "Norvik_FM"}), "0");  // back from the tray, then closed
+    ASSERT_TRUE(WaitUntil([] { return Window().visible && !Window().iconic; }));
+    Send({"WM_CLOSE", "0", "0", "--post"});
+    EXPECT_EQ(fm->WaitForExit(20s), 0);
+}
+
 // Without a notification area the minimize is refused with a message, and
 // on a screen without a window manager the window stays where it was: what
 // the keys change there shows at once, as a full redraw would show it.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,6 +105,37 @@ TEST_F(FmRegistry, StartsOnARegistryEditorExportAndKeepsWhatItDoesNotChange) {
     }
     EXPECT_EQ(Read("registry.reg"), Utf16LeFile(header + FmSection(93000000) + other));
     EXPECT_EQ(Read("boxes.log"), "");
+}
+
+// A NUL byte inside the stored record folder, as a file in either encoding
+// can hold it: the folder is cut there for the file system, to one that
+// exists. Record says the folder cannot be used and the radio plays on; the
+// close ends the program at once, and the file keeps the folder as it was.
+TEST_F(FmRegistry, ARecordFolderWithANulByteIsRefusedAndTheCloseEndsTheRadio) {
+    ASSERT_EQ(::mkdir((Folder + "/Mu").c_str(), 0755), 0);
+    const std::string stored = Folder + "/Mu" + std::string(1, '\0') + "sic/";
+    std::string section = FmSection(100000000);
+    const std::string plain = "\"AudioPath\"=\"" + Folder + "/\"";
+    section.replace(section.find(plain), plain.size(), "\"AudioPath\"=\"" + stored + "\"");
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n" + section;
+    const struct {
+        const char* encoding;
+        std::string bytes;
+    } cases[] = {{"UTF-8", text}, {"UTF-16LE", Utf16LeFile(text)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        WriteRegistry(c.bytes);
+        std::remove((Folder + "/boxes.log").c_str());
+        auto fm = StartRadio();
+        EXPECT_EQ(Key('r'), "0");
+        EXPECT_NE(Read("boxes.log").find("Cannot record to " + Folder + "/Mu\\\\x00sic/: Invalid argument..."),
+                  std::string::npos)
+            << Read("boxes.log");
+        Send({"WM_CLOSE", "0", "0", "--post"});
+        EXPECT_EQ(fm->WaitForExit(5s), 0);
+        EXPECT_EQ(Read("registry.reg"), c.bytes);
+        EXPECT_TRUE(std::filesystem::is_empty(Folder + "/Mu")) << "nothing is made in the folder the cut name gives";
+    }
 }
 
 TEST_F(FmRegistry, ARegistryOfTenThousandKeysIsReadAndKeptWhole) {

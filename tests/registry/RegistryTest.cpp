@@ -337,13 +337,36 @@ TEST_F(RegistryTest, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(readText(FFile), before);
     EXPECT_EQ(filesIn(FFile.parent_path()), filesBefore);  // no temporary left behind
 
-    if (geteuid() != 0) {  // the superuser writes into read-only folders
-        fs::permissions(FFile.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    // Saves refused before a byte is written, by means that bind the
+    // superuser too: a folder without write bits (the registry looks at the
+    // bits, not only at access()), a folder where the lock file belongs.
+    const fs::path folder = FFile.parent_path(), lock = FFile.string() + ".lock";
+    const struct {
+        const char* what;
+        std::function<void()> arrange, undo;
+    } refusals[] = {
+        {"a read-only folder", [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); },
+         [&] { fs::permissions(folder, fs::perms::owner_all); }},
+        {"a folder in place of the lock file", [&] { fs::remove(lock); fs::create_directory(lock); },
+         [&] { fs::remove(lock); }},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        r.arrange();
+        testing::internal::CaptureStderr();
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
         EXPECT_THROW(reg.WriteInteger("M1", 1), ERegistryException);
+        testing::internal::GetCapturedStderr();
+        r.undo();
         EXPECT_EQ(readText(FFile), before);
+        reg.CloseKey();
     }
+    auto after = filesIn(folder);
+    std::erase(after, lock.filename());
+    auto expected = filesBefore;
+    std::erase(expected, lock.filename());
+    EXPECT_EQ(after, expected);
 }
 
 mode_t ModeOf(const fs::path& p) {
@@ -701,11 +724,6 @@ TEST_F(RegistryTest, AReadParsesTheFileAgainOnlyWhenItChanged) {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\A", false));
     EXPECT_EQ(reg.ReadInteger("x"), 1);
-    if (geteuid() != 0) {  // the superuser reads unreadable files
-        fs::permissions(FFile, fs::perms::none);
-        EXPECT_EQ(reg.ReadInteger("x"), 1);  // the same file is not read again
-        fs::permissions(FFile, fs::perms::owner_read | fs::perms::owner_write);
-    }
     struct stat st {};
     ASSERT_EQ(::stat(FFile.c_str(), &st), 0);
     const auto setTime = [&](const fs::path& p, timespec t) {
@@ -714,7 +732,9 @@ TEST_F(RegistryTest, AReadParsesTheFileAgainOnlyWhenItChanged) {
     };
     const timespec later{st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec};
 
-    // Each version differs from the one before in one of time, inode and size.
+    // The first version looks like the file already read (the cached one
+    // answers); each later one differs from the one before in one of time,
+    // inode and size.
     struct Version {
         const char* what;
         std::string value;
@@ -723,6 +743,7 @@ TEST_F(RegistryTest, AReadParsesTheFileAgainOnlyWhenItChanged) {
         int expected;
     };
     const std::vector<Version> versions = {
+        {"rewritten in place, same size and time", "9", false, st.st_mtim, 1},
         {"rewritten in place, same size, later", "2", false, later, 2},
         {"a new file of the same size and time", "3", true, later, 3},
         {"rewritten in place, same time, longer", "14", false, later, 0x14},

@@ -1,5 +1,7 @@
 #include "Child.h"
 
+#include "tests/support/Wait.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -109,6 +111,13 @@ int Child::wait() {
     if (WIFEXITED(FStatus)) return WEXITSTATUS(FStatus);
     if (WIFSIGNALED(FStatus)) return 128 + WTERMSIG(FStatus);
     return -1;
+}
+
+bool Child::endsWithin(int timeoutMs) {
+    if (FReaped || FPid <= 0) return true;
+    FReaped = pellumo::testing::WaitUntil([this] { return ::waitpid(FPid, &FStatus, WNOHANG) == FPid; },
+                                          std::chrono::milliseconds(timeoutMs));
+    return FReaped;
 }
 
 void Child::kill() {

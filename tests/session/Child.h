@@ -24,6 +24,8 @@ public:
     std::string readRest(int timeoutMs = 20000);
     // Exit code, or 128 + signal.
     int wait();
+    // Whether the process ended before the deadline (then wait() answers at once).
+    bool endsWithin(int timeoutMs);
     void kill();
 
 private:

@@ -5,6 +5,7 @@
 #include "tests/support/Wait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -84,6 +85,59 @@ std::string answerTo(const std::string& path, const std::string& bytes) {
     ::close(fd);
     return answer;
 }
+
+// A stopped program: its slot stays held and its socket takes connections
+// (the kernel queues them) that nobody accepts or answers. With a full
+// queue, as a program stopped long enough has, it takes none at all.
+class StalledPeer {
+public:
+    explicit StalledPeer(bool full) {
+        const std::string folder = PrivateWorld::desktop();
+        for (uint32_t slot = 4095; slot > 0 && FLock < 0; --slot) {
+            const std::string lock = folder + "/slot-" + std::to_string(slot) + ".lock";
+            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::access(socketOf(slot).c_str(), F_OK) != 0) {
+                FLock = fd;
+                FLockPath = lock;
+                FPath = socketOf(slot);
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        FListen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", FPath.c_str());
+        EXPECT_EQ(::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << FPath;
+        EXPECT_EQ(::listen(FListen, full ? 0 : 64), 0);
+        while (full) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                EXPECT_EQ(errno, EAGAIN);
+                ::close(fd);
+                break;
+            }
+            FQueued.push_back(fd);
+        }
+    }
+    ~StalledPeer() {
+        for (int fd : FQueued) ::close(fd);
+        ::close(FListen);
+        ::unlink(FPath.c_str());
+        ::unlink(FLockPath.c_str());
+        ::close(FLock);
+    }
+    StalledPeer(const StalledPeer&) = delete;
+    StalledPeer& operator=(const StalledPeer&) = delete;
+
+private:
+    static std::string socketOf(uint32_t slot) {
+        return PrivateWorld::desktop() + "/slot-" + std::to_string(slot) + ".sock";
+    }
+    int FLock = -1, FListen = -1;
+    std::string FLockPath, FPath;
+    std::vector<int> FQueued;
+};
 
 std::string frame(const std::string& body) {
     const uint32_t size = static_cast<uint32_t>(body.size());
@@ -186,6 +240,50 @@ TEST(SessionService, DeadAndStuckProcessesDoNotHoldUpTheList) {
     EXPECT_FALSE(session::sendRemote((session::processSlot() << session::kSlotShift) | 1, 0, 0, 0, &result, 300));
     ::close(stuck);
     ::unlink(stuckPath.c_str());
+}
+
+// A look-up asks the peers side by side: stalled ones hold it up by one
+// deadline in all (a second), where asked one after another each would add
+// its own. The bound below is far from both, so load cannot decide it.
+TEST(SessionService, StalledPeersHoldUpALookUpByOneDeadlineInAll) {
+    Peer live("LiveClass", "Live Text");
+    std::vector<std::unique_ptr<StalledPeer>> stalled;
+    for (int i = 0; i < 20; ++i) stalled.push_back(std::make_unique<StalledPeer>(i % 4 == 3));
+    constexpr int kBoundMs = 10000;  // 20 peers asked in turn: 20 s
+
+    std::atomic<bool> listed{false};
+    std::vector<session::WindowInfo> windows;
+    std::thread lookUp([&] {
+        windows = session::listWindows();
+        listed = true;
+    });
+    const bool inTime = WaitUntil([&] { return listed.load(); }, std::chrono::milliseconds(kBoundMs));
+    lookUp.join();
+    EXPECT_TRUE(inTime);
+    ASSERT_NE(find(windows, live.first), nullptr);
+    EXPECT_EQ(find(windows, live.first)->className, "LiveClass");
+    for (const session::WindowInfo& w : windows) EXPECT_EQ(session::slotOfHandle(w.hwnd), live.slot) << w.className;
+
+    // The tool's find, broadcast and list, in processes of their own.
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--class", "LiveClass", "WM_FMREMOTE", "5", "1"}, "11\n"},
+        {{"--broadcast", "--post", "WM_NULL"}, ""},
+        {{"--list"}, hexHandle(live.first) + "\tLiveClass\tLive Text\tvisible\t" + std::to_string(live.child.pid()) + "\n" +
+                         hexHandle(live.second) + "\tPeerHidden\t\thidden\t" + std::to_string(live.child.pid()) + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> argv{PELLUMO_SEND};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Child tool(argv);
+        EXPECT_TRUE(tool.endsWithin(kBoundMs));
+        EXPECT_EQ(tool.readRest(), c.out);
+        EXPECT_EQ(tool.wait(), 0);
+    }
+    EXPECT_NE(live.calls().find("post " + hexHandle(live.first) + " 0 0 0\n"), std::string::npos) << live.calls();
 }
 
 TEST(SessionService, SendGivesUpAfterItsTimeout) {

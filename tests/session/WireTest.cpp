@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -136,6 +138,56 @@ TEST(Wire, ShowRequestAndItsAnswer) {
             bool d = false;
             return decodeShowAnswer(b, d);
         });
+    }
+}
+
+// A frame read as its bytes arrive, one at a time: More until it is whole,
+// never a byte past its end; a bad length or an early end fails.
+TEST(Wire, AFrameIsReadInPiecesAsItsBytesArrive) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool closeAfter;
+        FrameReader::Progress last;
+    } cases[] = {
+        {"whole, then the next frame", U32(3) + "abc" + U32(1) + "z", false, FrameReader::Done},
+        {"a length of 0", U32(0), false, FrameReader::Failed},
+        {"over the limit", U32(9) + "123456789", false, FrameReader::Failed},
+        {"closed in the length", U32(3).substr(0, 2), true, FrameReader::Failed},
+        {"closed in the body", U32(3) + "ab", true, FrameReader::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds), 0);
+        FrameReader reader(8);
+        FrameReader::Progress progress = reader.feed(fds[0]);
+        EXPECT_EQ(progress, FrameReader::More);
+        size_t sent = 0;
+        while (progress == FrameReader::More && sent < c.bytes.size()) {
+            ASSERT_EQ(::send(fds[1], c.bytes.data() + sent++, 1, 0), 1);
+            progress = reader.feed(fds[0]);
+        }
+        if (progress == FrameReader::More && c.closeAfter) {
+            ::close(fds[1]);
+            fds[1] = -1;
+            progress = reader.feed(fds[0]);
+        }
+        EXPECT_EQ(progress, c.last);
+        if (c.last == FrameReader::Done) {
+            EXPECT_EQ(reader.body(), "abc");
+            EXPECT_EQ(sent, 7u) << "whole at its last byte";
+            // With both frames there at once, the next one is left to the next reader.
+            ASSERT_EQ(::send(fds[1], c.bytes.data() + sent, c.bytes.size() - sent, 0), 5);
+            ASSERT_EQ(::send(fds[1], c.bytes.data(), c.bytes.size(), 0), 12);
+            for (const char* body : {"z", "abc", "z"}) {
+                FrameReader next(8);
+                EXPECT_EQ(next.feed(fds[0]), FrameReader::Done);
+                EXPECT_EQ(next.body(), body);
+            }
+        }
+        ::close(fds[0]);
+        if (fds[1] >= 0) ::close(fds[1]);
     }
 }
 

@@ -1,15 +1,29 @@
 // The GUI thread's queue: filters, WM_QUIT, sends from other threads, the
 // error box at the dispatch boundary, timers, broadcast, key translation.
 #include "TestWindows.h"
+#include "tests/support/Wait.h"
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Handles the queue, as a program's loop does, until Done holds or a
+// generous deadline has passed (false then).
+bool HandleUntil(const std::function<bool()>& Done) {
+    return pellumo::testing::WaitUntil([&] {
+        MSG msg;
+        while (!Done() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        return Done();
+    }, 30s, 1ms);
+}
 
 class MessageQueue : public ::testing::Test {
 protected:
@@ -102,9 +116,7 @@ TEST_F(MessageQueue, SendMessageFromAnotherThreadRunsOnTheGuiThreadAndWaits) {
         });
     // Sent messages are answered inside PeekMessageA; GetMessageA would
     // answer them too but return only for a posted one.
-    MSG msg;
-    while (done < 4)
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_TRUE(HandleUntil([&] { return done == 4; }));
     for (auto& t : workers) t.join();
     EXPECT_EQ(results, (std::vector<LRESULT>{2, 4, 6, 8}));
     EXPECT_EQ(handlerThread, GetCurrentThreadId());
@@ -123,12 +135,9 @@ TEST_F(MessageQueue, WhatAHandlerThrowsReachesTheErrorBoxAndTheLoopGoesOn) {
     HWND w = MakeWindow("Thrower", "", {0, 0, 10, 10}, AnswerProc);
     PostMessageA(w, WM_USER + 1, 0, 0);
     Pump();
-    LRESULT fromWorker = -1;
+    std::atomic<LRESULT> fromWorker{-1};
     std::thread worker([&] { fromWorker = SendMessageA(w, WM_USER + 1, 0, 0); });
-    MSG msg;
-    while (fromWorker == -1) {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    }
+    EXPECT_TRUE(HandleUntil([&] { return fromWorker != -1; }));
     worker.join();
     EXPECT_EQ(fromWorker, 0);
     EXPECT_EQ(ReadLog(), "Pellumo Test\thandler failed\nPellumo Test\thandler failed\n");

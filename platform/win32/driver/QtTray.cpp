@@ -102,6 +102,9 @@ public:
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
         setObjectName(QStringLiteral("PellumoNotificationArea"));
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // Qt shows tips in the active window only, and this one never takes
+        // the focus: the tip of the icon under a resting mouse shows all the same.
+        setAttribute(Qt::WA_AlwaysShowToolTips);
         setMouseTracking(true);
     }
 
