@@ -3,10 +3,10 @@
 // other static object of the program (so before anything reads the
 // environment) and removed when the process ends. The programs' other
 // settings are cleared, so that each test starts from their defaults and
-// sets what it needs. PELLUMO_TEST_WORLD names the world's folder; a copy of
-// the program that a test starts as a helper (one holding a mutex, say)
-// shares the world of the process that started it. pellumo_add_test links
-// this file into every test.
+// sets what it needs; only the mixer is the world's own session mixer.
+// PELLUMO_TEST_WORLD names the world's folder; a copy of the program that a
+// test starts as a helper (one holding a mutex, say) shares the world of the
+// process that started it. pellumo_add_test links this file into every test.
 #include "tests/support/TestWorld.h"
 
 #include <cerrno>
@@ -26,9 +26,12 @@ bool StartedInAWorld() {
 struct World {
     World() {
         if (StartedInAWorld()) return;
-        for (const char* name : {"PELLUMO_CARD", "PELLUMO_MIXER", "PELLUMO_WINVER", "PELLUMO_TRAY", "PELLUMO_SPEECH",
-                                 "PELLUMO_SPEECH_VOICES"})
+        for (const char* name : {"PELLUMO_CARD", "PELLUMO_WINVER", "PELLUMO_TRAY", "PELLUMO_SPEECH", "PELLUMO_SPEECH_VOICES"})
             ::unsetenv(name);
+        // The machine's master control is the user's; the world's volume and
+        // mute live in its own session folder. A test of the ALSA mixer asks
+        // for it by name.
+        ::setenv("PELLUMO_MIXER", "session", 1);
         Made = std::make_unique<TestWorld>(program_invocation_short_name);
         ::setenv("PELLUMO_TEST_WORLD", Made->Folder().c_str(), 1);
         ::setenv("PELLUMO_TEST_WORLD_MAKER", std::to_string(::getpid()).c_str(), 1);
