@@ -146,8 +146,12 @@ void TAssistantActor::SetFileName(const std::string& Value) {
 void TAssistantActor::Open() {
     if (FModule != nullptr) return;
     if (!vcl::FileExists(FFileName)) RaiseActorError(FFileName, "File not found");
+    // The library's own code runs on loading, in GetActorInfo and on
+    // unloading; a damaged library could fault or hang there, so it is tried
+    // in a process of its own before it is loaded here.
+    const bool Tried = pellumo::win32::LibraryLoadsApart(FFileName.c_str(), "GetActorInfo");
     Lock();
-    FModule = LoadLibraryA(FFileName.c_str());
+    FModule = Tried ? LoadLibraryA(FFileName.c_str()) : nullptr;
     if (FModule != nullptr && !ReadActorInfo()) {
         FreeLibrary(FModule);
         FModule = nullptr;

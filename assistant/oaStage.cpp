@@ -59,6 +59,11 @@ void THintBulb::Paint(HDC DC) {
     BitBlt(DC, 0, 0, Width(), Height(), FGlyphs->Canvas()->Handle(), FState * Width(), 0, SRCCOPY);
 }
 
+void THintBulb::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    vcl::TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    FPlace = uint64_t(uint32_t(Left())) << 32 | uint32_t(Top());
+}
+
 void THintBulb::SetShown(bool Value) {
     if (Value == FShown) return;
     FShown = Value;
@@ -380,8 +385,9 @@ void UpdateStageRegion(TAssistantStage* Stage) {
     if (F) {
         THintBulb* Bulb = Stage->Bulb;
         if (Bulb->Shown()) {
+            const POINT Place = Bulb->Place();
             CombineRgn(R, Bulb->Region(), nullptr, RGN_COPY);
-            OffsetRgn(R, Bulb->Left(), Bulb->Top());
+            OffsetRgn(R, Place.x, Place.y);
             CombineRgn(R, R, F, RGN_OR);
         } else {
             CombineRgn(R, F, nullptr, RGN_COPY);

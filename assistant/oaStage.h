@@ -8,6 +8,7 @@
 #include "vcl/Menus.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class TAssistantStage;
@@ -28,7 +29,14 @@ public:
     bool Pressed() const { return FPressed; }
     HRGN Region() const { return FRegion; }
     HPALETTE GetPalette() const { return nullptr; }
+    // Where the bulb stands in the stage (Left, Top), as any thread may read
+    // it: the engine thread places the bulb's region there.
+    POINT Place() const {
+        const uint64_t Place = FPlace;
+        return POINT{static_cast<int32_t>(Place >> 32), static_cast<int32_t>(Place & 0xFFFFFFFFu)};
+    }
 
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetEnabled(bool Value) override;
     void Dispatch(vcl::TMessage& Message) override;
     void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
@@ -47,6 +55,7 @@ private:
     std::atomic<BYTE> FState{0};
     bool FPressed = false;
     std::atomic<bool> FShown{false};
+    std::atomic<uint64_t> FPlace{0};  // Left in the high half, Top in the low
     bool FMouseInside = false;
 };
 

@@ -1,11 +1,15 @@
 // keymentor-hostile-bench: Keymentor on a private Xvfb screen with damaged
 // data beside it: a key text file of one line of a gigabyte, and tutorial
-// pages that nest tables through self-closed tags or show a pipe, /dev/zero
-// or a file of /proc as a picture. Prints how long the panel takes to answer
-// a message after each, its peak resident memory, and the message boxes.
-// Goals: every answer within 2 s, peak memory below 100 MB.
+// pages that nest tables through self-closed tags, show a pipe, /dev/zero or
+// a file of /proc as a picture, name one picture of 2048 x 2048 pixels under
+// 300 names, or name it 2,000 times under one. Prints how long the panel
+// takes to answer a message after each, its peak resident memory, and the
+// message boxes. Goals: every answer within 2 s, peak memory below 128 MB
+// (the panel's own 45 MB, and the 64 MB a page's pictures may take).
 //   cmake --build build --target bench && build/bin/keymentor-hostile-bench
 #include "tests/support/ProgramHarness.h"
+
+#include <QImage>
 
 #include <chrono>
 #include <cstdio>
@@ -54,6 +58,16 @@ std::string PrepareProgram(const std::string& folder) {
     std::ofstream(pages / "2.htm") << "<html><body><p>pipe</p><img src=\"fifo.png\"></body></html>";
     std::ofstream(pages / "3.htm") << "<html><body><p>zero</p><img src=\"/dev/zero\"></body></html>";
     std::ofstream(pages / "4.htm") << "<html><body><p>proc</p><img src=\"/proc/self/pagemap\"></body></html>";
+    // 16 MB decoded from a file of a few kilobytes.
+    QImage large(2048, 2048, QImage::Format_RGB32);
+    large.fill(Qt::darkBlue);
+    for (int i = 0; i < 2048; i += 7) large.setPixel(i, i, qRgb(255, 255, 0));
+    large.save(QString::fromStdString((pages / "large.png").string()));
+    std::string names = "<html><body><p>300 names</p>", repeated = "<html><body><p>2000 times</p>";
+    for (int i = 0; i < 300; ++i) names += "<img src=\"large.png?" + std::to_string(i) + "\">";
+    for (int i = 0; i < 2000; ++i) repeated += "<img src=\"large.png\">";
+    std::ofstream(pages / "5.htm") << names << "</body></html>";
+    std::ofstream(pages / "9.htm") << repeated << "</body></html>";
     return (program / "keymentor").string();
 }
 
@@ -84,7 +98,8 @@ int main() {
         const char* code;
         const char* page;
     } keys[] = {{"18", "427-byte page of self-closed table tags"}, {"1", "picture that is a pipe"},
-                {"21", "picture /dev/zero"}, {"23", "picture /proc/self/pagemap"}};
+                {"21", "picture /dev/zero"}, {"23", "picture /proc/self/pagemap"},
+                {"27", "one 2048x2048 picture under 300 names"}, {"28", "one picture 2,000 times under one name"}};
     double worst = 0;
     for (const auto& k : keys) {
         const double ms = AnswerMs({"WM_REMOTEKEY", "1", k.code});
@@ -93,7 +108,7 @@ int main() {
     }
     const long peak = ProcStatusKiB(panel.Pid(), "VmHWM:");
     Send({"WM_HELPMODE", "1", "0"});
-    std::printf("slowest answer %.1f ms (goal below 2000), peak resident %.1f MiB (goal below 100)\n", worst,
+    std::printf("slowest answer %.1f ms (goal below 2000), peak resident %.1f MiB (goal below 128)\n", worst,
                 static_cast<double>(peak) / 1024.0);
     std::printf("message boxes:\n%s", world.ReadMessageBoxLog().c_str());
     Send({"WM_CLOSE"});

@@ -7,6 +7,7 @@
 #include "win32/Windows.h"
 #include "win32/textcodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -121,9 +122,9 @@ namespace {
 
 // A key's name and text; bytes of a line beyond this are dropped.
 constexpr size_t MaxKeyLineBytes = 4096;
-// A key text file whose 53 lines do not end within this many bytes is no
-// key text file: reading stops there and the file is refused.
-constexpr size_t MaxKeyTextBytes = 1024 * 1024;
+// No key text file is this long: a file whose 53 lines have not ended within
+// this many bytes is refused, so that an endless line costs a bounded read.
+constexpr size_t MaxKeyTextBytes = 64 * 1024 * 1024;
 
 // What of a key text the table uses: the bytes up to the first zero byte,
 // and of those no more than the 53 lines that have a position, each cut to
@@ -133,17 +134,13 @@ class TUsedText {
 public:
     // Appends Chunk; false once the text is complete or too large.
     bool Append(std::string_view Chunk) {
-        for (size_t i = 0; !FComplete && i < Chunk.size(); ++i) {
-            const char c = Chunk[i];
-            if (c == '\0' || ++FRead > MaxKeyTextBytes) {
-                FTooLarge = c != '\0';
-                FComplete = true;
-                break;
+        size_t i = 0;
+        while (!FComplete && i < Chunk.size()) {
+            if (FLineBytes >= MaxKeyLineBytes) {
+                i = SkipRestOfLine(Chunk, i);
+                if (FComplete || i == Chunk.size()) break;
             }
-            Keep(c);
-            // CR ends a line; LF does too, unless it completes a CR LF.
-            if (c == '\r' || (c == '\n' && FLast != '\r')) FComplete = ++FLines == MaxRemoteKey;
-            FLast = c;
+            Take(Chunk[i++]);
         }
         return !FComplete;
     }
@@ -151,18 +148,40 @@ public:
     bool TooLarge() const { return FTooLarge; }
 
 private:
-    void Keep(char c) {
+    // The bytes of a line past its cut are only counted: up to the next byte
+    // that ends the line or the text, or as far as the bound allows.
+    size_t SkipRestOfLine(std::string_view Chunk, size_t From) {
+        size_t end = From;
+        while (end < Chunk.size() && Chunk[end] != '\r' && Chunk[end] != '\n' && Chunk[end] != '\0') ++end;
+        const size_t skipped = std::min(end - From, MaxKeyTextBytes - FRead);
+        FRead += skipped;
+        if (FLineBytes == MaxKeyLineBytes && skipped > 0) {
+            // The cut must not leave half a UTF-8 character behind.
+            if ((static_cast<unsigned char>(Chunk[From]) & 0xC0) == 0x80) DropPartialCharacter();
+            ++FLineBytes;
+        }
+        if (FRead == MaxKeyTextBytes && From + skipped < Chunk.size()) {
+            FTooLarge = Chunk[From + skipped] != '\0';
+            FComplete = true;
+        }
+        return From + skipped;
+    }
+    void Take(char c) {
+        if (c == '\0' || ++FRead > MaxKeyTextBytes) {
+            FTooLarge = c != '\0';
+            FComplete = true;
+            return;
+        }
         if (c == '\r' || c == '\n') {
             FLineBytes = 0;
             FText += c;
-            return;
-        }
-        if (FLineBytes++ < MaxKeyLineBytes) {
+            // CR ends a line; LF does too, unless it completes a CR LF.
+            if (c == '\r' || FLast != '\r') FComplete = ++FLines == MaxRemoteKey;
+        } else {
+            ++FLineBytes;
             FText += c;
-            return;
         }
-        // The cut must not leave half a UTF-8 character behind.
-        if (FLineBytes == MaxKeyLineBytes + 1 && (static_cast<unsigned char>(c) & 0xC0) == 0x80) DropPartialCharacter();
+        FLast = c;
     }
     void DropPartialCharacter() {
         size_t lead = FText.size();

@@ -69,6 +69,6 @@ bool SoundCardPresent();
 // NUL byte ends the text; each line is split at its first "#". Lines after
 // the 53rd have no position and are ignored, and bytes of a line after its
 // first 4096 are dropped. When those 53 lines are not valid UTF-8 they are
-// read as Windows-1252. A text whose 53 lines have not ended within 1 MB is
+// read as Windows-1252. A text whose 53 lines have not ended within 64 MB is
 // too large: false, and nothing changes.
 bool ApplyKeyTexts(std::string_view Bytes);

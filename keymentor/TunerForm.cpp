@@ -402,6 +402,11 @@ void TfrmTunerPanel::EnterHelpMode() {
         FMasterWasMuted = mute != 0;
     if (FMasterWasMuted && FMixer) FMixer->SetVolume(0, -1, -1, -1, 0);
     SlidingText->SetText(HelpModePrompt);
+    // Before the tour the marquee has not run yet: the prompt starts it.
+    if (!SlidingText->Active()) {
+        SlidingText->SetStartPosition(0);
+        SlidingText->SetActive(true);
+    }
     FollowHelpModeWithAssistant();
 }
 

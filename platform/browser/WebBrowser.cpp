@@ -28,6 +28,10 @@ constexpr int kMaxElementDepth = 256;
 // reading of such a page takes time quadratic in that nesting; the view
 // measures the nesting itself, on pages with no more table tags than this.
 constexpr int kMaxTableTags = 2000;
+// Each picture is an object inside its line, and the engine's reading of a
+// page takes time quadratic in the pictures of one paragraph (2,000 take
+// seconds, whatever the picture); a page with more than this is not shown.
+constexpr int kMaxPictureTags = 1000;
 
 enum class TRead { Done, Missing, NotAFile, TooLarge, Failed };
 
@@ -107,9 +111,11 @@ bool IsTableTag(const std::string& name) {
 // How deep the page's elements nest, by a linear scan of its tags (comments
 // skipped), and how many table tags it has; false when more than the engine
 // can read and lay out. How deep the tables nest the view measures itself
-// (QtBrowser::TableDepth).
-bool NestingFits(const std::string& s) {
+// (QtBrowser::TableDepth). Pictures counts the page's picture tags, up to
+// where the scan stopped.
+bool NestingFits(const std::string& s, int& pictures) {
     int elements = 0, tableTags = 0;
+    pictures = 0;
     size_t i = 0;
     while ((i = s.find('<', i)) != std::string::npos) {
         if (s.compare(i, 4, "<!--") == 0) {
@@ -128,6 +134,7 @@ bool NestingFits(const std::string& s) {
         const bool selfClosing = s[end - 1] == '/';
         i = end + 1;
         if (!closing && IsTableTag(name) && ++tableTags > kMaxTableTags) return false;
+        if (!closing && name == "img") ++pictures;
         if (name.empty() || selfClosing || OpensNoLevel(name)) continue;
         elements = std::max(0, elements + (closing ? -1 : 1));
         if (elements > kMaxElementDepth) return false;
@@ -175,9 +182,15 @@ void TWebBrowser::Load(const std::string& Path) {
     }
     // Eight-bit pages that are not UTF-8 are Windows-1252.
     const std::string html = pellumo::win32::text::ValidUtf8(bytes) ? bytes : pellumo::win32::text::FromWindows1252(bytes);
+    int pictures = 0;
+    const bool nestingFits = NestingFits(html, pictures);
+    if (nestingFits && pictures > kMaxPictureTags) {
+        ShowPage(ErrorPage("The page has too many pictures to be shown.", Path), "");
+        return;
+    }
     // The view's own reading decides how deep tables nest, whatever form
     // their tags take.
-    if (!NestingFits(html) || vcl::widgetset::QtBrowser::TableDepth(html) > kMaxTableDepth) {
+    if (!nestingFits || vcl::widgetset::QtBrowser::TableDepth(html) > kMaxTableDepth) {
         ShowPage(ErrorPage("The page is nested too deeply to be shown.", Path), "");
         return;
     }

@@ -4,13 +4,21 @@
 #include "win32/module.h"
 
 #include "win32/Handles.h"
+#include "win32/trial/LibraryTrial.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <poll.h>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -272,25 +280,129 @@ const uint8_t* entryData(const ResourceTable& table, const uint8_t* entry) {
     return table.start + offset;
 }
 
+// The path dlopen gets for fileName, once the file passed the checks that
+// can be made without loading it; false, with the error set, otherwise.
+bool CheckedLibraryPath(LPCSTR fileName, std::string& path) {
+    struct stat st {};
+    if (fileName == nullptr || ::stat(fileName, &st) != 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return false;
+    }
+    // A bare name would make dlopen search the library path; the file is meant.
+    path = fileName;
+    if (path.find('/') == std::string::npos) path = "./" + path;
+    if (!WholeElfFile(path.c_str())) {
+        SetLastError(ERROR_BAD_FORMAT);
+        return false;
+    }
+    return true;
+}
+
+// The trial helper in the program's folder; empty when it is not there.
+std::string TrialHelper() {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    std::string helper(self, static_cast<size_t>(n));
+    helper = helper.substr(0, helper.rfind('/') + 1) + LibraryTrialProgram;
+    return ::access(helper.c_str(), X_OK) == 0 ? helper : std::string();
+}
+
+// Starts the trial: the helper beside the program, a process of its own
+// whose cost does not grow with the program and that inherits nothing of
+// its threads; without the helper (a program copied alone), a fork of the
+// program, which costs its size and relies on the C library making its
+// allocator and the loader's lock usable again in the child.
+pid_t StartTrial(const std::string& path, LPCSTR entry) {
+    const std::string helper = TrialHelper();
+    if (helper.empty()) {
+        const pid_t child = ::fork();
+        if (child == 0) TryLibrary(path.c_str(), entry);
+        return child;
+    }
+    std::vector<char*> argv{const_cast<char*>(helper.c_str()), const_cast<char*>(path.c_str())};
+    if (entry != nullptr) argv.push_back(const_cast<char*>(entry));
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = -1;
+    if (::posix_spawn(&child, helper.c_str(), nullptr, &attributes, argv.data(), environ) != 0) child = -1;
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+// A library's loading, with its start-up and end code, takes milliseconds;
+// one whose trial has not ended by then loops or waits for ever.
+constexpr auto TrialBound = std::chrono::seconds(5);
+
+// Waits for the trial to end well, within the bound; one still running then
+// is killed.
+bool TrialEndedWell(pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + TrialBound;
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#else
+    const int pidfd = -1;
+#endif
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            ended = true;
+            break;
+        }
+        if (done < 0 && errno != EINTR) break;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (pidfd >= 0) {
+            pollfd watch{pidfd, POLLIN, 0};
+            ::poll(&watch, 1, static_cast<int>(left.count()));
+        } else {
+            ::usleep(1000);  // no process descriptor: the end is looked for each millisecond
+        }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+bool LibraryLoadsApart(LPCSTR fileName, LPCSTR entry) {
+    std::string path;
+    if (!CheckedLibraryPath(fileName, path)) return false;
+    const pid_t child = StartTrial(path, entry);
+    if (child < 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    if (!TrialEndedWell(child)) {
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace pellumo::win32
 
 using namespace pellumo::win32;
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
-    struct stat st {};
-    if (fileName == nullptr || ::stat(fileName, &st) != 0) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    // A bare name would make dlopen search the library path; the file is meant.
-    std::string path(fileName);
-    if (path.find('/') == std::string::npos) path = "./" + path;
-    if (!WholeElfFile(path.c_str())) {
-        SetLastError(ERROR_BAD_FORMAT);
-        return nullptr;
-    }
+    std::string path;
+    if (!CheckedLibraryPath(fileName, path)) return nullptr;
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
         SetLastError(ERROR_BAD_FORMAT);

@@ -25,4 +25,12 @@ inline constexpr size_t ResourceEntrySize = 20;
 // against the library's bounds before it is read.
 size_t ModuleBytesAt(HMODULE module, const void* address);
 
+// Loads the library once in a process of its own, after the checks
+// LoadLibraryA makes: the system loader with the library's start-up code,
+// the export entry (when not null) called with no arguments, the unloading
+// with its end code. False, with ERROR_DLL_INIT_FAILED, when that process
+// fails, dies or has not ended within a few seconds: a library whose own
+// code faults or hangs there would take the program down with it.
+bool LibraryLoadsApart(LPCSTR fileName, LPCSTR entry);
+
 }  // namespace pellumo::win32

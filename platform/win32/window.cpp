@@ -200,7 +200,7 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
     RECT after{pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy};
     const bool sized = (after.right - after.left) != (before.right - before.left) ||
                        (after.bottom - after.top) != (before.bottom - before.top);
-    bool moved, shown = false, hidden = false, zChanged = false;
+    bool moved, shown = false, hidden = false, zChanged = false, iconic = false, activates = false;
     ZOrder order = ZOrder::Top;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
@@ -251,16 +251,19 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
                 Raise(t, w->value);
             }
         }
+        // Other threads may change these once the lock is let go.
+        iconic = w->iconic;
+        activates = IsTopLevel(*w) && !(w->exStyle & WS_EX_NOACTIVATE);
     }
     if (!moved) pos.flags |= SWP_NOMOVE;
     if (!sized) pos.flags |= SWP_NOSIZE;
     if (!fromDisplay) {
         if (moved || sized) Driver().move(hwnd, after);
         if (zChanged) Driver().setZOrder(hwnd, order);
-        if (shown) Driver().show(hwnd, w->iconic ? ShowState::Minimized : ShowState::Normal, !(pos.flags & SWP_NOACTIVATE));
+        if (shown) Driver().show(hwnd, iconic ? ShowState::Minimized : ShowState::Normal, !(pos.flags & SWP_NOACTIVATE));
         if (hidden) Driver().show(hwnd, ShowState::Hidden, false);
     }
-    if (shown && !(pos.flags & SWP_NOACTIVATE) && IsTopLevel(*w) && !(w->exStyle & WS_EX_NOACTIVATE))
+    if (shown && !(pos.flags & SWP_NOACTIVATE) && activates)
         ActivateWindow(hwnd, fromDisplay);
     if (hidden) PassActivationOn(hwnd);
     DeliverMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
@@ -486,7 +489,8 @@ HWND CreateWindowFromSpec(const WindowSpec& spec) {
         }
     }
     const HWND hwnd = H(w->value);
-    NativeWindowSpec native{hwnd, spec.parent, spec.text, spec.rect, w->style, w->exStyle, spec.displayed};
+    // The record is in the table now, where other threads may change it.
+    NativeWindowSpec native{hwnd, spec.parent, spec.text, spec.rect, spec.style & ~WS_VISIBLE, spec.exStyle, spec.displayed};
     native.classStyle = spec.classStyle;
     Driver().createWindow(native);
     if (DeliverMessage(hwnd, WM_CREATE, 0, 0) == -1) {

@@ -664,6 +664,29 @@ TEST_F(AssistantTest, StageRegionFollowsTheFrameAndTheBulb) {
     EXPECT_TRUE(WithBulb) << "the bulb's region joins the stage's";
 }
 
+// The engine thread sets the stage's region after every frame, from the
+// frame and the bulb's place in the stage's top right corner, while the GUI
+// thread resizes and moves the stage, which places the bulb anew.
+TEST_F(AssistantTest, ResizesAndMovesWhileTheEngineSetsTheRegion) {
+    ShowWith(StageActor);
+    A->SetHintBulb(true);
+    A->SetSpeed(1000);  // the stage actor's frames last 1 ms
+    ASSERT_NE(A->Animate(49), 0u);  // a move's animation: it loops until stopped
+    ASSERT_TRUE(PumpUntil([&] { return A->Director->Engine()->GetPlaying(); }));
+    THintBulb* Bulb = A->Stage->Bulb;
+    int Width = 0;
+    for (int Round = 0; Round < 2000; ++Round) {
+        Width = 8 + Round % 50;
+        A->Stage->SetBounds(Round % 300, Round % 200, Width, 6 + Round % 40);
+        if (Round % 50 == 0) Settle();  // the frames' regions reach the window meanwhile
+    }
+    EXPECT_TRUE(A->Director->Engine()->GetPlaying()) << "the engine ran all along";
+    const POINT Place = Bulb->Place();
+    EXPECT_EQ(Place.x, Width - Bulb->Width());
+    EXPECT_EQ(Place.y, 0);
+    A->SetVisible(false);
+}
+
 TEST_F(AssistantTest, MouseOnTheStage) {
     ShowWith(StageActor);
     A->OnDragStart = [this](vcl::TObject*) { Log.Add("drag start"); };

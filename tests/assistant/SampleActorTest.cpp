@@ -2,6 +2,7 @@
 // kind and special name it asks for.
 #include "oaActor.h"
 #include "oaEngine.h"
+#include "tests/support/DamagedActor.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,24 @@ TEST(AssistantActor, AnActorWithADamagedRelocationIsRefused) {
         ExpectRefusedAsNoActorLibrary(damaged);
     }
     std::filesystem::remove(damaged);
+}
+
+// A library whose own code faults or never returns, on loading, in
+// GetActorInfo or on unloading, is refused like any damaged one, and the
+// program goes on: the library was tried in a child process first.
+TEST(AssistantActor, AnActorWhoseOwnCodeFaultsOrHangsIsRefused) {
+    const std::string damaged = ::testing::TempDir() + "damaged-code.aal";
+    for (const auto& damage : pellumo::testing::ActorDamages()) {
+        SCOPED_TRACE(damage.what);
+        pellumo::testing::ActorImage image(SAMPLE_ACTOR);
+        damage.apply(image);
+        image.Save(damaged);
+        ExpectRefusedAsNoActorLibrary(damaged);
+    }
+    std::filesystem::remove(damaged);
+    TAssistantActor actor;
+    EXPECT_NO_THROW(actor.SetFileName(SAMPLE_ACTOR)) << "a whole library still loads";
+    EXPECT_GT(actor.GetAnimationCount(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QPixmap>
 #include <QMenu>
 #include <QTextBrowser>
 
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace vcl;
 using pellumo::testing::Pump;
@@ -252,12 +254,55 @@ TEST_F(Browser, PicturesComeOnlyFromRegularFilesOfBoundedSize) {
         EXPECT_NE(Shown().find("Record"), std::string::npos) << c.src;
         ASSERT_FALSE(opened) << "the view opened the pipe " << c.src;
         const QVariant picture = ViewOf(Web)->document()->resource(QTextDocument::ImageResource, QUrl(QString::fromStdString(c.src)));
-        ASSERT_EQ(picture.userType(), QMetaType::QImage) << c.src;
-        EXPECT_EQ(qvariant_cast<QImage>(picture) == red.convertToFormat(qvariant_cast<QImage>(picture).format()), c.shown)
-            << c.src;
+        ASSERT_EQ(picture.userType(), QMetaType::QPixmap) << c.src;
+        const QImage shown = qvariant_cast<QPixmap>(picture).toImage();
+        EXPECT_EQ(shown == red.convertToFormat(shown.format()), c.shown) << c.src;
     }
     stop = true;
     watcher.join();
+}
+
+// The pictures of one page share 64 MB: a page that names one large picture
+// under many names shows it only until that is spent, and the rest as
+// missing pictures. A name that comes again costs nothing more, and the next
+// page has the whole budget again.
+TEST_F(Browser, APagesPicturesShareABudget) {
+    QImage large(2048, 2048, QImage::Format_RGB32);  // 16 MiB decoded, a few KB as a file
+    large.fill(Qt::blue);
+    for (int i = 0; i < 2048; i += 7) large.setPixel(i, i, qRgb(255, 0, 0));
+    ASSERT_TRUE(large.save(QString::fromStdString((Folder / "pages" / "large.png").string())));
+    auto names = [](int count, int from = 0) {
+        std::vector<std::string> list;
+        for (int i = from; i < from + count; ++i) list.push_back("large.png?" + std::to_string(i));
+        return list;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> sources;
+        size_t shown;  // the first this many show the picture, the rest are missing
+    } cases[] = {
+        {"300 names of one picture", names(300), 4},
+        {"one name 50 times, then four more", [&] {
+             std::vector<std::string> list(50, "large.png");
+             for (const std::string& name : names(4, 1000)) list.push_back(name);
+             return list;
+         }(), 53},  // the one picture and three more make four
+        {"four names on the next page", names(4, 2000), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string page = "<p>Record</p>";
+        for (const std::string& source : c.sources) page += "<img src=\"" + source + "\">";
+        Web->Navigate(Write("pictures.htm", page));
+        EXPECT_NE(Shown().find("Record"), std::string::npos);
+        QTextDocument* document = ViewOf(Web)->document();
+        for (size_t i = 0; i < c.sources.size(); ++i) {
+            const QVariant picture =
+                document->resource(QTextDocument::ImageResource, QUrl(QString::fromStdString(c.sources[i])));
+            ASSERT_EQ(picture.userType(), QMetaType::QPixmap) << c.sources[i];
+            EXPECT_EQ(qvariant_cast<QPixmap>(picture).width() == 2048, i < c.shown) << c.sources[i];
+        }
+    }
 }
 
 TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
@@ -288,6 +333,9 @@ TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
         Write("captions.htm", Repeated("<caption><td>", 30)),
         // So many that reading them would take minutes already.
         Write("many.htm", Repeated("<tr/><td/>", 20000)),
+        // As many pictures as take the engine seconds to read, whatever
+        // they show.
+        Write("pictures.htm", Repeated("<img src=\"key.png\">", 1001)),
     };
     for (const std::string& url : cases) {
         Web->Navigate(url);

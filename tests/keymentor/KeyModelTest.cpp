@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -137,9 +138,58 @@ TEST_F(KeyModel, LineEndsNulAndLength) {
     EXPECT_EQ(RemoteKeys[1].KeyText, std::string(4092, 'x'));
     EXPECT_EQ(RemoteKeys[2].KeyText, std::string(4094, 'y') + "\xc3\xa9");
     EXPECT_EQ(RemoteKeys[3].KeyName, "Caf\xc3\xa9");
-    // A text whose lines do not end within a megabyte is no key text: nothing changes.
-    EXPECT_FALSE(ApplyKeyTexts("huge#" + std::string(2 << 20, 'x')));
-    EXPECT_EQ(RemoteKeys[1].KeyName, "big");
+}
+
+// Long lines cost only their first 4096 bytes, whatever the file's size;
+// only a file whose lines do not end within 64 MB, which no key text is, is
+// refused (and read no further), and then nothing changes.
+TEST_F(KeyModel, LongLinesAreCutAndOnlyAnEndlessLineIsRefused) {
+    const std::string file = Dir + "Melbrin.log";
+    constexpr off_t Bound = 64 * 1024 * 1024;
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        bool refused;
+        const char* name1;
+        const char* name53;
+    } cases[] = {
+        {"53 lines of 20 KB",
+         [&] {
+             std::ofstream out(file, std::ios::binary | std::ios::trunc);
+             for (int k = 1; k <= MaxRemoteKey; ++k)
+                 out << "K" << k << "#" << std::string(20 * 1024, static_cast<char>('a' + k % 26)) << "\r\n";
+         },
+         false, "K1", "K53"},
+        {"a line one byte longer than 64 MB",
+         [&] {
+             std::ofstream out(file, std::ios::binary | std::ios::trunc);
+             out << "L1#" << std::string(Bound - 3, 'x') << "\n";
+         },
+         true, "earlier", "earlier"},
+        // A hole reads as zero bytes, and the first one ends the text.
+        {"a sparse file of a gigabyte",
+         [&] {
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << "S1#start";
+             fs::resize_file(file, 1024LL * 1024 * 1024);
+         },
+         false, "S1", "earlier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        for (int k = 1; k <= MaxRemoteKey; ++k) RemoteKeys[k].KeyName = "earlier";
+        if (c.refused) {
+            EXPECT_THROW(LoadKeyTexts(akMelbrin), vcl::Exception);
+        } else {
+            EXPECT_NO_THROW(LoadKeyTexts(akMelbrin));
+        }
+        EXPECT_EQ(RemoteKeys[1].KeyName, c.name1);
+        EXPECT_EQ(RemoteKeys[53].KeyName, c.name53);
+        if (!c.refused) {
+            EXPECT_LE(RemoteKeys[1].KeyText.size(), 4096u);
+        }
+    }
+    fs::remove(file);
 }
 
 TEST_F(KeyModel, EightBitTextIsUtf8OrWindows1252) {

@@ -43,11 +43,9 @@ TEST_F(PanelTest, UnreadableKeyTextsAreReportedAndThePanelGoesOn) {
         const char* reason;
     } cases[] = {
         {"a folder", [](const std::string& path) { std::filesystem::create_directories(path); }, "directory"},
-        // A gigabyte of which two megabytes are one line: reading stops
-        // after a megabyte.
+        // A line that has not ended after 64 MB: reading stops there.
         {"one huge line", [](const std::string& path) {
-             std::ofstream(path, std::ios::binary) << "name#" << std::string(2 << 20, 'x');
-             std::filesystem::resize_file(path, 1LL << 30);
+             std::ofstream(path, std::ios::binary) << "name#" << std::string(64 << 20, 'x');
          }, "too large"},
     };
     for (const auto& c : cases) {
@@ -142,11 +140,13 @@ TEST_F(PanelTest, HelpModeEnteredDuringTheSlideInKeepsTheKeysDark) {
     CreatePanel();
     Send(WM_REMOTEKEY, 1, 3);  // a key seen: the pause is short
     Send(WM_HELPMODE, 1, 1);
+    EXPECT_TRUE(Panel->SlidingText->Active()) << "the prompt scrolls from the start";
     int ticks = 0;
     SlideAndBounce(Panel, 600, ticks);
     Panel->timerFlashWindow2Timer(nullptr);  // the bounce ends, the tour would begin
     EXPECT_FALSE(Panel->timerFlashButton->Enabled());
     EXPECT_EQ(Panel->SlidingText->Text(), HelpModePrompt);
+    EXPECT_TRUE(Panel->SlidingText->Active());
     Send(WM_REMOTEKEY, 1, 4);  // position 18: its page, no light
     EXPECT_EQ(Panel->FCurrentKey, 18);
     EXPECT_FALSE(Panel->timerFlashButton->Enabled());

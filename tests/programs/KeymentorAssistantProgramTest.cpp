@@ -3,13 +3,16 @@
 // right-click on it opens its menu, and without "actor.aal" beside the
 // program help mode and the menus still work.
 #include "KeymentorSuite.h"
+#include "tests/support/DamagedActor.h"
 #include "tests/support/ProgramHarness.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <set>
 #include <sstream>
 #include <string>
@@ -205,27 +208,61 @@ TEST_F(KeymentorAssistant, TheCharacterStaysAboveTheTutorialBubble) {
     EXPECT_EQ(panel->WaitForExit(30s), 0);
 }
 
-// A cut-short actor.aal beside the program (a broken copy): the error box,
-// then the panel runs without a character.
-TEST_F(KeymentorAssistant, ACutShortActorIsReportedAndThePanelRuns) {
-    const std::string bare = Folder + "/cut";
+// A damaged actor.aal beside the program: a broken copy cut short, or a
+// library whose own code faults as it loads or unloads. Each time the error
+// box, then a panel without a character that runs on and ends well. The
+// program is tried with its helper beside it, and copied alone.
+TEST_F(KeymentorAssistant, ADamagedActorIsReportedAndThePanelRuns) {
     const std::string program = KEYMENTOR_PROGRAM;
-    const std::string actor = program.substr(0, program.rfind('/')) + "/actor.aal";
-    RunCommand({"mkdir", "-p", bare});
-    ASSERT_EQ(RunCommand({"cp", program, bare + "/keymentor"}), 0);
-    ASSERT_EQ(RunCommand({"sh", "-c", "head -c 120000 \"$0\" > \"$1\"", actor, bare + "/actor.aal"}), 0);
-    auto panel = StartPanel(bare + "/keymentor");
-    EXPECT_TRUE(WaitUntil([&] {
+    const std::string built = program.substr(0, program.rfind('/'));
+    using pellumo::testing::ActorImage;
+    auto damage = [](const char* what) {
+        for (const auto& d : pellumo::testing::ActorDamages())
+            if (std::string(d.what) == what) return d.apply;
+        throw std::runtime_error(what);
+    };
+    const struct {
+        const char* what;
+        std::function<void(ActorImage&)> apply;
+        bool withHelper;
+    } cases[] = {
+        {"cut short", [](ActorImage& a) { a.Bytes.resize(120000); }, true},
+        {"ud2 in the start-up code", damage("ud2 in the start-up code"), true},
+        {"start-up function at 0", damage("start-up function at 0"), true},
+        {"string table outside the image", damage("string table outside the image"), true},
+        {"end function far away (unloading)", damage("end function far away (unloading)"), true},
+        {"ud2 in the start-up code, the program copied alone", damage("ud2 in the start-up code"), false},
+    };
+    size_t reported = 0;
+    auto boxes = [&] {
         std::ifstream in(Folder + "/boxes.log");
         const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        return log.find("File is not a valid actor library") != std::string::npos;
-    }, 20s));
-    ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
-    EXPECT_TRUE(panel->Running());
-    EXPECT_FALSE(Character());
-    ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
-    EXPECT_EQ(Send({"WM_CLOSE"}), 0);
-    EXPECT_EQ(panel->WaitForExit(20s), 0);
+        size_t count = 0;
+        for (size_t at = log.find("File is not a valid actor library"); at != std::string::npos;
+             at = log.find("File is not a valid actor library", at + 1))
+            ++count;
+        return count;
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const std::string bare = Folder + "/case" + std::to_string(k);
+        RunCommand({"mkdir", "-p", bare});
+        ASSERT_EQ(RunCommand({"cp", program, bare + "/keymentor"}), 0);
+        if (c.withHelper) ASSERT_EQ(RunCommand({"cp", built + "/pellumo-library-trial", bare}), 0);
+        ActorImage actor(built + "/actor.aal");
+        c.apply(actor);
+        actor.Save(bare + "/actor.aal");
+        auto panel = StartPanel(bare + "/keymentor");
+        EXPECT_TRUE(WaitUntil([&] { return boxes() == reported + 1; }, 20s)) << boxes();
+        reported = boxes();
+        ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
+        EXPECT_TRUE(panel->Running());
+        EXPECT_FALSE(Character());
+        ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
+        EXPECT_EQ(Send({"WM_CLOSE"}), 0);
+        EXPECT_EQ(panel->WaitForExit(20s), 0);
+    }
 }
 
 // While the character plays its show animation, entering help mode waits

@@ -69,11 +69,12 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return !(screen = Screenshot()).isNull(); }, 30s));
         return screen.isNull() ? 0 : screen.pixel(ScreenWidth - 220 + x, y);
     }
-    // The tour has begun once a key's name scrolls in the marquee (white on
-    // black at 24, 480, 169 x 41); before it the marquee is empty.
-    // The panel must stand at rest at the top: while it slides in or
-    // bounces, its white key labels pass through the marquee's band too.
-    bool TourStarted() const {
+    // A text scrolls in the marquee (white on black at 24, 480, 169 x 41):
+    // a key's name once the tour has begun, or help mode's prompt; before
+    // either the marquee is empty. The panel must stand at rest at the top:
+    // while it slides in or bounces, its white key labels pass through the
+    // marquee's band too.
+    bool MarqueeShowsText() const {
         const QImage screen = Screenshot();
         if (screen.isNull()) return false;
         const QRgb power = screen.pixel(ScreenWidth - 220 + 40, 46);  // the red power key
@@ -102,6 +103,32 @@ protected:
 };
 
 
+// A screen so tall that the slide-in takes seconds, so that a message sent
+// as soon as the panel is there surely comes during it.
+class KeymentorTallScreen : public KeymentorProgram {
+protected:
+    static constexpr int Height = 4000;
+    static void SetUpTestSuite() {
+        screen = new XvfbScreen("1280x" + std::to_string(Height) + "x24");
+        world = new PrivateWorld;
+    }
+};
+
+// Help mode entered while the panel slides in: its prompt scrolls in the
+// marquee once the panel stands at the top, without waiting for a key.
+TEST_F(KeymentorTallScreen, HelpModeDuringTheSlideInShowsItsPrompt) {
+    Program panel(KEYMENTOR_PROGRAM);
+    ASSERT_TRUE(WaitUntil([] { return Shown("TfrmTunerPanel"); }, 30s));
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h));
+    EXPECT_GT(y, 0) << "help mode came after the slide-in";
+    EXPECT_TRUE(WaitUntil([&] { return MarqueeShowsText(); }, 40s)) << "the marquee stays blank";
+    ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "0"}), 0);
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
+    EXPECT_EQ(panel.WaitForExit(20s), 0);
+}
+
 TEST_F(KeymentorProgram, SecondStartBringsTheFirstForwardAndEnds) {
     auto first = StartPanel();
     Program second(KEYMENTOR_PROGRAM);
@@ -122,7 +149,7 @@ TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
     RunCommand({PELLUMO_MIXER_TOOL, "set", "mute"});
     ASSERT_TRUE(MasterMuted());
     auto panel = StartPanel();
-    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40s));
+    ASSERT_TRUE(WaitUntil([&] { return MarqueeShowsText(); }, 40s));
 
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
     EXPECT_TRUE(WaitUntil([] { return !MasterMuted(); }, 10s));
@@ -157,7 +184,7 @@ TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
 
 TEST_F(KeymentorProgram, KeyAfterTheTourBeganSwitchesToTheCarduloPicture) {
     auto panel = StartPanel();
-    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40s));
+    ASSERT_TRUE(WaitUntil([&] { return MarqueeShowsText(); }, 40s));
     // Pause (position 8) is not Cardulo's: dimmed on its picture.
     auto pauseDimmed = [&] { return qBlue(PanelPixel(158, 85)) < 0x50; };
     EXPECT_FALSE(pauseDimmed());
@@ -207,7 +234,7 @@ TEST_F(KeymentorProgram, HelpModeSpeaksAloudAndShowsThePage) {
     unsetenv("PELLUMO_SPEECH_VOICES");
     setenv("LANG", "C", 1);
     auto panel = StartPanel();
-    ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40s));
+    ASSERT_TRUE(WaitUntil([&] { return MarqueeShowsText(); }, 40s));
 
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
     ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "1", "18"}), 0);

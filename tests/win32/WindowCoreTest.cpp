@@ -213,6 +213,32 @@ TEST_F(WindowCore, AWorkersMovesAreNotUndoneByTheGuiThreadCarryingOutEarlierOnes
     EXPECT_EQ(log.back(), "move " + HwndText(w) + " 3000,6000 100x50");
 }
 
+// A worker changes a window's extended style while the GUI thread shows and
+// hides it again and again, reading that style to decide whether a shown
+// window takes the activation.
+TEST_F(WindowCore, AWorkersStyleChangesMeetShowsOnTheGuiThread) {
+    HWND w = MakeWindow();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; !done; ++i) SetWindowLongA(w, GWL_EXSTYLE, i % 2 == 0 ? 0 : WS_EX_NOACTIVATE);
+        SetWindowLongA(w, GWL_EXSTYLE, WS_EX_NOACTIVATE);
+    });
+    for (int round = 0; round < 4000; ++round) {
+        const UINT show = round % 2 == 0 ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+        SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | show);
+    }
+    done = true;
+    worker.join();
+    Pump();
+    // The last style holds: shown now, the window does not take the activation.
+    HWND other = MakeWindow();
+    SetWindowPos(other, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    ASSERT_EQ(GetActiveWindow(), other);
+    SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), other);
+}
+
 TEST_F(WindowCore, TheWindowOwnsItsRegionAndHandsTheRectanglesToTheDisplay) {
     HWND w = MakeWindow();
     recorder->takeLog();

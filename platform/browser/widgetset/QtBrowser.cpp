@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QImageReader>
 #include <QMenu>
+#include <QPixmap>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QScrollBar>
@@ -20,24 +21,36 @@ namespace {
 // Larger pictures are not decoded: a few kilobytes of a compressed file can
 // claim a picture of gigabytes.
 constexpr qint64 kMaxPicturePixels = 2048 * 2048;
+// Nor is a page's picture decoded once the page's pictures, as read and as
+// decoded, would hold more than this: a page can name a large picture
+// hundreds of times under different names. Past it pictures show as missing.
+constexpr qint64 kPagePictureBudget = 64 * 1024 * 1024;
+// A decoded pixel: 32 bits.
+constexpr qint64 kBytesPerPixel = 4;
 
 // What a page shows for a picture it cannot have.
-QImage MissingPicture() {
-    QImage picture(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+QPixmap MissingPicture() {
+    QPixmap picture(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
     if (picture.isNull()) {
-        picture = QImage(16, 16, QImage::Format_ARGB32);
+        picture = QPixmap(16, 16);
         picture.fill(Qt::transparent);
     }
     return picture;
 }
 
-QImage DecodePicture(const std::string& bytes) {
+// Decodes a picture whose cost (its file's bytes, or its decoded bytes when
+// more) fits in budget, and takes that cost from it; null otherwise.
+QImage DecodePicture(const std::string& bytes, qint64& budget) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return {};
-    return reader.read();
+    const qint64 cost = std::max<qint64>(qint64(bytes.size()), qint64(size.width()) * size.height() * kBytesPerPixel);
+    if (cost > budget) return {};
+    QImage picture = reader.read();
+    if (!picture.isNull()) budget -= std::max(cost, qint64(picture.sizeInBytes()));
+    return picture;
 }
 
 // Every resource of a page is answered here, and never with nothing: an
@@ -47,18 +60,26 @@ class PageView : public Forwarding<QTextBrowser> {
 public:
     std::function<bool(POINT)> contextMenu;
     std::function<bool(const std::string&, std::string&)> readPicture;
+    // What is left of the shown page's picture budget.
+    qint64 pictureBudget = kPagePictureBudget;
 
 protected:
+    // The document keeps what this answers by the picture's name: a name
+    // that comes again is neither read nor decoded again.
     QVariant loadResource(int type, const QUrl& name) override {
         // Style sheets and frames are not part of a page here.
         if (type != QTextDocument::ImageResource) return QString();
         const QUrl url = document()->baseUrl().resolved(name);
         QImage picture;
         std::string bytes;
-        // Only local files, read by the control; nothing is fetched from outside.
-        if (url.isLocalFile() && readPicture && readPicture(url.toLocalFile().toStdString(), bytes))
-            picture = DecodePicture(bytes);
-        return picture.isNull() ? MissingPicture() : picture;
+        // Only local files, read by the control; nothing is fetched from
+        // outside, and nothing more once the budget is spent.
+        if (url.isLocalFile() && pictureBudget > 0 && readPicture &&
+            readPicture(url.toLocalFile().toStdString(), bytes))
+            picture = DecodePicture(bytes, pictureBudget);
+        // A pixmap, which the layout and painting take as it is, for every
+        // place the picture stands.
+        return picture.isNull() ? MissingPicture() : QPixmap::fromImage(std::move(picture));
     }
 
     void contextMenuEvent(QContextMenuEvent* e) override {
@@ -108,6 +129,7 @@ void QtBrowser::SetHtml(const std::string& html, const std::string& baseFolder) 
     auto* view = static_cast<PageView*>(Widget());
     if (!view) return;
     view->clear();
+    view->pictureBudget = kPagePictureBudget;
     view->document()->setBaseUrl(baseFolder.empty() ? QUrl() : QUrl::fromLocalFile(QString::fromStdString(baseFolder)));
     view->setHtml(QString::fromStdString(html));
 }

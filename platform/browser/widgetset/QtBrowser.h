@@ -23,7 +23,8 @@ public:
     // A link to a local file was clicked (the file's full path).
     std::function<void(const std::string& path)> OnLinkClicked;
     // Reads a picture's file (its full path) into bytes; false when refused.
-    // A picture refused, or with no reader, shows as a missing picture.
+    // A picture refused, or with no reader, shows as a missing picture; so
+    // does one past the page's budget (64 MB of pictures, read and decoded).
     std::function<bool(const std::string& path, std::string& bytes)> OnReadPicture;
 
     // How deep the tables of html nest as the view reads them (0 for none),
