@@ -249,7 +249,9 @@ TEST_F(KeymentorAssistant, ADamagedActorIsReportedAndThePanelRuns) {
         const std::string bare = Folder + "/case" + std::to_string(k);
         RunCommand({"mkdir", "-p", bare});
         ASSERT_EQ(RunCommand({"cp", program, bare + "/keymentor"}), 0);
-        if (c.withHelper) ASSERT_EQ(RunCommand({"cp", built + "/pellumo-library-trial", bare}), 0);
+        if (c.withHelper) {
+            ASSERT_EQ(RunCommand({"cp", built + "/pellumo-library-trial", bare}), 0);
+        }
         ActorImage actor(built + "/actor.aal");
         c.apply(actor);
         actor.Save(bare + "/actor.aal");
