@@ -406,7 +406,7 @@ void InitGuiThread() {
     ServeSession();
     // Registered after the driver was made, so this runs before it goes.
     std::atexit([] {
-        StopRemoteMessages();
+        StopTakingMessages();
         DetachDisplay();
     });
 }

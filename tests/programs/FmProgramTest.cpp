@@ -263,11 +263,11 @@ TEST_F(FmProgram, ASeekStopsOnTheNextStationOfTheCard) {
     const QImage icon = StateIcon(), frequency = OnScreen(193, 55, 263, 83);
     ASSERT_FALSE(icon.isNull());
     Key("f");
-    // The seek handles messages between its steps; a close posted meanwhile
-    // ends the program once the seek has found its station. The close must
-    // not come before the key: it waits until the seek shows or has ended.
+    // The search sign shows from the key on; it is gone, with the frequency
+    // moved, once the seek has settled on its station. (A close during the
+    // seek would end it where it stands.)
     ASSERT_TRUE(WaitUntil([&] {
-        return StateIcon() != icon || OnScreen(193, 55, 263, 83) != frequency;
+        return StateIcon() == icon && OnScreen(193, 55, 263, 83) != frequency;
     }, 30s));
     EXPECT_EQ(Send({"WM_CLOSE", "0", "0", "--post"}), "");
     EXPECT_EQ(fm->WaitForExit(30s), 0);
