@@ -4,6 +4,7 @@
 // copy of this binary does what a program does and returns from main; under
 // AddressSanitizer a teardown that reaches freed state fails it.
 #include "session/Session.h"
+#include "tests/support/TestWorld.h"
 #include "tests/support/Wait.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -103,6 +104,12 @@ int RunFloodedProgram() {
     return 0;
 }
 
+// The session of the tests whose children meet this process in it: a
+// process joins one session for its life, so they share it.
+void JoinTheTestSession() {
+    static const pellumo::testing::TestWorld world("vcl-exit-session");
+}
+
 // A copy of this binary running mode in the folder; its stderr goes to a file there.
 pid_t SpawnChild(const char* mode, const std::string& folder) {
     std::string self = "/proc/self/exe", flag = mode, path = folder;
@@ -136,7 +143,7 @@ std::vector<pellumo::session::WindowInfo> WindowsOf(pid_t pid, const std::string
 TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
     char pattern[] = "/tmp/pellumo-vcl-flood-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
+    JoinTheTestSession();
     constexpr int kRounds = 50;
     constexpr int kFlooders = 4;
     for (int round = 0; round < kRounds; ++round) {
@@ -222,7 +229,7 @@ int RunNestedQuitProgram(const std::string& where) {
 TEST(ProgramExit, AQuitTakenByAWaitInsideAHandlerEndsTheProgram) {
     char pattern[] = "/tmp/pellumo-vcl-quit-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
+    JoinTheTestSession();
     for (const char* where : {"main", "modal", "posted quit", "sent here", "sent from a thread", "remote"}) {
         const pid_t child = SpawnChild((std::string("--nested-quit-") + where).c_str(), folder);
         ASSERT_GT(child, 0);
@@ -315,8 +322,8 @@ int main(int argc, char** argv) {
         ::setenv("PELLUMO_MESSAGEBOX_LOG", (world + "/messagebox.log").c_str(), 1);
         return RunProgram();
     }
+    // The nested quit's and the flood's programs join the test's session.
     if (argc == 3 && std::string(argv[1]).starts_with("--nested-quit-")) {
-        ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
         ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
         return RunNestedQuitProgram(std::string(argv[1]).substr(14));
     }
@@ -326,7 +333,6 @@ int main(int argc, char** argv) {
         return RunSendingAtExitProgram();
     }
     if (argc == 3 && std::string(argv[1]) == "--flooded") {
-        ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
         ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return RunFloodedProgram();
