@@ -242,8 +242,8 @@ volatile sig_atomic_t signalsCaught = 0;
 void OnEndSignal(int sig) {
     if (signalsCaught) {
         // The end is under way. A second SIGTERM or SIGHUP (a session
-        // manager sends both) changes nothing; a second Ctrl-C asks to end
-        // now, as without a handler, once a running recording is whole.
+        // manager sends both) changes nothing; Ctrl-C now asks to end at
+        // once, as without a handler, once a running recording is whole.
         if (sig != SIGINT) return;
         RunForcedEndHandlers();
         std::signal(sig, SIG_DFL);
