@@ -44,10 +44,8 @@ private:
 bool PumpMessage(MSG& Msg) {
     if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
     if (IsDroppedInput(Msg.message)) return false;
-    // A quit ends the wait; the queue counts it as taken, so the program's
-    // own loop ends its run once the handler that waited returns. Posted
-    // again it would end every later wait at once, also the waits for the
-    // engine while the program tears down.
+    // A quit ends the wait; the queue keeps it for the loops around the
+    // wait, up to the program's own, which ends its run.
     if (Msg.message == WM_QUIT) return true;
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
@@ -278,7 +276,7 @@ void TAssistantDirector::Deactivate() {
         FQueue->Clear();
         FEngine->SetPlaying(false);
     }
-    WaitWithMessages(FEngineIdleEvent);
+    WaitForEngineIdle();
     FEngine->Reset();
     FCurrent = 0;
     FLast = 0;
@@ -309,7 +307,7 @@ void TAssistantDirector::Cancel(Cardinal RequestID) {
         else FQueue->Remove(RequestID);
     }
     if (!WasCurrent) return;
-    WaitWithMessages(FEngineIdleEvent);
+    WaitForEngineIdle();
     if (FQueue->Count() == 0) PlayKind(60);
 }
 
@@ -321,12 +319,18 @@ void TAssistantDirector::StopAll(bool Forget) {
         if (FCurrent == 0) return;
         FEngine->SetPlaying(false);
     }
-    WaitWithMessages(FEngineIdleEvent);
+    WaitForEngineIdle();
     if (Forget) {
         FLast = 0;
     } else {
         PlayKind(60);
     }
+}
+
+// The engine stops within a frame once asked; what follows the wait resets
+// or replaces what it played, so a quit does not end this wait early.
+void TAssistantDirector::WaitForEngineIdle() {
+    while (WaitForSingleObject(FEngineIdleEvent, 0) == WAIT_TIMEOUT) WaitWithMessages(FEngineIdleEvent);
 }
 
 // The wait for the engine is taken in short slices: an animation that
@@ -338,8 +342,9 @@ bool TAssistantDirector::WaitFor(Cardinal RequestID) {
         if (FCurrent != 0 && FEngine->HasEndlessLoop()) {
             Result = false;
         } else if (OnMainThread()) {
+            // A program that is ending waits for no animation.
             MSG Msg{};
-            PumpMessage(Msg);
+            if (PumpMessage(Msg) && Msg.message == WM_QUIT) break;
         } else if (WaitForSingleObject(FEngineIdleEvent, 10) == WAIT_OBJECT_0) {
             // Still queued behind a held director: look again shortly.
             Sleep(1);

@@ -102,6 +102,7 @@ protected:
 private:
     void Activate();
     void Deactivate();
+    void WaitForEngineIdle();
     void ActorLoaded(vcl::TObject* Sender);
     void ActorUnloading(vcl::TObject* Sender);
     void ProcessNext();

@@ -270,8 +270,10 @@ bool TMainInfo::Seek(bool Up) {
         S = current + away;
     }
 
-    FSearching = true;
-    do {
+    // A program that is ending starts no seek, and a running one ends with
+    // its pass: the seek's loop would otherwise keep the program alive.
+    FSearching = !vcl::Application->Terminated();
+    while (FSearching) {
         FHitCount = 0;
         for (int32_t& hit : FHits) hit = 0;
         bool passEnded = false;
@@ -304,7 +306,8 @@ bool TMainInfo::Seek(bool Up) {
         if (MainView) MainView->DrawFrequency();
         Sleep(50);
         vcl::Application->ProcessMessages();
-    } while (FSearching);
+        if (vcl::Application->Terminated()) FSearching = false;
+    }
     return true;
 }
 

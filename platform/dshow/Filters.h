@@ -219,7 +219,12 @@ private:
     void WriteHeader();
     // A write the sink refused: the file keeps what it holds, with its header.
     void EndAtWriteFailure(uint64_t Attempted);
+    // The file being written, known to a forced end of the program (a
+    // second Ctrl-C), which finishes its header before the process dies.
+    void ShowToForcedEnd();
+    void HideFromForcedEnd();
     FileWriter* FSink = nullptr;
+    int FForcedEndSlot = -1;
     bool FWriteFailed = false;
     AudioFormat FFormat;
     uint64_t FDataBytes = 0;
@@ -240,6 +245,8 @@ public:
     HRESULT Prepare() override;
     void Unprepare() override;
     bool Open() const { return FFile >= 0; }
+    // The open file's descriptor, -1 when none is open.
+    int Descriptor() const { return FFile; }
     const std::string& Path() const { return FPath; }
     bool Overwrites() const { return (FMode & AM_FILE_OVERWRITE) != 0; }
     // Bytes in the open file; 0 when none is open.

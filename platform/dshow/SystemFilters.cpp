@@ -4,6 +4,7 @@
 #include "dshow/Text.h"
 
 #include "dshow/FilterGraph.h"
+#include "win32/window.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace pellumo::dshow {
@@ -28,6 +31,70 @@ bool NullRenderer::Accepts(const SimPin*, MediaKind kind) const {
 namespace {
 // Largest data size a RIFF header can state.
 constexpr uint64_t kMaxWavData = 0xFFFFFFFFull - 36;
+
+// The files being recorded, for a forced end of the program: its signal
+// handler finishes their headers before the process dies. Only lock-free
+// atomics, as a signal handler may read nothing else. A slot is free, held
+// by a recording, or taken by the forced end, which keeps it to the end.
+enum SlotState : int { kSlotFree, kSlotFilling, kSlotRecording, kSlotFinishing };
+struct RecordingSlot {
+    std::atomic<int> state{kSlotFree};
+    std::atomic<int> file{-1};
+    std::atomic<unsigned> rate{0}, channels{0};
+    std::atomic<uint64_t> dataBytes{0};
+    std::atomic<int> writing{0};  // a write of samples or header under way
+};
+constexpr int kRecordingSlots = 4;
+RecordingSlot recordingSlots[kRecordingSlots];
+std::atomic<bool> forcedEnd{false};
+
+// Inside the signal handler: no new write begins; one under way on another
+// thread is given a moment (a write of samples is short); then each
+// header states the samples the file holds.
+void FinishRecordingsAtForcedEnd() {
+    forcedEnd = true;
+    for (RecordingSlot& slot : recordingSlots) {
+        int expected = kSlotRecording;
+        if (!slot.state.compare_exchange_strong(expected, kSlotFinishing)) continue;
+        for (int i = 0; i < 200 && slot.writing != 0; ++i) {
+            const timespec pause{0, 1000000};
+            ::nanosleep(&pause, nullptr);
+        }
+        const int file = slot.file;
+        const unsigned channels = slot.channels;
+        uint64_t data = slot.dataBytes;
+        // Still writing: this very thread was stopped inside the write, whose
+        // bytes the file already has; its length tells them, in whole frames.
+        struct stat info {};
+        if (slot.writing != 0 && ::fstat(file, &info) == 0 && info.st_size >= 44 && channels > 0) {
+            const uint64_t block = static_cast<uint64_t>(channels) * 2;
+            data = std::min<uint64_t>((static_cast<uint64_t>(info.st_size) - 44) / block * block, kMaxWavData);
+        }
+        uint8_t header[44];
+        MakeWavHeader(slot.rate, channels, 16, static_cast<uint32_t>(data), header);
+        [[maybe_unused]] const ssize_t n = ::pwrite(file, header, sizeof header, 0);
+    }
+}
+
+// Counts a write into a shown slot, unless a forced end has begun.
+class SlotWrite {
+public:
+    explicit SlotWrite(int Slot) : FSlot(Slot >= 0 ? &recordingSlots[Slot] : nullptr) {
+        if (FSlot) ++FSlot->writing;
+    }
+    ~SlotWrite() {
+        if (FSlot) --FSlot->writing;
+    }
+    SlotWrite(const SlotWrite&) = delete;
+    SlotWrite& operator=(const SlotWrite&) = delete;
+    bool Refused() const { return FSlot && forcedEnd; }
+    void Wrote(uint64_t DataBytes) {
+        if (FSlot) FSlot->dataBytes = DataBytes;
+    }
+
+private:
+    RecordingSlot* FSlot;
+};
 }  // namespace
 
 WavDest::WavDest() : SimFilter("wavdest", nullptr) {
@@ -52,10 +119,44 @@ HRESULT WavDest::Prepare() {
     FLastFormat = FFormat;
     FWriteFailed = false;
     if (FSink) WriteHeader();
+    if (FSink && !FWriteFailed) ShowToForcedEnd();
     return S_OK;
 }
 
+void WavDest::ShowToForcedEnd() {
+    HideFromForcedEnd();
+    static std::once_flag registered;
+    std::call_once(registered, [] { pellumo::win32::AtForcedEnd(FinishRecordingsAtForcedEnd); });
+    for (int i = 0; i < kRecordingSlots; ++i) {
+        RecordingSlot& slot = recordingSlots[i];
+        int expected = kSlotFree;
+        if (!slot.state.compare_exchange_strong(expected, kSlotFilling)) continue;
+        slot.file = FSink->Descriptor();
+        slot.rate = FFormat.rate;
+        slot.channels = FFormat.channels;
+        slot.dataBytes = FDataBytes;
+        slot.state = kSlotRecording;
+        FForcedEndSlot = i;
+        return;
+    }
+}
+
+// Before the file closes. A forced end that took the slot finishes the file
+// and ends the process: this thread then waits for that end.
+void WavDest::HideFromForcedEnd() {
+    if (FForcedEndSlot < 0) return;
+    RecordingSlot& slot = recordingSlots[FForcedEndSlot];
+    int expected = kSlotRecording;
+    while (!slot.state.compare_exchange_weak(expected, kSlotFree)) {
+        expected = kSlotRecording;
+        std::this_thread::yield();
+    }
+    FForcedEndSlot = -1;
+}
+
 void WavDest::WriteHeader() {
+    SlotWrite write(FForcedEndSlot);
+    if (write.Refused()) return;
     uint8_t header[44];
     MakeWavHeader(FFormat.rate, FFormat.channels, 16, static_cast<uint32_t>(FDataBytes), header);
     if (!FSink->WriteAt(0, header, sizeof header)) {
@@ -79,6 +180,7 @@ void WavDest::EndAtWriteFailure(uint64_t Attempted) {
     if (size >= sizeof header) FSink->WriteAt(0, header, sizeof header);
     else FSink->RemoveCreatedFile();
     if (graph) graph->ErrorAbort(FSink->WriteError());
+    HideFromForcedEnd();
 }
 
 void WavDest::Receive(SimPin*, const int16_t* frames, size_t count, const AudioFormat& format) {
@@ -86,11 +188,14 @@ void WavDest::Receive(SimPin*, const int16_t* frames, size_t count, const AudioF
     uint64_t bytes = static_cast<uint64_t>(count) * format.channels * 2;
     if (FDataBytes + bytes > kMaxWavData) bytes = (kMaxWavData - FDataBytes) / (format.channels * 2) * (format.channels * 2);
     if (bytes == 0) return;
+    SlotWrite write(FForcedEndSlot);
+    if (write.Refused()) return;
     if (!FSink->WriteAt(44 + FDataBytes, frames, static_cast<size_t>(bytes))) {
         EndAtWriteFailure(bytes);
         return;
     }
     FDataBytes += bytes;
+    write.Wrote(FDataBytes);
     FSinceHeader += bytes;
     // Twice a second the header catches up, so a killed program leaves a playable file.
     if (FSinceHeader >= static_cast<uint64_t>(FFormat.rate) * FFormat.channels) WriteHeader();
@@ -98,6 +203,7 @@ void WavDest::Receive(SimPin*, const int16_t* frames, size_t count, const AudioF
 
 void WavDest::Unprepare() {
     if (FSink && !FWriteFailed) WriteHeader();
+    HideFromForcedEnd();
     FSink = nullptr;
 }
 

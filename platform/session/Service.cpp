@@ -115,6 +115,8 @@ bool answer(const std::string& request, uint32_t slot, std::string& reply) {
                 }
             } catch (const NoAnswer&) {
                 status = detail::kUnanswered;
+            } catch (const Ending&) {
+                status = detail::kEnding;
             } catch (...) {
                 status = detail::kRefused;
             }
@@ -275,6 +277,7 @@ bool callDone(uint8_t status, bool whole, CallFailure* failure) {
     if (failure) {
         *failure = status == detail::kDone && whole ? CallFailure::None
                    : status == detail::kUnanswered  ? CallFailure::NoAnswer
+                   : status == detail::kEnding      ? CallFailure::Ending
                                                     : CallFailure::NoWindow;
     }
     return status == detail::kDone && whole;
@@ -521,6 +524,9 @@ bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* rep
         } catch (const NoAnswer&) {
             if (failure) *failure = CallFailure::NoAnswer;
             return false;
+        } catch (const Ending&) {
+            if (failure) *failure = CallFailure::Ending;
+            return false;
         } catch (...) {
             return false;
         }
@@ -554,6 +560,9 @@ bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, 
             const bool posted = host->post && host->post(message);
             if (posted && failure) *failure = CallFailure::None;
             return posted;
+        } catch (const Ending&) {
+            if (failure) *failure = CallFailure::Ending;
+            return false;
         } catch (...) {
             return false;
         }

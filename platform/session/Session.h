@@ -120,11 +120,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A LocalHost's send or post throws this when the program no longer takes
+// messages because it is ending; the caller learns that it is ending.
+class Ending : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Why a call on a window of another process failed.
 enum class CallFailure {
     None,
     NoWindow,  // the process is gone, or it has no such window or refused the message
     NoAnswer,  // the window exists but did not answer in time
+    Ending,    // the window's program is ending and takes no more messages
 };
 
 // Calls on a window of another process. They wait at most timeoutMs for the

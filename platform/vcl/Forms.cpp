@@ -17,14 +17,15 @@ TScreen* Screen = new TScreen(nullptr);
 
 namespace {
 
-// The end of the program: other processes can no longer reach it; the forms
-// go, while the application and its error box are still there for their
-// OnDestroy; then the application; and last the display is left alone by
-// the program's other threads, before anything of it is taken down.
+// The end of the program: other threads and processes can no longer reach it
+// with a sent message; the forms go, while the application and its error box
+// are still there for their OnDestroy; then the application; and last the
+// display is left alone by the program's other threads, before anything of
+// it is taken down.
 void FinalizeApplication() {
     TApplication* app = Application;
     if (!app) return;
-    StopRemoteMessages();
+    StopTakingMessages();
     while (app->ComponentCount() > 0) TObject::Free(app->Components(app->ComponentCount() - 1));
     Application = nullptr;
     TObject::Free(app);
@@ -163,6 +164,11 @@ void TCustomForm::Release() {
 
 TModalResult TCustomForm::ShowModal() {
     if (Visible() || !Enabled() || FModal) throw Exception("Cannot make a visible window modal");
+    // A program that is ending opens no dialog that would hold it up.
+    if (Application && Application->Terminated()) {
+        FModalResult = mrCancel;
+        return FModalResult;
+    }
     FModal = true;
     FModalResult = mrNone;
     // The other windows of the program take no input while the form is up.
@@ -447,7 +453,13 @@ void TApplication::Run() {
     if (!FMainForm) return;
     if (ShowMainForm) FMainForm->Show();
     if (FMainForm->Visible()) MainFormShown();
-    while (!FTerminated) HandleMessage();
+    while (!Terminated()) HandleMessage();
+    // The quit is this loop's: taken here, where no handler runs, so that
+    // no wait of the end finds it still queued.
+    FTerminated = true;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     // The program ends after this: registered again, the forms are freed
     // first at exit, before anything made while the program ran is gone.
     if (this == Application) std::atexit(FinalizeApplication);
@@ -467,28 +479,24 @@ void TApplication::IconChanged() {
 
 void TApplication::Terminate() { PostQuitMessage(0); }
 
+bool TApplication::Terminated() const { return FTerminated || QuitPending(); }
+
 bool TApplication::ProcessMessage(MSG& Msg) {
     if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
     if (Msg.message == WM_QUIT) {
         FTerminated = true;
         return true;
     }
-    DispatchTaken(Msg);
-    return true;
-}
-
-// A quit that a nested loop inside the handler took (a wait that pumps
-// messages) ends the program's run as if this loop had taken it.
-void TApplication::DispatchTaken(MSG& Msg) {
-    const unsigned quits = QuitsTaken();
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
-    if (QuitsTaken() != quits) FTerminated = true;
+    return true;
 }
 
 void TApplication::ProcessMessages() {
     MSG msg;
-    while (ProcessMessage(msg)) {
+    // A quit taken inside a handler stays queued for the loops around it:
+    // taken again, it would come back at once.
+    while (ProcessMessage(msg) && msg.message != WM_QUIT) {
     }
 }
 
@@ -498,7 +506,8 @@ void TApplication::HandleMessage() {
         FTerminated = true;
         return;
     }
-    DispatchTaken(msg);
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
 }
 
 void TApplication::Minimize() {

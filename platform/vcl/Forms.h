@@ -137,7 +137,8 @@ public:
     TIcon* Icon() const { return FIcon.get(); }
     TCustomForm* MainForm() const { return FMainForm; }
     bool ShowMainForm = true;
-    bool Terminated() const { return FTerminated; }
+    // The program is ending: its loop has ended, or a quit waits in the queue.
+    bool Terminated() const;
 
     template <class T>
     void CreateForm(T*& Reference) {
@@ -171,7 +172,6 @@ public:
 
 private:
     bool ProcessMessage(MSG& Msg);
-    void DispatchTaken(MSG& Msg);
     void MainFormShown();
     void HideMinimizedForms();
     static LRESULT AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

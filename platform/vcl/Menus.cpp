@@ -1,5 +1,7 @@
 #include "vcl/Menus.h"
 
+#include "vcl/Forms.h"
+
 #include "vcl/widgetset/QtMenu.h"
 
 #include <algorithm>
@@ -62,6 +64,8 @@ TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(std::mak
 TPopupMenu::~TPopupMenu() = default;
 
 void TPopupMenu::Popup(int X, int Y) {
+    // A program that is ending opens no menu that would hold it up.
+    if (Application && Application->Terminated()) return;
     std::vector<TMenuItem*> shown;
     const std::vector<widgetset::MenuEntry> entries = EntriesOf(FItems.get(), shown);
     if (entries.empty()) return;

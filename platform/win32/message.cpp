@@ -8,6 +8,7 @@
 #include "win32/remotemessage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -45,9 +46,14 @@ struct Queue {
     std::deque<KeyText> keyTexts;
     bool quit = false;
     int quitCode = 0;
-    unsigned quitsTaken = 0;
-    bool remoteClosed = false;  // the program is ending: other processes are no longer served
+    bool closed = false;  // the program is ending: sent messages are no longer taken
 };
+
+// How deep the GUI thread is inside handlers: window procedures, timer
+// procedures, queued calls, and what the display runs while a loop waits on
+// it. A quit taken at depth 0 is the program's own loop's; a loop nested in
+// a handler that takes it ends, and the quit stays for every loop around it.
+thread_local int handlerDepth = 0;
 
 // Never taken down: windows are still destroyed at exit, after the
 // program's other statics may be gone.
@@ -87,6 +93,20 @@ ErrorBox& Errors() {
 
 bool InRange(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
 
+// The display's own loops (an open menu or box) would not look at the
+// queue until the user closes them.
+void EndNativeLoops() {
+    if (IsGuiThread()) Driver().endNativeLoops();
+    else RunOnGuiThread([] { Driver().endNativeLoops(); });
+}
+
+// The display's events, as a handler runs them: what they deliver nests in
+// the loop that waits.
+void ProcessDisplayEvents(int timeoutMs) {
+    HandlerScope inEvents;
+    Driver().processEvents(timeoutMs);
+}
+
 
 // Runs what other threads and processes handed to the GUI thread: queued
 // calls first, then sent messages, in arrival order. Returns whether
@@ -110,6 +130,7 @@ bool HandleIncoming() {
             }
         }
         any = true;
+        HandlerScope handler;
         if (call) {
             Guarded([&] { call(); });
             continue;
@@ -218,10 +239,13 @@ bool SameMessage(const MSG& a, const MSG& b) {
 
 }  // namespace
 
-unsigned QuitsTaken() {
+HandlerScope::HandlerScope() { ++handlerDepth; }
+HandlerScope::~HandlerScope() { --handlerDepth; }
+
+bool QuitPending() {
     Queue& q = TheQueue();
     std::lock_guard<std::mutex> guard(q.lock);
-    return q.quitsTaken;
+    return q.quit || std::any_of(q.posted.begin(), q.posted.end(), [](const MSG& m) { return m.message == WM_QUIT; });
 }
 
 void HandleIncomingMessages() {
@@ -236,6 +260,7 @@ void PostToQueue(const MSG& msg) {
     }
     q.changed.notify_all();
     WakeGui();
+    if (msg.message == WM_QUIT) EndNativeLoops();
 }
 
 void DropMessagesOf(HWND hwnd) {
@@ -262,22 +287,23 @@ void RunOnGuiThread(std::function<void()> fn) {
 bool TakesRemoteMessages() {
     Queue& q = TheQueue();
     std::lock_guard<std::mutex> guard(q.lock);
-    return !q.remoteClosed;
+    return !q.closed;
 }
 
-bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result,
-                       std::shared_ptr<const void> keep, bool remote) {
+Delivery SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result,
+                           std::shared_ptr<const void> keep, bool remote) {
+    if (result) *result = 0;
     if (IsGuiThread() || GuiThreadId() == 0) {
-        if (remote && !TakesRemoteMessages()) return false;
+        if (remote && !TakesRemoteMessages()) return Delivery::Ending;
         const LRESULT r = Guarded([&] { return DeliverMessage(hwnd, msg, wParam, lParam); });
         if (result) *result = r;
-        return true;
+        return Delivery::Done;
     }
     Queue& q = TheQueue();
     auto call = std::make_shared<SentCall>(SentCall{hwnd, msg, wParam, lParam, 0, false, std::move(keep), remote});
     {
         std::lock_guard<std::mutex> guard(q.lock);
-        if (remote && q.remoteClosed) return false;
+        if (q.closed) return Delivery::Ending;
         q.sent.push_back(call);
     }
     q.changed.notify_all();
@@ -285,27 +311,42 @@ bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int ti
     std::unique_lock<std::mutex> guard(q.lock);
     auto done = [&] { return call->done; };
     if (timeoutMs < 0) q.changed.wait(guard, done);
-    else if (!q.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), done)) return false;
-    if (call->failed) return false;
+    else if (!q.changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), done)) return Delivery::NoAnswer;
+    if (call->failed) return Delivery::Ending;
     if (result) *result = call->result;
-    return true;
+    return Delivery::Done;
 }
 
-void StopRemoteMessages() {
+void StopTakingMessages() {
     Queue& q = TheQueue();
     {
         std::lock_guard<std::mutex> guard(q.lock);
-        if (q.remoteClosed) return;
-        q.remoteClosed = true;
-        // Their senders' service threads are answered now, so that the
-        // service can stop without waiting for a GUI thread that no longer looks.
-        for (auto& call : q.sent) {
-            if (call->remote) call->failed = call->done = true;
-        }
-        std::erase_if(q.sent, [](const std::shared_ptr<SentCall>& call) { return call->remote; });
+        if (q.closed) return;
+        q.closed = true;
+        // Their senders are answered now: a thread or a service thread that
+        // waits without a bound would wait for a GUI thread that no longer looks.
+        for (auto& call : q.sent) call->failed = call->done = true;
+        q.sent.clear();
     }
     q.changed.notify_all();
     session::stopServing();
+}
+
+namespace {
+constexpr int kForcedEndHandlers = 8;
+std::atomic<void (*)()> forcedEndHandlers[kForcedEndHandlers];
+std::atomic<int> forcedEndCount{0};
+}  // namespace
+
+void AtForcedEnd(void (*fn)()) {
+    const int at = forcedEndCount.fetch_add(1);
+    if (at < kForcedEndHandlers) forcedEndHandlers[at] = fn;
+}
+
+void RunForcedEndHandlers() {
+    const int count = std::min(forcedEndCount.load(), kForcedEndHandlers);
+    for (int i = 0; i < count; ++i)
+        if (void (*fn)() = forcedEndHandlers[i].load()) fn();
 }
 
 void DetachDisplay() {
@@ -451,7 +492,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     if (!msg) return FALSE;
     if (GuiThreadId() == 0) InitGuiThread();
     if (!IsGuiThread()) return FALSE;
-    Driver().processEvents(0);
+    ProcessDisplayEvents(0);
     HandleIncoming();
     const bool remove = (removeMsg & PM_REMOVE) != 0;
     Queue& q = TheQueue();
@@ -465,15 +506,19 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
             }
             if (!matches) continue;
             *msg = *it;
-            if (remove) q.posted.erase(it);
+            if (remove) {
+                q.posted.erase(it);
+                // Taken by a nested loop, a posted quit stays for the loops around it.
+                if (msg->message == WM_QUIT && handlerDepth > 0) {
+                    q.quit = true;
+                    q.quitCode = static_cast<int>(msg->wParam);
+                }
+            }
             return TRUE;
         }
         if (q.quit && InRange(WM_QUIT, filterMin, filterMax)) {
             *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {}};
-            if (remove) {
-                q.quit = false;
-                ++q.quitsTaken;
-            }
+            if (remove && handlerDepth == 0) q.quit = false;
             return TRUE;
         }
     }
@@ -493,7 +538,7 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!IsGuiThread()) return -1;
     while (!PeekMessageA(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
         const int timer = MillisecondsToNextTimer();
-        Driver().processEvents(timer < 0 ? -1 : std::max(timer, 1));
+        ProcessDisplayEvents(timer < 0 ? -1 : std::max(timer, 1));
     }
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -506,7 +551,7 @@ BOOL WaitMessage() {
     // Input to a native control reaches its handlers through the display,
     // not the queue: one round of the display's events ends the wait too.
     const int timer = MillisecondsToNextTimer();
-    Driver().processEvents(timer < 0 ? -1 : std::max(timer, 1));
+    ProcessDisplayEvents(timer < 0 ? -1 : std::max(timer, 1));
     return TRUE;
 }
 
@@ -538,6 +583,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        HandlerScope handler;
         Guarded([&] { proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount()); });
         return 0;
     }
@@ -561,8 +607,5 @@ void PostQuitMessage(int exitCode) {
         q.quitCode = exitCode;
     }
     q.changed.notify_all();
-    // A loop of the display's own (an open menu or box) would not look at
-    // the queue until the user closes it.
-    if (IsGuiThread()) Driver().endNativeLoops();
-    else RunOnGuiThread([] { Driver().endNativeLoops(); });
+    EndNativeLoops();
 }

@@ -106,8 +106,11 @@ LRESULT ReceiveRemoteSend(const session::RemoteMessage& message, std::string& re
         lParam = reinterpret_cast<LPARAM>(&in->block);
     }
     LRESULT result = 0;
-    if (!SendToOwnerThread(hwnd, message.msg, wParam, lParam, kReceiveTimeoutMs, &result, in, true))
-        throw session::NoAnswer("no answer");
+    switch (SendToOwnerThread(hwnd, message.msg, wParam, lParam, kReceiveTimeoutMs, &result, in, true)) {
+    case Delivery::Done: break;
+    case Delivery::NoAnswer: throw session::NoAnswer("no answer");
+    case Delivery::Ending: throw session::Ending("ending");
+    }
     if (carriage == Carriage::TextOut) reply.assign(in->buffer.data(), ::strnlen(in->buffer.data(), wParam));
     return result;
 }
@@ -115,7 +118,8 @@ LRESULT ReceiveRemoteSend(const session::RemoteMessage& message, std::string& re
 bool ReceiveRemotePost(const session::RemoteMessage& message) {
     // A post carries numbers only: nothing could keep marshalled bytes alive
     // until the message is taken from the queue.
-    if (message.marshalled || !Accepted(message) || !TakesRemoteMessages()) return false;
+    if (message.marshalled || !Accepted(message)) return false;
+    if (!TakesRemoteMessages()) throw session::Ending("ending");
     const HWND hwnd = MakeHandle<HWND>(message.hwnd);
     return LookupWindow(hwnd) && PostMessageA(hwnd, message.msg, message.wParam, message.lParam) != FALSE;
 }

@@ -411,7 +411,7 @@ void InitGuiThread() {
     if (inSession) ServeSession();
     // Registered after the driver was made, so this runs before it goes.
     std::atexit([] {
-        StopRemoteMessages();
+        StopTakingMessages();
         DetachDisplay();
     });
 }

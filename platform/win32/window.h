@@ -39,21 +39,31 @@ bool IsGuiThread();
 // The GUI thread; 0 until InitGuiThread.
 DWORD GuiThreadId();
 
-// The end of the program, in this order. StopRemoteMessages: other
-// processes can no longer reach its windows (the session service stops and
-// removes its socket; a message sent from another process that still waits
-// fails). DetachDisplay: no other thread reaches the display driver any
+// The end of the program, in this order. StopTakingMessages: other threads
+// and processes can no longer reach its windows with a sent message (the
+// session service stops and removes its socket; a send that still waits
+// fails, and so does every later one, at once: the GUI thread no longer
+// looks). DetachDisplay: no other thread reaches the display driver any
 // more (their wakes are dropped), so the driver can be taken down. Both run
 // at exit by themselves; the class library calls them around freeing its
 // forms. GUI thread only.
-void StopRemoteMessages();
+void StopTakingMessages();
 void DetachDisplay();
 
-// How often WM_QUIT was taken from the queue (PeekMessageA with PM_REMOVE,
-// GetMessageA). A loop that sees the count change while it dispatched a
-// message knows that a nested loop inside the handler (a wait that pumps
-// messages) took the program's quit, and ends as if it had taken it itself.
-unsigned QuitsTaken();
+// A forced end (a second Ctrl-C while the program ends) kills the process
+// at once; fn runs before, inside the signal handler, so it may only do what
+// a signal handler may (no lock, no allocation; plain system calls such as
+// pwrite). Up to 8 are kept. RunForcedEndHandlers runs them, in the order
+// given; the display driver's signal handler calls it.
+void AtForcedEnd(void (*fn)());
+void RunForcedEndHandlers();
+
+// Whether the program is ending: a quit waits in the queue (PostQuitMessage,
+// or a WM_QUIT posted). A loop nested inside a handler that takes the quit
+// ends, and the quit stays until the program's own loop, outside every
+// handler, takes it; so each loop around it ends too. A program that is
+// ending opens no new nested loop (a modal form, a menu, a wait).
+bool QuitPending();
 
 // Runs fn on the GUI thread at its next look at the queue (never blocks).
 void RunOnGuiThread(std::function<void()> fn);

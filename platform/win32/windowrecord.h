@@ -47,6 +47,16 @@ LRESULT DeliverMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // message.cpp
 void PostToQueue(const MSG& msg);
+// Marks the GUI thread as inside a handler (a window procedure, a timer
+// procedure or queued call, the display's events a loop waits on) while it
+// lives: a quit that a loop takes in there stays for the loops around it.
+class HandlerScope {
+public:
+    HandlerScope();
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
 void DropMessagesOf(HWND hwnd);
 void WakeGui();
 
@@ -68,10 +78,12 @@ namespace pellumo::win32 {
 // message.cpp: SendMessageA from a thread that does not own the window;
 // waits until the owner has handled it, at most timeoutMs (-1: no bound).
 // keep stays alive until the message has run (what its LParam points at).
-// remote: the message comes from another process; it is refused once the
-// program stops taking such messages (StopRemoteMessages).
-bool SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result,
-                       std::shared_ptr<const void> keep = nullptr, bool remote = false);
+// remote: the message comes from another process. Once the program stops
+// taking sent messages (StopTakingMessages) a send fails at once, and one
+// still waiting fails then: Ending.
+enum class Delivery { Done, NoAnswer, Ending };
+Delivery SendToOwnerThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result,
+                           std::shared_ptr<const void> keep = nullptr, bool remote = false);
 // Whether messages from other processes are still taken.
 bool TakesRemoteMessages();
 

@@ -89,6 +89,7 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     if (!proc) return 0;
     if (nesting >= kMaxNesting) return 0;
     NestingGuard guard;
+    HandlerScope handler;
     return proc(hwnd, msg, wParam, lParam);
 }
 

@@ -222,6 +222,33 @@ TEST_F(DshowTest, KilledRecorderLeavesAPlayableFile) {
     EXPECT_EQ(PythonWave(file).substr(0, 9), "2 2 44100");
 }
 
+// A forced end of the program (a second Ctrl-C) finishes the header of the
+// file being recorded from its signal handler, whichever thread the signal
+// meets, while the card's samples are being written: it states every whole
+// frame the file holds, as a stop would.
+TEST_F(DshowTest, AForcedEndLeavesAHeaderThatTellsAllTheFileHolds) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string file = Path("forced.wav");
+        std::remove(file.c_str());
+        const pid_t child = StartRecorder(file);
+        ASSERT_GT(child, 0) << "the recorder did not start";
+        // Past the header that starts the file, in the middle of the
+        // recording: a tenth of a second more.
+        const bool recorded = WaitUntil([&] { return FileSize(file) > 44 + 4410 * 4; }, std::chrono::seconds(60));
+        kill(child, SIGINT);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(recorded) << "no sound on disk";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+        const std::vector<uint8_t> wav = ReadFile(file);
+        ASSERT_GE(wav.size(), 44u);
+        EXPECT_EQ(Le32(wav.data() + 4), wav.size() - 8);
+        EXPECT_EQ(Le32(wav.data() + 40), wav.size() - 44);
+        EXPECT_EQ((wav.size() - 44) % 4, 0u);
+    }
+}
+
 // The card's sound reaches the file sample for sample: a station's programme
 // is a function of time, so once its first frames tell where it stood, the
 // whole recording can be compared with what the card makes. A recorder

@@ -120,6 +120,19 @@ TEST_F(SeekTest, ACancelEndsTheWalkWhereItIs) {
     EXPECT_FALSE(TheMainInfo->FSearching);
 }
 
+// A seek would keep a program that is ending alive: none starts while a
+// quit waits, and the quit is left for the program's loop.
+TEST_F(SeekTest, NoSeekStartsWhileTheProgramEnds) {
+    UseLocks({}, 90000000);
+    PostQuitMessage(0);
+    EXPECT_TRUE(TheMainInfo->Seek(true));
+    EXPECT_FALSE(TheMainInfo->FSearching);
+    EXPECT_EQ(FMCaptureInfo->FFrequency, 90000000u);
+    EXPECT_TRUE(View.Frequencies.empty());
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
 TEST_F(SeekTest, ARejectedStepEndsTheSeek) {
     UseStandardCard("fail setfrequency E_FAIL freq=90.1\n");
     BringUpRadio(90000000);

@@ -223,15 +223,18 @@ TEST_F(PanelAssistant, MessagesHandledInsideTheShowOrHideEndInTheStateOfTheLast)
     }
 }
 
-// A quit taken inside the character's show still ends the program's run.
+// A quit taken inside the character's show ends the wait and stays queued
+// for the program's loop, which takes it outside every handler.
 TEST_F(PanelAssistant, QuitInsideTheShowIsKeptForTheProgramsLoop) {
     CreateWith(PANEL_ACTOR);
     PostQuitMessage(3);
-    const unsigned quits = pellumo::win32::QuitsTaken();
     Send(WM_HELPMODE, 1, 1);
     EXPECT_TRUE(A->GetStageShowing());
-    // The program's loop sees the quit the wait took and ends its run.
-    EXPECT_EQ(pellumo::win32::QuitsTaken(), quits + 1);
+    EXPECT_TRUE(pellumo::win32::QuitPending());
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_FALSE(pellumo::win32::QuitPending());
     Send(WM_HELPMODE, 1, 0);
 }
 

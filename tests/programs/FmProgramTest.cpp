@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace pellumo;
 using namespace pellumo::programs;
@@ -138,6 +140,43 @@ protected:
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // The settings dialog is shown.
+    static bool SettingsShown() {
+        session::WindowInfo info;
+        return FindSessionWindow("TSetupDlg", &info) && info.visible;
+    }
+
+    // Runs pellumo-send on a thread of its own: a sent message that opens a
+    // dialog is answered only once the dialog has closed.
+    static std::thread SendMeanwhile(const std::vector<std::string>& message) {
+        return std::thread([message] { SendToWindow(PELLUMO_SEND, "TMainForm", message); });
+    }
+
+    // Starts a recording and waits until its file holds some sound; "" when none came.
+    std::string StartRecording() {
+        ClickAt(FormLeft + 219, FormTop + 104);  // the record button
+        std::string wav;
+        EXPECT_TRUE(WaitUntil([&] { return !(wav = RecordingOver(8192)).empty(); }, 20s));
+        return wav;
+    }
+
+    // The WAV file's header states exactly the bytes it holds.
+    static void ExpectWholeWav(const std::string& wav) {
+        std::ifstream in(wav, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto u32 = [&](size_t at) {
+            uint32_t v = 0;
+            std::memcpy(&v, bytes.data() + at, 4);
+            return v;
+        };
+        ASSERT_GE(bytes.size(), 44u) << wav;
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(u32(4), bytes.size() - 8);
+        const size_t data = bytes.find("data", 12);
+        ASSERT_NE(data, std::string::npos);
+        EXPECT_EQ(u32(data + 4), bytes.size() - data - 8);
     }
 
     static int MixerVolume() {
@@ -331,11 +370,11 @@ TEST_F(FmProgram, ASeekStopsOnTheNextStationOfTheCard) {
     const QImage icon = StateIcon(), frequency = OnScreen(193, 55, 263, 83);
     ASSERT_FALSE(icon.isNull());
     Key("f");
-    // The seek handles messages between its steps; a close posted meanwhile
-    // ends the program once the seek has found its station. The close must
-    // not come before the key: it waits until the seek shows or has ended.
+    // The search sign shows from the key on; it is gone, with the frequency
+    // moved, once the seek has settled on its station. (A close during the
+    // seek would end it where it stands.)
     ASSERT_TRUE(WaitUntil([&] {
-        return StateIcon() != icon || OnScreen(193, 55, 263, 83) != frequency;
+        return StateIcon() == icon && OnScreen(193, 55, 263, 83) != frequency;
     }, 30s));
     EXPECT_EQ(Send({"WM_CLOSE", "0", "0", "--post"}), "");
     EXPECT_EQ(fm->WaitForExit(30s), 0);
@@ -419,24 +458,106 @@ TEST_F(FmProgram, SigtermWithTheSettingsDialogOpenEndsTheProgramWithItsSettingsS
 
 TEST_F(FmProgram, CtrlCDuringARecordingLeavesAWavFileWhoseHeaderMatchesIt) {
     auto fm = StartRadio();
-    ClickAt(FormLeft + 219, FormTop + 104);  // the record button
-    std::string wav;
-    ASSERT_TRUE(WaitUntil([&] { return !(wav = RecordingOver(8192)).empty(); }, 20s));
+    const std::string wav = StartRecording();
+    ASSERT_FALSE(wav.empty());
     ASSERT_EQ(kill(fm->Pid(), SIGINT), 0);
     EXPECT_EQ(fm->WaitForExit(10s), 0);
-    std::ifstream in(wav, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto u32 = [&](size_t at) {
-        uint32_t v = 0;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
+    ExpectWholeWav(wav);
+}
+
+// A session manager follows SIGTERM with SIGHUP at once; a second signal
+// of these kinds while the first is handled changes nothing, and nor does
+// SIGTERM after Ctrl-C: the orderly end goes on. Only a second Ctrl-C ends
+// the radio at once, and even then the recording's header is finished.
+TEST_F(FmProgram, ASecondSignalDuringTheEndLeavesTheSettingsAndTheRecordingWhole) {
+    const struct {
+        const char* name;
+        int first, second;
+        bool orderly;
+    } cases[] = {
+        {"TERM, HUP", SIGTERM, SIGHUP, true},
+        {"HUP, TERM", SIGHUP, SIGTERM, true},
+        {"TERM, TERM", SIGTERM, SIGTERM, true},
+        {"INT, TERM", SIGINT, SIGTERM, true},
+        {"INT, INT", SIGINT, SIGINT, false},
     };
-    ASSERT_GE(bytes.size(), 44u);
-    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-    EXPECT_EQ(u32(4), bytes.size() - 8);
-    const size_t data = bytes.find("data", 12);
-    ASSERT_NE(data, std::string::npos);
-    EXPECT_EQ(u32(data + 4), bytes.size() - data - 8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((Folder + "/registry.reg").c_str());
+        auto fm = StartRadio();
+        const std::string wav = StartRecording();
+        ASSERT_FALSE(wav.empty());
+        ASSERT_EQ(kill(fm->Pid(), c.first), 0);
+        // The second comes once the first is taken, not merged with it.
+        ASSERT_TRUE(WaitUntil([&] { return !SignalPending(fm->Pid(), c.first); }));
+        kill(fm->Pid(), c.second);
+        const int status = fm->WaitForExit(10s);
+        if (c.orderly) {
+            EXPECT_EQ(status, 0);
+            EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
+        } else {
+            // Ended at once by the signal, or already at its end when it came.
+            EXPECT_TRUE(status == -2 || status == 0) << status;
+        }
+        ExpectWholeWav(wav);
+        std::filesystem::remove(wav);
+    }
+}
+
+// A quit that a loop inside a handler takes ends the radio once the handler
+// returns, whoever sent the message that opened the loop; and a radio that
+// is ending opens no new loop (a seek, a dialog) for the messages still
+// queued.
+TEST_F(FmProgram, AnEndAskedForInsideANestedLoopEndsTheRadio) {
+    const std::string noStation = pellumo::testing::StandardCardLines;
+    const auto seeking = [&] {
+        const QImage icon = StateIcon();
+        SendToWindow(PELLUMO_SEND, "TMainForm", {"WM_CHAR", "70", "0", "--post"});  // F: seek up
+        EXPECT_TRUE(WaitUntil([&] { return StateIcon() != icon; }, 30s)) << "the seek did not begin";
+    };
+    const struct {
+        const char* name;
+        std::string card;  // "": the suite's, with stations
+        std::function<void(Program&, std::vector<std::thread>&)> act;
+    } cases[] = {
+        {"l sent (the settings dialog opens), then WM_CLOSE sent", "",
+         [&](Program&, std::vector<std::thread>& senders) {
+             senders.push_back(SendMeanwhile({"WM_CHAR", "108"}));
+             ASSERT_TRUE(WaitUntil(SettingsShown));
+             EXPECT_EQ(Send({"WM_CLOSE"}), "0");
+         }},
+        {"s sent during a recording (the playlist opens), then WM_CLOSE sent", "",
+         [&](Program&, std::vector<std::thread>& senders) {
+             ASSERT_FALSE(StartRecording().empty());
+             senders.push_back(SendMeanwhile({"WM_CHAR", "115"}));
+             ASSERT_TRUE(WaitUntil(SettingsShown));
+             EXPECT_EQ(Send({"WM_CLOSE"}), "0");
+         }},
+        {"WM_CLOSE posted during a seek that would never end", noStation,
+         [&](Program&, std::vector<std::thread>&) {
+             seeking();
+             EXPECT_EQ(Send({"WM_CLOSE", "0", "0", "--post"}), "");
+         }},
+        {"B posted during a seek up, and SIGTERM at once", noStation,
+         [&](Program& fm, std::vector<std::thread>&) {
+             seeking();
+             EXPECT_EQ(Send({"WM_CHAR", "66", "0", "--post"}), "");
+             ASSERT_EQ(kill(fm.Pid(), SIGTERM), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(Folder + "/card.txt") << (c.card.empty() ? CardText : c.card);
+        std::remove((Folder + "/registry.reg").c_str());
+        auto fm = StartRadio();
+        std::vector<std::thread> senders;
+        c.act(*fm, senders);
+        EXPECT_EQ(fm->WaitForExit(5s), 0);
+        for (std::thread& t : senders) t.join();
+        EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
+            if (e.path().extension() == ".wav") ExpectWholeWav(e.path());
+    }
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <cstdio>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pellumo;
@@ -205,6 +207,85 @@ TEST_F(KeymentorProgram, ExitFromThePanelsMenuEndsTheProgram) {
         RunCommand({"xdotool", "key", "Down", "Down", "Return"});
         return panel->WaitForExit(2s) == 0;
     }, 30s));
+}
+
+// A quit that a loop inside a handler takes ends the panel once the handler
+// returns: help mode waits for the character (our sample actor beside the
+// program) to come or go, and the message that enters or leaves it may come
+// sent from another process, handled while the panel at rest looks for its
+// own messages, or posted. A panel that is ending opens no menu for a click
+// still queued.
+TEST_F(KeymentorProgram, AnEndAskedForWhileTheCharacterComesOrGoesEndsThePanel) {
+    // Entering help mode shows the character's window as its wait begins;
+    // leaving hides the open tutorial just before the character's wait. The
+    // sent message is answered once the wait is over.
+    std::vector<std::thread> senders;
+    const auto sendHelpMode = [&](const std::string& mode) {
+        senders.emplace_back([mode] { Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", mode}); });
+        EXPECT_TRUE(WaitUntil([&] { return mode == "1" ? Shown("TAssistantStage") : !Shown("TfrmShowHint"); }, 20s))
+            << "help mode " << mode;
+    };
+    // In help mode, the character there and a key's tutorial open, and the
+    // panel back at rest: the entering was sent, so it is over.
+    const auto inHelpMode = [&] {
+        ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1"}), 0);
+        ASSERT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "1", "18"}), 0);
+        ASSERT_TRUE(WaitUntil([&] { return Shown("TAssistantStage") && Shown("TfrmShowHint"); }, 20s));
+    };
+    const auto post = [](const std::string& className, const std::vector<std::string>& message) {
+        std::vector<std::string> args{"--class", className};
+        args.insert(args.end(), message.begin(), message.end());
+        args.push_back("--post");
+        return Send(args);
+    };
+    const struct {
+        const char* name;
+        std::function<void(Program&)> act;
+    } cases[] = {
+        {"entering sent, WM_CLOSE posted", [&](Program&) {
+             sendHelpMode("1");
+             EXPECT_EQ(post("TfrmTunerPanel", {"WM_CLOSE"}), 0);
+         }},
+        {"entering sent, WM_CLOSE sent", [&](Program&) {
+             sendHelpMode("1");
+             EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
+         }},
+        {"entering sent, SIGINT", [&](Program& panel) {
+             sendHelpMode("1");
+             EXPECT_EQ(kill(panel.Pid(), SIGINT), 0);
+         }},
+        {"entering sent, SIGTERM", [&](Program& panel) {
+             sendHelpMode("1");
+             EXPECT_EQ(kill(panel.Pid(), SIGTERM), 0);
+         }},
+        {"leaving sent, WM_CLOSE posted", [&](Program&) {
+             inHelpMode();
+             sendHelpMode("0");
+             EXPECT_EQ(post("TfrmTunerPanel", {"WM_CLOSE"}), 0);
+         }},
+        {"entering and WM_QUIT posted", [&](Program&) {
+             EXPECT_EQ(post("TfrmTunerPanel", {"WM_HELPMODE", "1", "1"}), 0);
+             EXPECT_EQ(post("TfrmTunerPanel", {"WM_QUIT"}), 0);
+         }},
+        {"in help mode, 20 keys and a right-click on the character posted, SIGTERM", [&](Program& panel) {
+             inHelpMode();
+             for (int key = 1; key <= 20; ++key)
+                 EXPECT_EQ(post("TfrmTunerPanel", {"WM_REMOTEKEY", "1", std::to_string(key)}), 0);
+             const std::string at = std::to_string(64 << 16 | 64);  // y, x: inside the character
+             EXPECT_EQ(post("TAssistantStage", {"WM_RBUTTONDOWN", "2", at}), 0);
+             EXPECT_EQ(post("TAssistantStage", {"WM_RBUTTONUP", "0", at}), 0);
+             EXPECT_EQ(kill(panel.Pid(), SIGTERM), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = StartPanel();
+        ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40s));
+        c.act(*panel);
+        EXPECT_EQ(panel->WaitForExit(5s), 0);
+        for (std::thread& t : senders) t.join();
+        senders.clear();
+    }
 }
 
 // The end of the session reaches the panel while its menu is open.

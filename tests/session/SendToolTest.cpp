@@ -122,7 +122,7 @@ TEST(PellumoSend, NothingFoundAndUsageErrors) {
     EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
 }
 
-TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThere) {
+TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThereOrEnding) {
     ServedPeer peer;
     const struct {
         std::vector<std::string> args;
@@ -131,6 +131,8 @@ TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThere) {
         {{"--class", "FakeClass", "0x7FFE"}, "pellumo-send: the window did not answer within 5 s\n"},
         {{"--class", "FakeClass", "0x7FFF"}, "pellumo-send: the window did not answer within 5 s\n"},
         {{"--class", "Nope", "0x7FFF"}, "pellumo-send: no window found in the session folder " + session::folder() + "\n"},
+        {{"--class", "FakeClass", "0x7FFD"}, "pellumo-send: the window's program is ending\n"},
+        {{"--class", "FakeClass", "0x7FFD", "--post"}, "pellumo-send: the window's program is ending\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);

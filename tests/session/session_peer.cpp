@@ -20,10 +20,12 @@ namespace session = pellumo::session;
 
 namespace {
 
-// The message that makes the fake window hang, for the time-out test, and
-// the one it says it did not take in its time (as a busy program does).
+// The message that makes the fake window hang, for the time-out test, the
+// one it says it did not take in its time (as a busy program does), and the
+// one it refuses as a program that is ending does.
 constexpr uint32_t kHangMessage = 0x7FFF;
 constexpr uint32_t kBusyMessage = 0x7FFE;
+constexpr uint32_t kEndingMessage = 0x7FFD;
 
 FILE* logFile = nullptr;
 std::atomic<bool> firstVisible{true};
@@ -75,6 +77,7 @@ int serveFake(const std::string& className, const std::string& text, const char*
                 static_cast<intmax_t>(m.lParam), m.marshalled ? " data " : "", escaped(m.data).c_str());
         if (m.msg == kHangMessage) ::sleep(60);  // a peer that never answers: the delay is the point
         if (m.msg == kBusyMessage) throw session::NoAnswer("busy");
+        if (m.msg == kEndingMessage) throw session::Ending("ending");
         if (m.marshalled) {
             reply = text;
             return static_cast<intptr_t>(reply.size());
@@ -85,6 +88,7 @@ int serveFake(const std::string& className, const std::string& text, const char*
         if (!known(m.hwnd)) return false;
         logLine("post 0x%08x %u %ju %jd", m.hwnd, m.msg, static_cast<uintmax_t>(m.wParam),
                 static_cast<intmax_t>(m.lParam));
+        if (m.msg == kEndingMessage) throw session::Ending("ending");
         return true;
     };
     host.showWindow = [=](uint32_t hwnd, int cmd) {

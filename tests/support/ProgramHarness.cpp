@@ -184,6 +184,13 @@ long ProcStatusKiB(int pid, const std::string& field) {
     return -1;
 }
 
+bool SignalPending(int pid, int sig) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
 int SendToWindow(const std::string& sendTool, const std::string& className,
                  const std::vector<std::string>& message, std::string* printed) {
     std::vector<std::string> argv{sendTool, "--class", className};

@@ -108,4 +108,8 @@ bool XWindowGeometry(const std::string& title, int* x, int* y, int* w, int* h, s
 // A figure of /proc/PID/status in KiB ("VmRSS:", "VmHWM:"), or -1.
 long ProcStatusKiB(int pid, const std::string& field);
 
+// Whether sig, sent to the process, still waits to be taken: a second
+// signal of the same kind sent meanwhile would merge with it.
+bool SignalPending(int pid, int sig);
+
 }  // namespace pellumo::programs

@@ -4,6 +4,7 @@
 // copy of this binary does what a program does and returns from main; under
 // AddressSanitizer a teardown that reaches freed state fails it.
 #include "session/Session.h"
+#include "tests/support/TestWorld.h"
 #include "tests/support/Wait.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -103,6 +104,12 @@ int RunFloodedProgram() {
     return 0;
 }
 
+// The session of the tests whose children meet this process in it: a
+// process joins one session for its life, so they share it.
+void JoinTheTestSession() {
+    static const pellumo::testing::TestWorld world("vcl-exit-session");
+}
+
 // A copy of this binary running mode in the folder; its stderr goes to a file there.
 pid_t SpawnChild(const char* mode, const std::string& folder) {
     std::string self = "/proc/self/exe", flag = mode, path = folder;
@@ -116,18 +123,19 @@ pid_t SpawnChild(const char* mode, const std::string& folder) {
     return child;
 }
 
-// The top-level windows of one process of the session, once it shows its main form.
-std::vector<pellumo::session::WindowInfo> WindowsOf(pid_t pid) {
+// The top-level windows of one process of the session, once it shows a
+// window with that text.
+std::vector<pellumo::session::WindowInfo> WindowsOf(pid_t pid, const std::string& text) {
     std::vector<pellumo::session::WindowInfo> own;
     const bool shown = pellumo::testing::WaitUntil([&] {
         own.clear();
-        bool flooded = false;
+        bool found = false;
         for (auto& w : pellumo::session::listWindows()) {
             if (w.pid != pid) continue;
-            flooded = flooded || (w.text == "Flooded" && w.visible);
+            found = found || (w.text == text && w.visible);
             own.push_back(w);
         }
-        return flooded;
+        return found;
     });
     return shown ? own : std::vector<pellumo::session::WindowInfo>{};
 }
@@ -135,13 +143,13 @@ std::vector<pellumo::session::WindowInfo> WindowsOf(pid_t pid) {
 TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
     char pattern[] = "/tmp/pellumo-vcl-flood-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    ::setenv("PELLUMO_DESKTOP", (folder + "/desktop").c_str(), 1);
+    JoinTheTestSession();
     constexpr int kRounds = 50;
     constexpr int kFlooders = 4;
     for (int round = 0; round < kRounds; ++round) {
         const pid_t child = SpawnChild("--flooded", folder);
         ASSERT_GT(child, 0);
-        const auto windows = WindowsOf(child);
+        const auto windows = WindowsOf(child, "Flooded");
         ASSERT_FALSE(windows.empty()) << "round " << round;
         std::atomic<bool> ended{false};
         std::atomic<int> taken{0};
@@ -172,12 +180,14 @@ TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
 
 constexpr UINT WM_WAIT = WM_USER + 8;
 WNDPROC OldProc = nullptr;
+bool PostedQuit = false;  // a WM_QUIT posted into the queue instead of PostQuitMessage
 
 // A handler that waits while pumping messages, as the assistant's waits do:
 // its loop takes the quit (here one posted just before) and returns.
 LRESULT WaitingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_WAIT) return CallWindowProcA(OldProc, hwnd, msg, wParam, lParam);
-    PostQuitMessage(0);
+    if (PostedQuit) PostMessageA(hwnd, WM_QUIT, 0, 0);
+    else PostQuitMessage(0);
     MSG m;
     for (;;) {
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) continue;
@@ -186,13 +196,17 @@ LRESULT WaitingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// The main loop, or a modal dialog's loop inside it, runs the waiting
-// handler; the program must end all the same.
+// The waiting handler runs for a message that reaches the program in one of
+// the ways of where: posted to the main loop or to a modal dialog's, sent
+// from this thread or from another, or sent from another process (the test,
+// which finds the window "Nested"); the quit comes from PostQuitMessage or
+// as a posted WM_QUIT. The program must end all the same.
 int RunNestedQuitProgram(const std::string& where) {
     InstallDriver(MakeNullDriver());
     Application->Initialize();
     TForm* main = nullptr;
     Application->CreateForm(main);
+    main->SetCaption("Nested");
     main->Show();
     HWND waiting = main->Handle();
     TForm* dialog = nullptr;
@@ -200,28 +214,85 @@ int RunNestedQuitProgram(const std::string& where) {
         dialog = Create<TForm>(Application);
         waiting = dialog->Handle();
     }
+    PostedQuit = where == "posted quit";
     OldProc = reinterpret_cast<WNDPROC>(SetWindowLongA(waiting, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(WaitingProc)));
-    PostMessageA(waiting, WM_WAIT, 0, 0);
+    std::thread sender;
+    if (where == "main" || where == "modal" || where == "posted quit") PostMessageA(waiting, WM_WAIT, 0, 0);
+    else if (where == "sent here") SendMessageA(waiting, WM_WAIT, 0, 0);
+    else if (where == "sent from a thread") sender = std::thread([waiting] { SendMessageA(waiting, WM_WAIT, 0, 0); });
     if (dialog && dialog->ShowModal() != mrCancel) return 4;
     Application->Run();
+    if (sender.joinable()) sender.join();
     return 0;
 }
 
 TEST(ProgramExit, AQuitTakenByAWaitInsideAHandlerEndsTheProgram) {
     char pattern[] = "/tmp/pellumo-vcl-quit-XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
-    for (const char* mode : {"--nested-quit-main", "--nested-quit-modal"}) {
-        const pid_t child = SpawnChild(mode, folder);
+    JoinTheTestSession();
+    for (const char* where : {"main", "modal", "posted quit", "sent here", "sent from a thread", "remote"}) {
+        const pid_t child = SpawnChild((std::string("--nested-quit-") + where).c_str(), folder);
+        ASSERT_GT(child, 0);
+        if (std::string(where) == "remote") {
+            for (const auto& w : WindowsOf(child, "Nested"))
+                if (w.text == "Nested") pellumo::session::sendRemote(w.hwnd, WM_WAIT, 0, 0, nullptr, 5000);
+        }
+        int status = 0;
+        pellumo::testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; });
+        if (::kill(child, 0) == 0) {
+            ::kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << where << ": still running";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << where << ": status " << status << "\n"
+                                                                   << ReadFile(folder + "/stderr");
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// ---- a thread that sends to the GUI thread while the program ends ----------------
+
+std::atomic<bool> StopSending{false};
+std::thread Sender;
+
+// The main form's OnDestroy waits for a thread that keeps sending to it
+// without a time limit: the GUI thread no longer takes messages then, so
+// each send must fail at once instead of waiting for ever.
+int RunSendingAtExitProgram() {
+    InstallDriver(MakeNullDriver());
+    Application->Initialize();
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->Show();
+    const HWND target = main->Handle();
+    main->OnDestroy = [](TObject*) {
+        StopSending = true;
+        Sender.join();
+    };
+    Sender = std::thread([target] {
+        while (!StopSending) SendMessageA(target, WM_TEST, 0, 0);
+    });
+    PostMessageA(target, WM_CLOSE, 0, 0);
+    Application->Run();
+    return 0;
+}
+
+TEST(ProgramExit, AThreadThatSendsWithoutALimitDoesNotHoldUpTheEnd) {
+    char pattern[] = "/tmp/pellumo-vcl-sending-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = SpawnChild("--sending-at-exit", folder);
         ASSERT_GT(child, 0);
         int status = 0;
         pellumo::testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; });
         if (::kill(child, 0) == 0) {
             ::kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            ADD_FAILURE() << mode << ": still running";
-            continue;
+            ADD_FAILURE() << "round " << round << ": still running";
+            break;
         }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << mode << ": status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": status " << status;
     }
     std::system(("rm -rf '" + folder + "'").c_str());
 }
@@ -251,13 +322,17 @@ int main(int argc, char** argv) {
         ::setenv("PELLUMO_MESSAGEBOX_LOG", (world + "/messagebox.log").c_str(), 1);
         return RunProgram();
     }
+    // The nested quit's and the flood's programs join the test's session.
     if (argc == 3 && std::string(argv[1]).starts_with("--nested-quit-")) {
-        ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
         ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
         return RunNestedQuitProgram(std::string(argv[1]).substr(14));
     }
-    if (argc == 3 && std::string(argv[1]) == "--flooded") {
+    if (argc == 3 && std::string(argv[1]) == "--sending-at-exit") {
         ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
+        ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
+        return RunSendingAtExitProgram();
+    }
+    if (argc == 3 && std::string(argv[1]) == "--flooded") {
         ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return RunFloodedProgram();

@@ -126,6 +126,21 @@ TEST_F(Forms, ShowModalDisablesTheOtherWindowsUntilItEnds) {
     TObject::Free(owner);
 }
 
+// A dialog would keep a program that is ending alive: none opens while a
+// quit waits, and the quit is left for the program's loop.
+TEST_F(Forms, NoModalFormOpensWhileTheProgramEnds) {
+    auto* dialog = Create<TTestForm>(Application);
+    bool shown = false;
+    dialog->OnShow = [&](TObject*) { shown = true; };
+    PostQuitMessage(0);
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(IsWindowVisible(dialog->Handle()));
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    TObject::Free(dialog);
+}
+
 TEST_F(Forms, WhatAHandlerThrowsIsShownWithTheTitleAndTheProgramGoesOn) {
     Application->SetTitle("Pellumo Keymentor");
     auto* form = Create<TTestForm>(Application);

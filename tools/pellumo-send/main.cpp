@@ -54,8 +54,8 @@ const char kHelp[] =
     "  --post             post the message instead of sending it; prints nothing\n"
     "  --list             list the windows: handle, class, text, visible or hidden, process id\n"
     "\n"
-    "Exit status: 0 done, 1 no window found or it did not answer within 5 s,\n"
-    "2 usage error, 3 the session folder is unusable.\n"
+    "Exit status: 0 done, 1 no window found, it did not answer within 5 s or its\n"
+    "program is ending, 2 usage error, 3 the session folder is unusable.\n"
     "\n"
     "Message names:\n";
 
@@ -286,19 +286,23 @@ int deliver(const Options& o) {
     }
     session::RemoteMessage message = buildMessage(o, msg, name, first);
 
-    int reached = 0, unanswered = 0;
+    int reached = 0, unanswered = 0, ending = 0;
+    auto failed = [&](session::CallFailure failure) {
+        if (failure == session::CallFailure::NoAnswer) ++unanswered;
+        else if (failure == session::CallFailure::Ending) ++ending;
+    };
     for (uint32_t hwnd : targetWindows(o)) {
         message.hwnd = hwnd;
         session::CallFailure failure = session::CallFailure::None;
         if (o.post) {
             if (session::postRemote(hwnd, msg, message.wParam, message.lParam, &failure)) ++reached;
-            else if (failure == session::CallFailure::NoAnswer) ++unanswered;
+            else failed(failure);
             continue;
         }
         intptr_t result = 0;
         std::string reply;
         if (!session::sendRemote(message, &result, &reply, kSendTimeoutMs, &failure)) {
-            if (failure == session::CallFailure::NoAnswer) ++unanswered;
+            failed(failure);
             continue;
         }
         ++reached;
@@ -306,6 +310,12 @@ int deliver(const Options& o) {
         std::printf("%" PRIdPTR, result);
         if (CarriageOf(msg, 0) == Carriage::TextOut) std::printf("\t%s", escaped(reply).c_str());
         std::printf("\n");
+    }
+    if (reached == 0 && ending > 0) {
+        // It takes no more messages: the message came too late, which a
+        // retry would not mend.
+        std::fprintf(stderr, "pellumo-send: the window's program is ending\n");
+        return kNotFound;
     }
     if (reached == 0 && unanswered > 0) {
         // It exists, but is busy (a message box of its own, a long handler).

@@ -240,9 +240,12 @@ int signalPipe[2] = {-1, -1};
 volatile sig_atomic_t signalsCaught = 0;
 
 void OnEndSignal(int sig) {
-    // A second signal while the first is handled: the program does not
-    // answer, so it ends at once as without a handler.
     if (signalsCaught) {
+        // The end is under way. A second SIGTERM or SIGHUP (a session
+        // manager sends both) changes nothing; Ctrl-C now asks to end at
+        // once, as without a handler, once a running recording is whole.
+        if (sig != SIGINT) return;
+        RunForcedEndHandlers();
         std::signal(sig, SIG_DFL);
         std::raise(sig);
         return;
