@@ -125,6 +125,13 @@ protected:
         EXPECT_EQ(fm.WaitForExit(20s), 0);
     }
 
+    // A picture of the size of Image filled with its first pixel's colour.
+    static QImage SolidLike(const QImage& Image) {
+        QImage solid(Image.size(), QImage::Format_RGB32);
+        solid.fill(Image.pixel(0, 0));
+        return solid;
+    }
+
     // The state icon of the skin: the search sign while a seek runs.
     QImage StateIcon() const { return OnScreen(147, 69, 158, 80); }
 
@@ -366,13 +373,20 @@ TEST_F(FmProgram, ASeekStopsOnTheNextStationOfTheCard) {
            "\"M4\"=dword:0623a7c0\n\"M5\"=dword:0623a7c0\n\"M6\"=dword:0623a7c0\n\"M7\"=dword:0623a7c0\n"
            "\"M8\"=dword:0623a7c0\n\"M9\"=dword:0623a7c0\n\"LastChannel\"=dword:0623a7c0\n";
     auto fm = StartRadio();
-    // The state icon (the search sign while seeking) and the frequency.
-    const QImage icon = StateIcon(), frequency = OnScreen(193, 55, 263, 83);
-    ASSERT_FALSE(icon.isNull());
+    // The state icon (the search sign while seeking) and the frequency, once
+    // the skin is drawn: a mapped window may not be painted yet, and a blank
+    // picture of it would pass for a moved frequency.
+    QImage icon;
+    ASSERT_TRUE(WaitUntil([&] {
+        icon = StateIcon();
+        return !icon.isNull() && icon.convertToFormat(QImage::Format_RGB32) != SolidLike(icon);
+    }, 20s));
+    const QImage frequency = OnScreen(193, 55, 263, 83);
     Key("f");
     // The search sign shows from the key on; it is gone, with the frequency
     // moved, once the seek has settled on its station. (A close during the
     // seek would end it where it stands.)
+    ASSERT_TRUE(WaitUntil([&] { return StateIcon() != icon; }, 30s)) << "no search sign";
     ASSERT_TRUE(WaitUntil([&] {
         return StateIcon() == icon && OnScreen(193, 55, 263, 83) != frequency;
     }, 30s));

@@ -280,7 +280,7 @@ TEST_F(KeymentorProgram, AnEndAskedForWhileTheCharacterComesOrGoesEndsThePanel) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto panel = StartPanel();
-        ASSERT_TRUE(WaitUntil([&] { return TourStarted(); }, 40s));
+        ASSERT_TRUE(WaitUntil([&] { return MarqueeShowsText(); }, 40s));
         c.act(*panel);
         EXPECT_EQ(panel->WaitForExit(5s), 0);
         for (std::thread& t : senders) t.join();
