@@ -1,9 +1,11 @@
 // MessageBoxA: a modal box of the display driver; with PELLUMO_MESSAGEBOX_LOG set, a
 // line in that file (or on stderr, for "/dev/stderr") answered at once with
-// the default button; without a display, the text on stderr and the default
-// button. It never waits for an answer nobody can give.
+// the default button; without a display, or while the program is ending, the
+// text on stderr and the default button. It never waits for an answer nobody
+// can give.
 #include "win32/Windows.h"
 #include "win32/driver/Driver.h"
+#include "win32/window.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,7 +75,11 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
         appendToLog(log, theCaption, theText);
         return defaultButton(type);
     }
-    if (const auto answer = Driver().messageBox(theCaption, theText, type)) return *answer;
+    // A box's loop would hold up an end that is already asked for (a
+    // session's end waits for it), as a quit ends a box's loop on Windows.
+    if (!QuitPending()) {
+        if (const auto answer = Driver().messageBox(theCaption, theText, type)) return *answer;
+    }
     std::fprintf(stderr, "%s: %s\n", theCaption.c_str(), theText.c_str());
     return defaultButton(type);
 }

@@ -91,6 +91,27 @@ TEST_F(MessageQueue, QuitComesAfterThePostedMessagesAndEndsGetMessage) {
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+// A box asked for while the program is ending is not shown, as a quit ends
+// a box's loop: its text goes to stderr and the default button answers.
+// Once the quit is taken, boxes are shown again.
+TEST_F(MessageQueue, NoBoxIsShownWhileAQuitWaits) {
+    const std::string log = ::getenv("PELLUMO_MESSAGEBOX_LOG");
+    ::unsetenv("PELLUMO_MESSAGEBOX_LOG");
+    recorder->takeLog();
+    PostQuitMessage(0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "Saved?", "Ending", MB_YESNO), IDYES);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Ending: Saved?\n");
+    EXPECT_EQ(recorder->takeLog(), std::vector<std::string>{});
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    ::testing::internal::CaptureStderr();
+    MessageBoxA(nullptr, "Shown", "Running", MB_OK);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(recorder->takeLog(), std::vector<std::string>{"messagebox Running"});
+    ::setenv("PELLUMO_MESSAGEBOX_LOG", log.c_str(), 1);
+}
+
 DWORD handlerThread = 0;
 LRESULT AnswerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_USER) {

@@ -59,6 +59,7 @@ void RecordingDriver::enable(HWND hwnd, bool enabled) { log(std::string(enabled 
 void RecordingDriver::activate(HWND hwnd) { log("activate " + HwndText(hwnd)); }
 
 std::optional<int> RecordingDriver::messageBox(const std::string& caption, const std::string& text, UINT type) {
+    log("messagebox " + caption);
     return Desktop().messageBox(caption, text, type);
 }
 NotificationArea* RecordingDriver::notificationArea() { return Desktop().notificationArea(); }
