@@ -3,6 +3,8 @@
 // the offscreen platform instead of Qt's abort, and no box.
 #include "win32/driver/QtMessageBox.h"
 
+#include "win32/driver/QtApplication.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -41,13 +43,10 @@ bool displayRequested() {
 QApplication* application() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
     if (QCoreApplication::instance()) return nullptr;  // a console application cannot show widgets
-    static int argc = 3;
     // Offscreen comes last, so a display that cannot be reached leaves a
     // headless application instead of aborting the process.
-    static std::string platforms = requestedPlatforms() + ";offscreen";
-    static char name[] = "pellumo", option[] = "-platform";
-    static char* argv[] = {name, option, platforms.data(), nullptr};
-    return new QApplication(argc, argv);  // lives for the rest of the process
+    NewApplication({"-platform", requestedPlatforms() + ";offscreen"});
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 QMessageBox::Icon iconFor(UINT type) {
