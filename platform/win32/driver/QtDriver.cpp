@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -377,6 +378,7 @@ public:
         auto it = FWindows.find(HandleValue(hwnd));
         if (it == FWindows.end()) return;
         NativeWindow* w = it->second;
+        const bool topLevel = w->isWindow();
         FWindows.erase(it);
         std::erase(FTopmosts, w);
         if (FCapture == w) FCapture = nullptr;
@@ -384,6 +386,11 @@ public:
         w->hide();
         // The widget may be inside one of its own event handlers now.
         DeleteWhenIdle(w);
+        // The style keeps the pictures it drew for the window's controls
+        // (a button's face in the button's colours) for a later paint; a
+        // window that is gone has none, and a dialog opened again gets new
+        // controls, whose pictures the style makes anew.
+        if (topLevel) QPixmapCache::clear();
     }
 
     void setText(HWND hwnd, const std::string& text) override {
