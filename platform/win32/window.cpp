@@ -632,35 +632,36 @@ void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     PostToQueue(m);
 }
 
-// The display reports the client area. The window's rectangle around it,
-// or false when the display shows what the core itself asked for.
-bool ChangedOnDisplay(HWND hwnd, const POINT* clientPos, const SIZE* clientSize, RECT* outer) {
+// The display reports the client area: the window's rectangle around the
+// client area reported, or false when the core has it there already (a
+// change of its own coming back).
+bool WindowAroundReported(HWND hwnd, const POINT* clientPos, const SIZE* clientSize, RECT* outer) {
     auto w = LookupWindow(hwnd);
     if (!w) return false;
     std::lock_guard<std::mutex> guard(CoreLock());
     const RECT area = ClientAreaOf(*w), f = FrameOf(*w);
-    if (clientPos) {
-        if (area.left == clientPos->x && area.top == clientPos->y) return false;
-        *outer = RECT{clientPos->x - f.left, clientPos->y - f.top, 0, 0};
-        return true;
-    }
-    if (area.right - area.left == clientSize->cx && area.bottom - area.top == clientSize->cy) return false;
-    *outer = RECT{0, 0, clientSize->cx + f.left + f.right, clientSize->cy + f.top + f.bottom};
+    const POINT p = clientPos ? *clientPos : POINT{area.left, area.top};
+    const SIZE s = clientSize ? *clientSize : SIZE{area.right - area.left, area.bottom - area.top};
+    if (p.x == area.left && p.y == area.top && s.cx == area.right - area.left && s.cy == area.bottom - area.top)
+        return false;
+    *outer = RECT{p.x - f.left, p.y - f.top, p.x + s.cx + f.right, p.y + s.cy + f.bottom};
     return true;
 }
 
 void DisplayMoved(HWND hwnd, int x, int y) {
     const POINT pos{x, y};
     RECT r;
-    if (!ChangedOnDisplay(hwnd, &pos, nullptr, &r)) return;
+    if (!WindowAroundReported(hwnd, &pos, nullptr, &r)) return;
     Guarded([&] { SetWindowPosOnGui(hwnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true); });
 }
 
 void DisplayResized(HWND hwnd, int width, int height) {
     const SIZE size{width, height};
     RECT r;
-    if (!ChangedOnDisplay(hwnd, nullptr, &size, &r)) return;
-    Guarded([&] { SetWindowPosOnGui(hwnd, nullptr, 0, 0, r.right, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, true); });
+    if (!WindowAroundReported(hwnd, nullptr, &size, &r)) return;
+    Guarded([&] {
+        SetWindowPosOnGui(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, true);
+    });
 }
 
 void DisplayActivated(HWND hwnd, bool active) {
