@@ -71,22 +71,31 @@ void TCustomForm::BeforeDestruction() {
     TWinControl::BeforeDestruction();
 }
 
+namespace {
+
+// The window styles of a border style.
+void StylesOf(TFormBorderStyle BorderStyle, DWORD& Style, DWORD& ExStyle) {
+    switch (BorderStyle) {
+    case TFormBorderStyle::bsNone: Style = WS_POPUP; break;
+    case TFormBorderStyle::bsSizeable: Style = WS_OVERLAPPEDWINDOW; break;
+    case TFormBorderStyle::bsSizeToolWin:
+        Style = WS_OVERLAPPEDWINDOW;
+        ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    case TFormBorderStyle::bsToolWindow:
+        Style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        ExStyle |= WS_EX_TOOLWINDOW;
+        break;
+    default: Style = WS_POPUP | WS_CAPTION | WS_SYSMENU; break;
+    }
+}
+
+}  // namespace
+
 void TCustomForm::CreateParams(TCreateParams& Params) {
     TWinControl::CreateParams(Params);
     Params.WndParent = nullptr;
-    switch (FBorderStyle) {
-    case TFormBorderStyle::bsNone: Params.Style = WS_POPUP; break;
-    case TFormBorderStyle::bsSizeable: Params.Style = WS_OVERLAPPEDWINDOW; break;
-    case TFormBorderStyle::bsSizeToolWin:
-        Params.Style = WS_OVERLAPPEDWINDOW;
-        Params.ExStyle |= WS_EX_TOOLWINDOW;
-        break;
-    case TFormBorderStyle::bsToolWindow:
-        Params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-        Params.ExStyle |= WS_EX_TOOLWINDOW;
-        break;
-    default: Params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU; break;
-    }
+    StylesOf(FBorderStyle, Params.Style, Params.ExStyle);
     if (FFormStyle == TFormStyle::fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
     if (Position == TPosition::poScreenCenter && Screen) {
         Params.X = (Screen->Width() - FWidth) / 2;
@@ -96,7 +105,36 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
     }
 }
 
-void TCustomForm::SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+// The form keeps its size; what its frames leave of it changes, and the
+// aligned controls follow.
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+    if (Value == FBorderStyle) return;
+    FBorderStyle = Value;
+    AlignControls();
+}
+
+RECT TCustomForm::FrameRect() const {
+    DWORD style = 0, exStyle = 0;
+    if (FHandle) {
+        style = static_cast<DWORD>(GetWindowLongA(FHandle, GWL_STYLE));
+        exStyle = static_cast<DWORD>(GetWindowLongA(FHandle, GWL_EXSTYLE));
+    } else {
+        StylesOf(FBorderStyle, style, exStyle);
+    }
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    return r;
+}
+
+int TCustomForm::ClientWidth() const {
+    const RECT frame = FrameRect();
+    return std::max<int>(FWidth - (frame.right - frame.left), 0);
+}
+
+int TCustomForm::ClientHeight() const {
+    const RECT frame = FrameRect();
+    return std::max<int>(FHeight - (frame.bottom - frame.top), 0);
+}
 
 void TCustomForm::SetFormStyle(TFormStyle Value) {
     if (Value == FFormStyle) return;

@@ -35,8 +35,12 @@ public:
     void AfterConstruction() override;
     void BeforeDestruction() override;
 
+    // The border style decides the window's caption and frames; set it
+    // before the client size, which is what they leave of the form's size.
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Value);
+    int ClientWidth() const override;
+    int ClientHeight() const override;
     TFormStyle FormStyle() const { return FFormStyle; }
     void SetFormStyle(TFormStyle Value);
     TWindowState WindowState() const;
@@ -97,6 +101,9 @@ protected:
     virtual void Deactivate();
 
 private:
+    // The window rectangle around an empty client area at 0, 0: the caption
+    // and frames of the window, or of the border style before it exists.
+    RECT FrameRect() const;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
     TFormStyle FFormStyle = TFormStyle::fsNormal;
     TModalResult FModalResult = mrNone;

@@ -253,6 +253,7 @@ inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_DLGFRAME = 0x00400000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
@@ -434,6 +435,10 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 int GetSystemMetrics(int index);
+// The window rectangle around a client rectangle: what the caption and the
+// frames of the style take (the metrics below). No window here has a menu
+// bar; menu adds nothing.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 // The deepest shown window of this process under a screen point (its region
 // counts), or nullptr.
 HWND WindowFromPoint(POINT pt);
@@ -441,6 +446,15 @@ HWND WindowFromPoint(POINT pt);
 BOOL MessageBeep(UINT type);
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
+// The caption and the frames of a window, in pixels.
+inline constexpr int SM_CYCAPTION = 4;
+inline constexpr int SM_CXBORDER = 5;
+inline constexpr int SM_CYBORDER = 6;
+inline constexpr int SM_CXDLGFRAME = 7;
+inline constexpr int SM_CYDLGFRAME = 8;
+inline constexpr int SM_CXFRAME = 32;
+inline constexpr int SM_CYFRAME = 33;
+inline constexpr int SM_CYSMCAPTION = 51;
 
 // keyboard.cpp: the high bit (a negative result) while the key is down;
 // known for VK_SHIFT, VK_CONTROL and VK_MENU.

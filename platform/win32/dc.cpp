@@ -63,7 +63,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     dc->target = w->surface;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
-        const RECT all{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+        const RECT all = ClientRectOf(*w);
         paint->rcPaint = w->needsPaint ? w->updateRect : RECT{0, 0, 0, 0};
         paint->rcPaint = RECT{std::max(paint->rcPaint.left, all.left), std::max(paint->rcPaint.top, all.top),
                               std::min(paint->rcPaint.right, all.right), std::min(paint->rcPaint.bottom, all.bottom)};

@@ -202,6 +202,7 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
                        (after.bottom - after.top) != (before.bottom - before.top);
     bool moved, shown = false, hidden = false, zChanged = false, iconic = false, activates = false;
     ZOrder order = ZOrder::Top;
+    RECT native;  // the client area, which is what the display shows
     {
         std::lock_guard<std::mutex> guard(CoreLock());
         if (w->destroyed) return FALSE;
@@ -213,20 +214,21 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
         }
         moved = after.left != before.left || after.top != before.top;
         w->rect = after;
+        native = ClientAreaOf(*w);
         if ((pos.flags & SWP_SHOWWINDOW) && !w->visible) {
             // A window that appears is painted whole.
             w->visible = shown = true;
             w->needsPaint = true;
-            w->updateRect = RECT{0, 0, after.right - after.left, after.bottom - after.top};
+            w->updateRect = ClientRectOf(*w);
         }
         if ((pos.flags & SWP_HIDEWINDOW) && w->visible) {
             w->visible = false;
             hidden = true;
         }
         if (sized) {
-            w->surface->resize(pos.cx, pos.cy);
+            w->updateRect = ClientRectOf(*w);
+            w->surface->resize(w->updateRect.right, w->updateRect.bottom);
             w->needsPaint = true;
-            w->updateRect = RECT{0, 0, pos.cx, pos.cy};
         }
         if (!(pos.flags & SWP_NOZORDER) && IsTopLevel(*w)) {
             zChanged = true;
@@ -258,7 +260,7 @@ BOOL SetWindowPosOnGui(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
     if (!moved) pos.flags |= SWP_NOMOVE;
     if (!sized) pos.flags |= SWP_NOSIZE;
     if (!fromDisplay) {
-        if (moved || sized) Driver().move(hwnd, after);
+        if (moved || sized) Driver().move(hwnd, native);
         if (zChanged) Driver().setZOrder(hwnd, order);
         if (shown) Driver().show(hwnd, iconic ? ShowState::Minimized : ShowState::Normal, !(pos.flags & SWP_NOACTIVATE));
         if (hidden) Driver().show(hwnd, ShowState::Hidden, false);
@@ -382,6 +384,23 @@ std::mutex& CoreLock() {
     return *lock;
 }
 
+RECT FrameOf(const WindowRecord& w) {
+    RECT r{0, 0, 0, 0};
+    AdjustWindowRectEx(&r, w.style, FALSE, w.exStyle);
+    return RECT{-r.left, -r.top, r.right, r.bottom};
+}
+
+RECT ClientRectOf(const WindowRecord& w) {
+    const RECT f = FrameOf(w);
+    return RECT{0, 0, std::max<LONG>(w.rect.right - w.rect.left - f.left - f.right, 0),
+                std::max<LONG>(w.rect.bottom - w.rect.top - f.top - f.bottom, 0)};
+}
+
+RECT ClientAreaOf(const WindowRecord& w) {
+    const RECT f = FrameOf(w), c = ClientRectOf(w);
+    return RECT{w.rect.left + f.left, w.rect.top + f.top, w.rect.left + f.left + c.right, w.rect.top + f.top + c.bottom};
+}
+
 bool IsLocalHandle(HWND hwnd) {
     std::lock_guard<std::mutex> guard(CoreLock());
     return Table().windows.count(HandleValue(hwnd)) != 0;
@@ -470,7 +489,8 @@ HWND CreateWindowFromSpec(const WindowSpec& spec) {
     w->userData = spec.userData;
     w->enabled = !(spec.style & WS_DISABLED);
     w->displayed = spec.displayed;
-    w->surface->resize(spec.rect.right - spec.rect.left, spec.rect.bottom - spec.rect.top);
+    const RECT client = ClientRectOf(*w), area = ClientAreaOf(*w);  // not in the table yet: no lock
+    w->surface->resize(client.right, client.bottom);
     {
         std::lock_guard<std::mutex> guard(CoreLock());
         WindowTable& t = Table();
@@ -490,16 +510,15 @@ HWND CreateWindowFromSpec(const WindowSpec& spec) {
     }
     const HWND hwnd = H(w->value);
     // The record is in the table now, where other threads may change it.
-    NativeWindowSpec native{hwnd, spec.parent, spec.text, spec.rect, spec.style & ~WS_VISIBLE, spec.exStyle, spec.displayed};
+    NativeWindowSpec native{hwnd, spec.parent, spec.text, area, spec.style & ~WS_VISIBLE, spec.exStyle, spec.displayed};
     native.classStyle = spec.classStyle;
     Driver().createWindow(native);
     if (DeliverMessage(hwnd, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
     }
-    const RECT r = spec.rect;
-    DeliverMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
-    DeliverMessage(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+    DeliverMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    DeliverMessage(hwnd, WM_MOVE, 0, MAKELPARAM(area.left, area.top));
     if (spec.style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
     return IsWindow(hwnd) ? hwnd : nullptr;
 }
@@ -547,11 +566,10 @@ BOOL ShowWindowOnGui(HWND hwnd, int cmd, bool fromDisplay) {
                 w->iconic = false;
                 w->style &= ~WS_MINIMIZE;
                 w->needsPaint = true;
-                r = w->rect;
-                w->updateRect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
+                r = w->updateRect = ClientRectOf(*w);
             }
             if (!fromDisplay && wasVisible) Driver().show(hwnd, ShowState::Normal, activate);
-            DeliverMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+            DeliverMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
             if (wasVisible && activate) ActivateWindow(hwnd, fromDisplay);
         }
         if (!wasVisible) {
@@ -620,26 +638,36 @@ void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     PostToQueue(m);
 }
 
-// A report of what the core itself asked for changes nothing.
-bool AlreadyAt(HWND hwnd, const POINT* pos, const SIZE* size) {
+// The display reports the client area: the window's rectangle around the
+// client area reported, or false when the core has it there already (a
+// change of its own coming back).
+bool WindowAroundReported(HWND hwnd, const POINT* clientPos, const SIZE* clientSize, RECT* outer) {
     auto w = LookupWindow(hwnd);
-    if (!w) return true;
+    if (!w) return false;
     std::lock_guard<std::mutex> guard(CoreLock());
-    const RECT& r = w->rect;
-    if (pos) return r.left == pos->x && r.top == pos->y;
-    return r.right - r.left == size->cx && r.bottom - r.top == size->cy;
+    const RECT area = ClientAreaOf(*w), f = FrameOf(*w);
+    const POINT p = clientPos ? *clientPos : POINT{area.left, area.top};
+    const SIZE s = clientSize ? *clientSize : SIZE{area.right - area.left, area.bottom - area.top};
+    if (p.x == area.left && p.y == area.top && s.cx == area.right - area.left && s.cy == area.bottom - area.top)
+        return false;
+    *outer = RECT{p.x - f.left, p.y - f.top, p.x + s.cx + f.right, p.y + s.cy + f.bottom};
+    return true;
 }
 
 void DisplayMoved(HWND hwnd, int x, int y) {
     const POINT pos{x, y};
-    if (AlreadyAt(hwnd, &pos, nullptr)) return;
-    Guarded([&] { SetWindowPosOnGui(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true); });
+    RECT r;
+    if (!WindowAroundReported(hwnd, &pos, nullptr, &r)) return;
+    Guarded([&] { SetWindowPosOnGui(hwnd, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true); });
 }
 
 void DisplayResized(HWND hwnd, int width, int height) {
     const SIZE size{width, height};
-    if (AlreadyAt(hwnd, nullptr, &size)) return;
-    Guarded([&] { SetWindowPosOnGui(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, true); });
+    RECT r;
+    if (!WindowAroundReported(hwnd, nullptr, &size, &r)) return;
+    Guarded([&] {
+        SetWindowPosOnGui(hwnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, true);
+    });
 }
 
 void DisplayActivated(HWND hwnd, bool active) {
@@ -854,23 +882,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     auto w = LookupWindow(hwnd);
     if (!w || !rect) return FALSE;
     std::lock_guard<std::mutex> guard(CoreLock());
-    *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    return TRUE;
-}
-
-BOOL ScreenToClient(HWND hwnd, POINT* pt) {
-    RECT r;
-    if (!pt || !GetWindowRect(hwnd, &r)) return FALSE;
-    pt->x -= r.left;
-    pt->y -= r.top;
-    return TRUE;
-}
-
-BOOL ClientToScreen(HWND hwnd, POINT* pt) {
-    RECT r;
-    if (!pt || !GetWindowRect(hwnd, &r)) return FALSE;
-    pt->x += r.left;
-    pt->y += r.top;
+    *rect = ClientRectOf(*w);
     return TRUE;
 }
 
@@ -887,8 +899,9 @@ bool ScreenOrigin(HWND hwnd, POINT* origin) {
     if (it == windows.end()) return false;
     // A cycle cannot arise, but a bound keeps a damaged table from hanging.
     for (int depth = 0; it != windows.end() && depth < 256; ++depth) {
-        origin->x += it->second->rect.left;
-        origin->y += it->second->rect.top;
+        const RECT area = ClientAreaOf(*it->second);
+        origin->x += area.left;
+        origin->y += area.top;
         if (!it->second->parent) break;
         it = windows.find(HandleValue(it->second->parent));
     }
@@ -896,6 +909,22 @@ bool ScreenOrigin(HWND hwnd, POINT* origin) {
 }
 
 }  // namespace
+
+BOOL ScreenToClient(HWND hwnd, POINT* pt) {
+    POINT origin;
+    if (!pt || !hwnd || !ScreenOrigin(hwnd, &origin)) return FALSE;
+    pt->x -= origin.x;
+    pt->y -= origin.y;
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* pt) {
+    POINT origin;
+    if (!pt || !hwnd || !ScreenOrigin(hwnd, &origin)) return FALSE;
+    pt->x += origin.x;
+    pt->y += origin.y;
+    return TRUE;
+}
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
     POINT a, b;
@@ -1043,7 +1072,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
     if (!w) return FALSE;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
-        const RECT all{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+        const RECT all = ClientRectOf(*w);
         RECT r = rect ? *rect : all;
         if (r.left >= r.right || r.top >= r.bottom) return TRUE;
         if (w->needsPaint) {
@@ -1089,6 +1118,21 @@ BOOL UpdateWindow(HWND hwnd) {
     return TRUE;
 }
 
+namespace {
+
+// A window's region is in the coordinates of its whole rectangle; the
+// display shows the client area. The caller holds CoreLock.
+std::vector<RECT> RegionOnClientArea(const WindowRecord& w, std::vector<RECT> rects) {
+    const RECT f = FrameOf(w);
+    for (RECT& r : rects) {
+        r.left -= f.left, r.right -= f.left;
+        r.top -= f.top, r.bottom -= f.top;
+    }
+    return rects;
+}
+
+}  // namespace
+
 int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
     auto w = LookupWindow(hwnd);
     if (!w) return 0;
@@ -1101,8 +1145,12 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
     {
         std::lock_guard<std::mutex> guard(CoreLock());
         w->hasRegion = hasRegion;
-        if (gui) w->region = rects;
-        else w->region.swap(rects);
+        if (gui) {
+            w->region = rects;
+            rects = RegionOnClientArea(*w, std::move(rects));
+        } else {
+            w->region.swap(rects);
+        }
         // One region call waits on the GUI thread at a time; it applies the
         // latest region (a worker may set one per animation frame).
         if (!gui && !w->regionQueued) queue = w->regionQueued = true;
@@ -1118,7 +1166,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
             {
                 std::lock_guard<std::mutex> guard(CoreLock());
                 w->regionQueued = false;
-                latest = w->region;
+                latest = RegionOnClientArea(*w, w->region);
                 has = w->hasRegion;
             }
             Driver().setRegion(hwnd, latest, has);
@@ -1171,11 +1219,49 @@ BOOL ReleaseCapture() {
     return TRUE;
 }
 
+namespace {
+
+// The caption and the frames as Windows draws them in its standard look, at
+// 96 dots per inch; -1 for any other index.
+int FrameMetric(int index) {
+    switch (index) {
+    case SM_CYCAPTION: return 19;
+    case SM_CYSMCAPTION: return 15;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
 int GetSystemMetrics(int index) {
+    if (const int frame = FrameMetric(index); frame >= 0) return frame;
     const RECT screen = Driver().primaryScreen();
     if (index == SM_CXSCREEN) return screen.right - screen.left;
     if (index == SM_CYSCREEN) return screen.bottom - screen.top;
     return ScreenMetric(index);
+}
+
+// A sizing frame, else a dialog frame (which a caption brings), else a thin
+// border; the caption above the client area.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
+    if (!rect) return FALSE;
+    int cx = 0, cy = 0;
+    if (style & WS_THICKFRAME) cx = FrameMetric(SM_CXFRAME), cy = FrameMetric(SM_CYFRAME);
+    else if (style & WS_DLGFRAME) cx = FrameMetric(SM_CXDLGFRAME), cy = FrameMetric(SM_CYDLGFRAME);
+    else if (style & WS_BORDER) cx = FrameMetric(SM_CXBORDER), cy = FrameMetric(SM_CYBORDER);
+    rect->left -= cx;
+    rect->right += cx;
+    rect->top -= cy;
+    rect->bottom += cy;
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        rect->top -= FrameMetric((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+    return TRUE;
 }
 
 namespace {
@@ -1207,8 +1293,8 @@ HWND WindowFromPoint(POINT pt) {
     // Down through the shown children that hold the point; the last made lies on top.
     for (bool deeper = found != 0; deeper;) {
         deeper = false;
-        const RECT& outer = t.windows[found]->rect;
-        const POINT local{pt.x - outer.left, pt.y - outer.top};
+        const RECT client = ClientAreaOf(*t.windows[found]);
+        const POINT local{pt.x - client.left, pt.y - client.top};
         for (auto it = t.windows.rbegin(); it != t.windows.rend(); ++it) {
             if (HandleValue(it->second->parent) == found && HitsWindow(*it->second, local)) {
                 found = it->first;

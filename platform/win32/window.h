@@ -113,6 +113,8 @@ void DisplayInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // A key press; charCode is the character it types (0: none), which
 // TranslateMessage posts as WM_CHAR.
 void DisplayKeyDown(HWND hwnd, WPARAM vk, LPARAM lParam, uint32_t charCode);
+// The client area moved to (x, y) or took this size on the display; the
+// window's rectangle keeps its caption and frames around it.
 void DisplayMoved(HWND hwnd, int x, int y);
 void DisplayResized(HWND hwnd, int width, int height);
 void DisplayActivated(HWND hwnd, bool active);

@@ -15,7 +15,10 @@ struct WindowRecord {
     std::string text;
     DWORD style = 0;
     DWORD exStyle = 0;
-    RECT rect{};  // screen coordinates; the client area is the whole window
+    // The whole window, caption and frames included: screen coordinates for
+    // a top-level window, the parent's client coordinates for a child. The
+    // client area lies inside it by the frame of the style (FrameOf).
+    RECT rect{};
     HWND parent = nullptr;
     WNDPROC proc = nullptr;
     LONG_PTR userData = 0;
@@ -36,6 +39,15 @@ struct WindowRecord {
 // Guards every window record and the window table. Never held while a
 // window procedure or the driver runs.
 std::mutex& CoreLock();
+
+// What the window's caption and frames take on each side of its client
+// area (left, top, right, bottom as widths); all 0 for a window without
+// them. The caller holds CoreLock.
+RECT FrameOf(const WindowRecord& w);
+// The client area: in client coordinates (0, 0, width, height), and where
+// it lies in the coordinates of the window's rectangle. The caller holds CoreLock.
+RECT ClientRectOf(const WindowRecord& w);
+RECT ClientAreaOf(const WindowRecord& w);
 
 // A live window of this process, or nullptr (last error set). The returned
 // record stays valid while the caller holds it, also through a destroy.

@@ -2,6 +2,8 @@
 // nesting cap, and the default procedure.
 #include "win32/windowrecord.h"
 
+#include <algorithm>
+
 namespace pellumo::win32 {
 namespace {
 
@@ -108,10 +110,21 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (!pos) return 0;
-        if (!(pos->flags & SWP_NOMOVE)) DeliverMessage(hwnd, WM_MOVE, 0, MAKELPARAM(pos->x, pos->y));
-        if (!(pos->flags & SWP_NOSIZE))
-            DeliverMessage(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED, MAKELPARAM(pos->cx, pos->cy));
+        auto w = LookupWindow(hwnd);
+        if (!pos || !w) return 0;
+        // Both tell of the client area, inside the caption and frames.
+        RECT frame;
+        {
+            std::lock_guard<std::mutex> guard(CoreLock());
+            frame = FrameOf(*w);
+        }
+        if (!(pos->flags & SWP_NOMOVE))
+            DeliverMessage(hwnd, WM_MOVE, 0, MAKELPARAM(pos->x + frame.left, pos->y + frame.top));
+        if (!(pos->flags & SWP_NOSIZE)) {
+            const int width = std::max<int>(pos->cx - frame.left - frame.right, 0);
+            const int height = std::max<int>(pos->cy - frame.top - frame.bottom, 0);
+            DeliverMessage(hwnd, WM_SIZE, IsIconic(hwnd) ? SIZE_MINIMIZED : SIZE_RESTORED, MAKELPARAM(width, height));
+        }
         return 0;
     }
     case WM_PAINT: {

@@ -68,8 +68,9 @@ QPoint OnScreen(TWinControl* window, int x, int y) {
 }
 
 QRect AreaOf(TControl* control) {
+    // A window shows its client area; the desktop draws a form's frame.
     if (auto* windowed = dynamic_cast<TWinControl*>(control))
-        return QRect(OnScreen(windowed, 0, 0), QSize(control->Width(), control->Height()));
+        return QRect(OnScreen(windowed, 0, 0), QSize(control->ClientWidth(), control->ClientHeight()));
     return QRect(OnScreen(control->Parent(), control->Left(), control->Top()), QSize(control->Width(), control->Height()));
 }
 

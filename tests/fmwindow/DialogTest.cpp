@@ -136,6 +136,47 @@ TEST_F(DialogTest, TheSetupAndAboutButtonsOpenTheirDialogs) {
     EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying);
 }
 
+// The main window's form gives its client area; the dialogs' forms give
+// their whole size, caption and frame included, as the system's metrics
+// say: what is left inside holds their controls, the About box's button in
+// the middle.
+TEST_F(DialogTest, EachFormHasTheSizeItsFormGivesFrameIncluded) {
+    const int frame = GetSystemMetrics(SM_CXDLGFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
+    ASSERT_EQ(GetSystemMetrics(SM_CYDLGFRAME), frame);
+    CreateForm();
+    auto* about = vcl::Create<TAboutDlg>(Form);
+    auto* setup = vcl::Create<TSetupDlg>(Form);
+    struct Case {
+        const char* name;
+        TForm* form;
+        int width, height;  // the whole window
+        int frameWidth, frameHeight;
+        TControl* lowest;  // the control that reaches furthest down
+    };
+    const Case cases[] = {
+        {"main window", Form, 400, 120, 0, 0, Form->ImageWorkArea},
+        {"About box", about, 308, 222, 2 * frame, 2 * frame + caption, about->Bevel2},
+        {"settings dialog", setup, 446, 481, 2 * frame, 2 * frame + caption, setup->PageControl},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT r;
+        ASSERT_TRUE(GetWindowRect(c.form->Handle(), &r));
+        EXPECT_EQ(r.right - r.left, c.width);
+        EXPECT_EQ(r.bottom - r.top, c.height);
+        ASSERT_TRUE(GetClientRect(c.form->Handle(), &r));
+        EXPECT_EQ(r.right, c.width - c.frameWidth);
+        EXPECT_EQ(r.bottom, c.height - c.frameHeight);
+        EXPECT_EQ(c.form->ClientWidth(), r.right);
+        EXPECT_EQ(c.form->ClientHeight(), r.bottom);
+        EXPECT_LE(c.lowest->Top() + c.lowest->Height(), c.form->ClientHeight());
+    }
+    const double button = about->Button1->Left() + about->Button1->Width() / 2.0;
+    EXPECT_NEAR(button, about->ClientWidth() / 2.0, 2.0);
+    TObject::Free(setup);
+    TObject::Free(about);
+}
+
 TEST_F(DialogTest, RemoteCodesMoveThroughThePresetListAndPressOk) {
     CreateForm();
     std::vector<int> rows;

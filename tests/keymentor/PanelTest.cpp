@@ -2,7 +2,10 @@
 // driven through its handlers.
 #include "PanelFixture.h"
 
+#include "keymentor/About.h"
 #include "keymentor/MainInfo.h"
+#include "keymentor/ShowHint2Form.h"
+#include "keymentor/ShowHintForm.h"
 #include "vcl/Forms.h"
 
 #include <filesystem>
@@ -33,6 +36,38 @@ TEST_F(PanelTest, StartsBelowTheScreenWithTessivarsPictureAndTexts) {
     WORD key = 'A';
     Panel->FormKeyDown(Panel, key, {});
     EXPECT_EQ(Panel->FCurrentKey, 0);
+}
+
+// Every form of the program has the client area its form gives; the About
+// box's caption and frame come on top of it, as the system's metrics say.
+TEST_F(PanelTest, EachFormHasTheClientAreaItsFormGives) {
+    const int frame = GetSystemMetrics(SM_CXDLGFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
+    ASSERT_EQ(GetSystemMetrics(SM_CYDLGFRAME), frame);
+    CreatePanel();
+    struct Case {
+        const char* name;
+        TForm* form;
+        int clientWidth, clientHeight;
+        int frameWidth, frameHeight;  // what caption and frames add
+    };
+    const Case cases[] = {
+        {"panel", Panel, 220, 572, 0, 0},
+        {"About box", vcl::Create<TdlgAboutBox>(Application), 313, 214, 2 * frame, 2 * frame + caption},
+        {"tutorial below", vcl::Create<TfrmShowHint>(Application), 800, 357, 0, 0},
+        {"tutorial above", vcl::Create<TfrmShowHint2>(Application), 800, 357, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.form->ClientWidth(), c.clientWidth);
+        EXPECT_EQ(c.form->ClientHeight(), c.clientHeight);
+        EXPECT_EQ(c.form->Width(), c.clientWidth + c.frameWidth);
+        EXPECT_EQ(c.form->Height(), c.clientHeight + c.frameHeight);
+        RECT r;
+        ASSERT_TRUE(GetClientRect(c.form->Handle(), &r));
+        EXPECT_EQ(r.right, c.clientWidth);
+        EXPECT_EQ(r.bottom, c.clientHeight);
+        if (c.form != Panel) TObject::Free(c.form);
+    }
 }
 
 TEST_F(PanelTest, UnreadableKeyTextsAreReportedAndThePanelGoesOn) {

@@ -418,6 +418,79 @@ TEST_F(FmProgram, ARecordingEndsInThePlaylistWhichTheRemoteControlDrives) {
     EXPECT_EQ(Boxes(), "");
 }
 
+// On the desktop the radio's windows carry the program's name and their
+// captions; the About box shows its form less the frame the desktop puts
+// around it: no empty band below its frame, the OK button in the middle.
+TEST_F(FmProgram, TheWindowsAreNamedFmAndTheAboutBoxIsItsFormLessItsFrame) {
+    auto fm = StartRadio();
+    EXPECT_EQ(XWindowClass(MappedRadio()), "\"fm\", \"Fm\"");
+    ClickAt(FormLeft + 50, FormTop + 107);  // the About button
+    ASSERT_TRUE(WaitUntil([] {
+        session::WindowInfo info;
+        return FindSessionWindow("TAboutDlg", &info) && info.visible;
+    }));
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string xid;
+    ASSERT_TRUE(XWindowGeometry("About FM Radio", &x, &y, &w, &h, &xid));
+    EXPECT_EQ(XWindowClass(xid), "\"fm\", \"Fm\"");
+    EXPECT_LT(w, 308);
+    EXPECT_LE(h, 205);
+    // The button's row (116 to 141 in the form) across the box: the button
+    // is what differs from the face beside it, inside the frame's lines.
+    const int row = y + 128;
+    int first = -1, last = -1;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string path = Folder + "/about.png";
+        RunCommand({PELLUMO_SHOT, path});
+        const QImage shot(QString::fromStdString(path));
+        if (shot.isNull()) return false;
+        const QRgb face = shot.pixel(x + 20, row);
+        first = last = -1;
+        for (int px = x + 20; px < x + w - 20; ++px) {
+            if (std::abs(qGray(shot.pixel(px, row)) - qGray(face)) < 24) continue;
+            if (first < 0) first = px;
+            last = px;
+        }
+        return first >= 0;
+    }));
+    EXPECT_NEAR((first + last) / 2.0 - x, (w - 1) / 2.0, 2.0) << first << ".." << last << " in " << w;
+    ClickAt((first + last) / 2, row);  // OK
+    EXPECT_TRUE(WaitUntil([] {
+        session::WindowInfo info;
+        return !FindSessionWindow("TAboutDlg", &info);
+    }));
+    EXPECT_TRUE(fm->Running());
+}
+
+// Each stop of a recording opens the settings dialog: every opening frees
+// its window and what it held when the dialog closes.
+TEST_F(FmProgram, TheSettingsDialogOpenedAgainAndAgainLeavesNoWindowBehind) {
+    auto fm = StartRadio();
+    auto openAndClose = [&] {
+        Key("l");
+        ASSERT_TRUE(WaitUntil([] {
+            session::WindowInfo info;
+            return FindSessionWindow("TSetupDlg", &info) && info.visible;
+        }));
+        ASSERT_EQ(SendToWindow(PELLUMO_SEND, "TSetupDlg", {"WM_CLOSE", "0", "0", "--post"}), 0);
+        ASSERT_TRUE(WaitUntil([] {
+            session::WindowInfo info;
+            return !FindSessionWindow("TSetupDlg", &info);
+        }));
+    };
+    // The first opening loads what every later one uses: fonts, the style.
+    ASSERT_NO_FATAL_FAILURE(openAndClose());
+    const long before = ProcStatusKiB(fm->Pid(), "VmRSS:");
+    for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(openAndClose()) << i;
+    EXPECT_TRUE(WaitUntil([] {
+        std::string ids;
+        RunCommand({"xdotool", "search", "--name", "^FM Settings$"}, &ids);
+        return ids.empty();
+    }));
+    EXPECT_LT(ProcStatusKiB(fm->Pid(), "VmRSS:") - before, 8 * 1024);
+    EXPECT_EQ(Boxes(), "");
+}
+
 TEST_F(FmProgram, RemoteCodesFiveAndSixAreAnsweredAndTheRadioKeepsRunning) {
     auto fm = StartRadio();
     for (const char* code : {"5", "6", "5", "6", "0", "11", "-1"})

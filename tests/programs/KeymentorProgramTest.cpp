@@ -142,9 +142,13 @@ TEST_F(KeymentorProgram, SecondStartBringsTheFirstForwardAndEnds) {
         ++panels;
     EXPECT_EQ(panels, 1u);
     EXPECT_TRUE(first->Running());
-    // Both ways of finding the panel reach it.
+    // Both ways of finding the panel reach it; the desktop knows it by the program's name.
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_NULL"}), 0);
     EXPECT_EQ(Send({"--text", "Norvik Keymentor", "WM_NULL"}), 0);
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string xid;
+    ASSERT_TRUE(XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h, &xid));
+    EXPECT_EQ(XWindowClass(xid), "\"keymentor\", \"Keymentor\"");
 }
 
 TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {

@@ -56,6 +56,7 @@ TEST_F(Skylid, HidesTheTaskbarWhileItRunsAndAClickOffTheTextEndsIt) {
     std::string xid;
     ASSERT_TRUE(XWindowGeometry("Norvik Background", &x, &y, &w, &h, &xid));
     EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({0, 0, 1280, 800}));
+    EXPECT_EQ(XWindowClass(xid), "\"skylid\", \"Skylid\"");
     std::string state;
     RunCommand({"xprop", "-id", xid, "_NET_WM_STATE"}, &state);
     EXPECT_EQ(state.find("ABOVE"), std::string::npos) << state;

@@ -177,6 +177,16 @@ bool XWindowGeometry(const std::string& title, int* x, int* y, int* w, int* h, s
     return true;
 }
 
+std::string XWindowClass(const std::string& xid) {
+    std::string out;
+    RunCommand({"xprop", "-id", xid, "WM_CLASS"}, &out);
+    const size_t at = out.find(" = ");
+    if (at == std::string::npos) return "";
+    out = out.substr(at + 3);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 long ProcStatusKiB(int pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)

@@ -105,6 +105,9 @@ void ClickAt(int x, int y);
 // The X window's geometry by its title (xdotool), or false.
 bool XWindowGeometry(const std::string& title, int* x, int* y, int* w, int* h, std::string* xid = nullptr);
 
+// An X window's WM_CLASS as xprop prints it ("fm", "Fm"), or "" when it has none.
+std::string XWindowClass(const std::string& xid);
+
 // A figure of /proc/PID/status in KiB ("VmRSS:", "VmHWM:"), or -1.
 long ProcStatusKiB(int pid, const std::string& field);
 

@@ -2,6 +2,7 @@
 // messages the display would send.
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/Panels.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/Thread.h"
 #include "win32/driver/RecordingDriver.h"
@@ -84,6 +85,58 @@ TEST_F(Forms, OnCreateRunsOnTheBuiltFormAndOnDestroyBeforeItIsTakenApart) {
     EXPECT_EQ(Application->ComponentCount(), before - 1);
     EXPECT_EQ(events, (std::vector<std::string>{"create, label label", "destroy, label label"}));
     EXPECT_FALSE(IsWindow(w));
+}
+
+// A form's size holds the caption and frames of its border style; its
+// client size is what they leave, before its window exists and after, and
+// the controls aligned to it fill just that. A border style set after the
+// size keeps the size and lays the controls out again.
+TEST_F(Forms, TheClientSizeIsTheFormsSizeLessItsBorderStylesFrames) {
+    const int caption = GetSystemMetrics(SM_CYCAPTION), small = GetSystemMetrics(SM_CYSMCAPTION),
+              dialog = GetSystemMetrics(SM_CXDLGFRAME), sizing = GetSystemMetrics(SM_CXFRAME);
+    struct Case {
+        TFormBorderStyle style;
+        int frameWidth, frameHeight;
+    };
+    const Case cases[] = {
+        {TFormBorderStyle::bsNone, 0, 0},
+        {TFormBorderStyle::bsDialog, 2 * dialog, 2 * dialog + caption},
+        {TFormBorderStyle::bsSingle, 2 * dialog, 2 * dialog + caption},
+        {TFormBorderStyle::bsSizeable, 2 * sizing, 2 * sizing + caption},
+        {TFormBorderStyle::bsToolWindow, 2 * dialog, 2 * dialog + small},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.style));
+        auto* form = Create<TForm>(Application);
+        form->SetBorderStyle(c.style);
+        auto* panel = new TPanel(form);
+        panel->SetAlign(TAlign::alClient);
+        panel->SetParent(form);
+        form->SetClientWidth(313);
+        form->SetClientHeight(214);
+        EXPECT_EQ(form->Width(), 313 + c.frameWidth);
+        EXPECT_EQ(form->Height(), 214 + c.frameHeight);
+        RECT r;
+        ASSERT_TRUE(GetClientRect(form->Handle(), &r));
+        EXPECT_EQ(r.right, 313);
+        EXPECT_EQ(r.bottom, 214);
+        EXPECT_EQ(form->ClientWidth(), 313);
+        EXPECT_EQ(form->ClientHeight(), 214);
+        EXPECT_EQ(panel->Width(), 313);
+        EXPECT_EQ(panel->Height(), 214);
+        TObject::Free(form);
+
+        form = Create<TForm>(Application);
+        form->SetBounds(0, 0, 313, 214);
+        panel = new TPanel(form);
+        panel->SetAlign(TAlign::alClient);
+        panel->SetParent(form);
+        form->SetBorderStyle(c.style);
+        EXPECT_EQ(form->Width(), 313);
+        EXPECT_EQ(panel->Width(), 313 - c.frameWidth);
+        EXPECT_EQ(panel->Height(), 214 - c.frameHeight);
+        TObject::Free(form);
+    }
 }
 
 TEST_F(Forms, TheLabelTakesTheClicksOnItAndTheFormTheRest) {

@@ -2,9 +2,12 @@
 // only the real display shows — the application icon, Alt held with the
 // mouse, activation over another window, the cursor seen from a worker
 // thread, and the end of the session on a real SIGTERM.
+#include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Panels.h"
+#include "vcl/StdCtrls.h"
+#include "win32/driver/Driver.h"
 #include "win32/icon.h"
 #include "win32/window.h"
 #include "tests/support/TestWorld.h"
@@ -14,6 +17,8 @@
 #include <QCursor>
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
+#include <QSlider>
 #include <QTimer>
 #include <QTest>
 #include <QWidget>
@@ -40,6 +45,15 @@ QWidget* NativeOf(const std::string& title) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle() == QString::fromStdString(title)) return w;
     return nullptr;
+}
+
+// The Qt widget of a track bar.
+QSlider* NativeSlider(TTrackBar* bar) {
+    auto* host = static_cast<QWidget*>(Driver().nativeWidget(bar->Handle()));
+    return host ? host->findChild<QSlider*>() : nullptr;
+}
+
+qint64 PaletteOf(QWidget* widget) { return widget ? widget->palette().cacheKey() : 0;
 }
 
 TForm* ShownForm(const std::string& caption, int left) {
@@ -299,6 +313,87 @@ TEST(QtDisplay, AModalResultOrACloseFromOutsideTheLoopEndsShowModalAtOnce) {
         EXPECT_FALSE(waitedForInput);
         TObject::Free(dialog);
         Pump();
+    }
+}
+
+// A dialog with native controls, freed after its modal loop (by the code
+// that showed it) or from an event of the display's, leaves no widget
+// behind by the next turn of the loop, however often it is opened; nor is
+// it deleted inside that event, where Qt may still use it. Its controls
+// draw with the palette every opening's did, so that the style finds the
+// pictures it cached for them instead of making and keeping new ones.
+TEST(QtDisplay, ADialogOpenedAndFreedAgainAndAgainLeavesNoWidgetBehind) {
+    auto makeDialog = [] {
+        auto* dialog = new TForm(Application);
+        dialog->SetBorderStyle(TFormBorderStyle::bsDialog);
+        dialog->SetCaption("Opened again and again");
+        dialog->SetBounds(60, 60, 300, 200);
+        auto* button = new TButton(dialog);
+        button->SetCaption("OK");
+        button->SetBounds(10, 10, 75, 25);
+        button->SetParent(dialog);
+        auto* edit = new TEdit(dialog);
+        edit->SetBounds(10, 40, 120, 24);
+        edit->SetParent(dialog);
+        auto* list = new TListView(dialog);
+        list->SetBounds(140, 10, 140, 100);
+        list->Columns()->Add()->Caption = "Frequency";
+        list->SetParent(dialog);
+        auto* bar = new TTrackBar(dialog);
+        bar->SetBounds(10, 120, 270, 25);
+        bar->SetEnabled(false);
+        bar->SetParent(dialog);
+        return std::pair{dialog, bar};
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TForm*, TTrackBar*, qint64&)> openAndFree;
+    };
+    const Case cases[] = {
+        {"freed after its modal loop",
+         [](TForm* dialog, TTrackBar* bar, qint64& palette) {
+             QTimer::singleShot(0, [&] {
+                 palette = PaletteOf(NativeSlider(bar));
+                 dialog->SetModalResult(mrOk);
+             });
+             dialog->ShowModal();
+             TObject::Free(dialog);
+         }},
+        {"freed from an event of the display",
+         [](TForm* dialog, TTrackBar* bar, qint64& palette) {
+             dialog->Show();
+             Pump();
+             palette = PaletteOf(NativeSlider(bar));
+             QPointer<QWidget> native = NativeOf("Opened again and again");
+             bool freed = false, keptInsideTheEvent = false;
+             QTimer::singleShot(0, [&] {
+                 TObject::Free(dialog);
+                 keptInsideTheEvent = !native.isNull();
+                 freed = true;
+             });
+             ASSERT_TRUE(PumpUntil([&] { return freed; }));
+             EXPECT_TRUE(keptInsideTheEvent);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qsizetype widgets = -1;
+        qint64 firstPalette = 0;
+        for (int round = 0; round < 20; ++round) {
+            auto [dialog, bar] = makeDialog();
+            qint64 palette = 0;
+            c.openAndFree(dialog, bar, palette);
+            Application->ProcessMessages();
+            EXPECT_EQ(NativeOf("Opened again and again"), nullptr) << round;
+            // The first opening may leave what Qt makes once (its tool tip, its caches).
+            if (round == 0) {
+                widgets = QApplication::allWidgets().size();
+                firstPalette = palette;
+                continue;
+            }
+            EXPECT_EQ(QApplication::allWidgets().size(), widgets) << round;
+            EXPECT_EQ(palette, firstPalette) << round;
+        }
     }
 }
 

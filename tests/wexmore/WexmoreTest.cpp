@@ -229,6 +229,9 @@ TEST_F(WexmoreTest, OnADisplayTheBoxWaitsForItsAnswer) {
     EXPECT_EQ(exitCode(start({"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name",
                               "^Norvik Malvora Register Tool$"}, toolEnv)), 0);
     EXPECT_EQ(waitpid(wexmore, nullptr, WNOHANG), 0) << "wexmore ended before its box was answered";
+    // The desktop knows the box by the program's name.
+    EXPECT_EQ(exitCode(start({"/usr/bin/sh", "-c", "W=$(xdotool search --name '^Norvik Malvora Register Tool$' | head -1) && "
+                                                   "xprop -id \"$W\" WM_CLASS | grep -qF '\"wexmore\", \"Wexmore\"'"}, toolEnv)), 0);
     EXPECT_EQ(exitCode(start({"/usr/bin/sh", "-c", "W=$(xdotool search --name '^Norvik Malvora Register Tool$' | head -1) && "
                                                    "xdotool windowfocus --sync \"$W\" key Return"}, toolEnv)), 0);
 

@@ -253,6 +253,104 @@ TEST_F(WindowCore, TheWindowOwnsItsRegionAndHandsTheRectanglesToTheDisplay) {
                                                                "region " + HwndText(w) + " none"}));
 }
 
+// The window's rectangle holds its caption and frames, as the system's
+// metrics give them; the client area, its picture and what the display
+// shows are what is left inside, and what the display reports of the
+// client area moves and sizes the whole window.
+TEST_F(WindowCore, ACaptionAndFramesTakeTheirMetricsFromTheWindowRectangle) {
+    const int border = GetSystemMetrics(SM_CXBORDER), dialog = GetSystemMetrics(SM_CXDLGFRAME),
+              sizing = GetSystemMetrics(SM_CXFRAME), caption = GetSystemMetrics(SM_CYCAPTION),
+              small = GetSystemMetrics(SM_CYSMCAPTION);
+    ASSERT_EQ(GetSystemMetrics(SM_CYBORDER), border);
+    ASSERT_EQ(GetSystemMetrics(SM_CYDLGFRAME), dialog);
+    ASSERT_EQ(GetSystemMetrics(SM_CYFRAME), sizing);
+    ASSERT_GT(caption, small);
+    ASSERT_GT(small, sizing);
+    ASSERT_GT(sizing, dialog);
+    ASSERT_GT(dialog, border);
+    struct Case {
+        const char* name;
+        DWORD style, exStyle;
+        int frame, top;  // on each side; above the client area
+    };
+    const Case cases[] = {
+        {"borderless", WS_POPUP, 0, 0, 0},
+        {"thin border", WS_POPUP | WS_BORDER, 0, border, border},
+        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, dialog, dialog + caption},
+        {"sizeable", WS_OVERLAPPEDWINDOW, 0, sizing, sizing + caption},
+        {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, dialog, dialog + small},
+        {"child with a caption", WS_CHILD | WS_CAPTION, 0, dialog, dialog + caption},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT adjusted{0, 0, 200, 100};
+        ASSERT_TRUE(AdjustWindowRectEx(&adjusted, c.style, FALSE, c.exStyle));
+        EXPECT_EQ(adjusted.left, -c.frame);
+        EXPECT_EQ(adjusted.top, -c.top);
+        EXPECT_EQ(adjusted.right, 200 + c.frame);
+        EXPECT_EQ(adjusted.bottom, 100 + c.frame);
+
+        HWND parent = nullptr;
+        if (c.style & WS_CHILD) parent = MakeWindow("Parent", "", {0, 0, 600, 400});
+        WindowSpec spec;
+        spec.className = "Framed";
+        spec.rect = RECT{10, 20, 318, 242};  // 308 x 222
+        spec.style = c.style;
+        spec.exStyle = c.exStyle;
+        spec.parent = parent;
+        spec.proc = LoggingProc;
+        recorder->takeLog();
+        Received().clear();
+        HWND w = CreateWindowFromSpec(spec);
+        ASSERT_NE(w, nullptr);
+        const int width = 308 - 2 * c.frame, height = 222 - c.top - c.frame;
+        RECT r;
+        GetWindowRect(w, &r);
+        EXPECT_EQ(r.right - r.left, 308);
+        EXPECT_EQ(r.bottom - r.top, 222);
+        GetClientRect(w, &r);
+        EXPECT_EQ(r.right, width);
+        EXPECT_EQ(r.bottom, height);
+        EXPECT_EQ(WindowSurface(w)->width, width);
+        EXPECT_EQ(WindowSurface(w)->height, height);
+        // Created: WM_SIZE with the client area's size, WM_MOVE with its place.
+        ASSERT_EQ(Received().size(), 3u);
+        EXPECT_EQ(Received()[1].lParam, MAKELPARAM(width, height));
+        EXPECT_EQ(Received()[2].lParam, MAKELPARAM(10 + c.frame, 20 + c.top));
+        POINT origin{0, 0};
+        ClientToScreen(w, &origin);
+        EXPECT_EQ(origin.x, 10 + c.frame);
+        EXPECT_EQ(origin.y, 20 + c.top);
+        const std::string client = std::to_string(10 + c.frame) + "," + std::to_string(20 + c.top) + " " +
+                                   std::to_string(width) + "x" + std::to_string(height);
+        const std::vector<std::string> log = recorder->takeLog();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), "create " + HwndText(w) + " " + client + " \"\"");
+
+        // The user drags and sizes the client area on the display.
+        DisplayMoved(w, 100 + c.frame, 50 + c.top);
+        DisplayResized(w, width + 10, height + 20);
+        GetWindowRect(w, &r);
+        EXPECT_EQ(r.left, 100);
+        EXPECT_EQ(r.top, 50);
+        EXPECT_EQ(r.right - r.left, 318);
+        EXPECT_EQ(r.bottom - r.top, 242);
+        EXPECT_TRUE(recorder->takeLog().empty());
+        // The program sizes the window: the display gets the client area.
+        Received().clear();
+        SetWindowPos(w, nullptr, 0, 0, 308, 222, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(recorder->takeLog(), (std::vector<std::string>{"move " + HwndText(w) + " " +
+                                                                   std::to_string(100 + c.frame) + "," +
+                                                                   std::to_string(50 + c.top) + " " +
+                                                                   std::to_string(width) + "x" + std::to_string(height)}));
+        ASSERT_FALSE(Received().empty());
+        EXPECT_EQ(Received().back().msg, static_cast<UINT>(WM_SIZE));
+        EXPECT_EQ(Received().back().lParam, MAKELPARAM(width, height));
+        DestroyWindow(w);
+        if (parent) DestroyWindow(parent);
+    }
+}
+
 TEST_F(WindowCore, FindWindowMatchesClassAndTextWithoutRegardToCase) {
     HWND a = MakeWindow("Shell_TrayWnd", "");
     HWND b = MakeWindow("TForm1", "Norvik Background");

@@ -82,12 +82,23 @@ void NativeControl::SetFont(const NativeFont& font) {
     QWidget* w = Widget();
     if (!w) return;
     w->setFont(FontOf(font));
+    // A palette of the widget's own only where the colour differs from the
+    // one it inherits: the style caches its pictures under the palette, and
+    // each palette set makes a new one, whose pictures stay in the cache
+    // after the widget has gone (a dialog opened a hundred times would
+    // leave its buttons' pictures a hundred times). A disabled control keeps
+    // the greyed text of the system's.
     QPalette p = w->palette();
     const QColor c = ColourOf(font.color);
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    p.setColor(QPalette::ButtonText, c);
-    w->setPalette(p);
+    bool changed = false;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            if (p.color(group, role) == c) continue;
+            p.setColor(group, role, c);
+            changed = true;
+        }
+    }
+    if (changed) w->setPalette(p);
     FontChanged();
 }
 

@@ -40,6 +40,9 @@ struct NativeWindowSpec {
     HWND hwnd = nullptr;
     HWND parent = nullptr;
     std::string text;
+    // The client area (on the screen, or in the parent's client area): a
+    // native window shows the client area, and the display puts its own
+    // caption and frame around it where the style has them.
     RECT rect{};
     DWORD style = 0;
     DWORD exStyle = 0;
@@ -58,8 +61,9 @@ public:
     virtual void destroyWindow(HWND hwnd) = 0;
     virtual void setText(HWND hwnd, const std::string& text) = 0;
     virtual void show(HWND hwnd, ShowState state, bool activate) = 0;
+    // rect: the client area, as NativeWindowSpec's.
     virtual void move(HWND hwnd, const RECT& rect) = 0;
-    // hasRegion false: the window is rectangular again.
+    // rects in client coordinates; hasRegion false: the window is rectangular again.
     virtual void setRegion(HWND hwnd, const std::vector<RECT>& rects, bool hasRegion) = 0;
     virtual void setZOrder(HWND hwnd, ZOrder order) = 0;
     // The window's surface changed in rect (client coordinates).

@@ -3,6 +3,7 @@
 // events into calls of the window core.
 #include "win32/driver/Driver.h"
 #include "win32/driver/NullDriver.h"
+#include "win32/driver/QtApplication.h"
 #include "win32/driver/QtDisplay.h"
 #include "win32/driver/QtKeyboard.h"
 #include "win32/driver/QtMessageBox.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -46,9 +48,6 @@ namespace pellumo::win32 {
 
 void EnsureQtApplication() {
     if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "pellumo";
-    static char* argv[] = {name, nullptr};
     // Pictures reach the X server through the connection, not through shared
     // memory: a window that repaints the same small area every tick (a
     // marquee) would otherwise wait for a round trip to the server before
@@ -56,7 +55,7 @@ void EnsureQtApplication() {
     // handed on to the programs this one starts.
     const bool sharedMemoryOff = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (!sharedMemoryOff) qputenv("QT_XCB_NO_MITSHM", "1");
-    OpenDisplayOrExit([] { new QApplication(argc, argv); });
+    OpenDisplayOrExit([] { NewApplication(); });
     if (!sharedMemoryOff) qunsetenv("QT_XCB_NO_MITSHM");
     // What no control names a font for (menus, hints, the toolkit's own
     // dialogs) is drawn in the system's dialog font.
@@ -382,12 +381,19 @@ public:
         auto it = FWindows.find(HandleValue(hwnd));
         if (it == FWindows.end()) return;
         NativeWindow* w = it->second;
+        const bool topLevel = w->isWindow();
         FWindows.erase(it);
         std::erase(FTopmosts, w);
+        if (FCapture == w) FCapture = nullptr;
         w->applying++;
         w->hide();
-        // Later: the widget may be inside one of its own event handlers now.
-        w->deleteLater();
+        // The widget may be inside one of its own event handlers now.
+        DeleteWhenIdle(w);
+        // The style keeps the pictures it drew for the window's controls
+        // (a button's face in the button's colours) for a later paint; a
+        // window that is gone has none, and a dialog opened again gets new
+        // controls, whose pictures the style makes anew.
+        if (topLevel) QPixmapCache::clear();
     }
 
     void setText(HWND hwnd, const std::string& text) override {
@@ -544,13 +550,18 @@ public:
     }
 
     void processEvents(int timeoutMs) override {
+        // Windows destroyed inside event handlers go here, whichever loop
+        // of the program turns: before the events, and after what these
+        // events' handlers destroyed.
+        DeleteIdleObjects();
         if (timeoutMs == 0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            return;
+        } else {
+            if (timeoutMs > 0) FWakeTimer->start(timeoutMs);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            FWakeTimer->stop();
         }
-        if (timeoutMs > 0) FWakeTimer->start(timeoutMs);
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        FWakeTimer->stop();
+        DeleteIdleObjects();
     }
 
     void wake() override {

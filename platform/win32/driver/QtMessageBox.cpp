@@ -3,6 +3,7 @@
 // the offscreen platform instead of Qt's abort, and no box.
 #include "win32/driver/QtMessageBox.h"
 
+#include "win32/driver/QtApplication.h"
 #include "win32/driver/QtDisplay.h"
 
 #include <QApplication>
@@ -43,15 +44,10 @@ bool displayRequested() {
 QApplication* application() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
     if (QCoreApplication::instance()) return nullptr;  // a console application cannot show widgets
-    static int argc = 3;
     // Offscreen comes last, so a display that cannot be reached leaves a
     // headless application instead of aborting the process.
-    static std::string platforms = requestedPlatforms() + ";offscreen";
-    static char name[] = "pellumo", option[] = "-platform";
-    static char* argv[] = {name, option, platforms.data(), nullptr};
-    QApplication* made = nullptr;
-    OpenDisplayOrExit([&] { made = new QApplication(argc, argv); });  // lives for the rest of the process
-    return made;
+    OpenDisplayOrExit([] { NewApplication({"-platform", requestedPlatforms() + ";offscreen"}); });
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 QMessageBox::Icon iconFor(UINT type) {

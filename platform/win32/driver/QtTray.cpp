@@ -4,6 +4,7 @@
 // turns the mouse on an icon into the Win32 mouse messages of the shell.
 #include "win32/driver/QtTray.h"
 
+#include "win32/driver/QtApplication.h"
 #include "win32/driver/QtToolkit.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ public:
         auto it = FIcons.find(id);
         if (it == FIcons.end()) return;
         it->second->hide();
-        it->second->deleteLater();
+        DeleteWhenIdle(it->second);
         FIcons.erase(it);
     }
 
