@@ -240,7 +240,7 @@ struct MappedWindow {
 std::vector<MappedWindow> MappedWindows() {
     std::vector<MappedWindow> windows;
     std::string ids;
-    RunCommand({"xdotool", "search", "--onlyvisible", "--classname", "pellumo"}, &ids);
+    RunCommand({"xdotool", "search", "--onlyvisible", "--classname", "fm"}, &ids);
     std::istringstream lines(ids);
     for (std::string id; std::getline(lines, id);) {
         std::string geometry, type;
