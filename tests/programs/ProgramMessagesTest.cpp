@@ -37,10 +37,6 @@ protected:
         // As ./run without a display has them: on the terminal.
         setenv("PELLUMO_MESSAGEBOX_LOG", "/dev/stderr", 1);
         setenv("PELLUMO_SPEECH", "none", 1);
-        // A runtime folder of its own, or Qt has its say about the missing one.
-        const std::string runtime = Folder + "/runtime";
-        ASSERT_TRUE(::mkdir(runtime.c_str(), 0700) == 0 || errno == EEXIST);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
     // The program with the extra environment (NAME=VALUE words) and its
