@@ -15,6 +15,7 @@ void TForm1::InitComponents() {
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnClick = [this](TObject* Sender) { FormClick(Sender); };
     OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
+    OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
 
     ImageLogo = new TImage(this);
     ImageLogo->Name = "ImageLogo";
@@ -49,3 +50,9 @@ void TForm1::FormCreate(TObject*) {
 void TForm1::FormClick(TObject*) { Close(); }
 
 void TForm1::FormClose(TObject*, TCloseAction&) { ShowWindow(FTaskbarWnd, SW_SHOW); }
+
+// An end without a close (the end of the session, which on Linux is also
+// Ctrl-C in the terminal or the terminal going away while the desktop stays)
+// must not leave the taskbar hidden either: it is hidden while the window
+// exists.
+void TForm1::FormDestroy(TObject*) { ShowWindow(FTaskbarWnd, SW_SHOW); }

@@ -16,6 +16,7 @@ public:
     void FormCreate(vcl::TObject* Sender);
     void FormClick(vcl::TObject* Sender);
     void FormClose(vcl::TObject* Sender, vcl::TCloseAction& Action);
+    void FormDestroy(vcl::TObject* Sender);
 
 private:
     void InitComponents();

@@ -28,6 +28,12 @@ constexpr int kMaxElementDepth = 256;
 // reading of such a page takes time quadratic in that nesting; the view
 // measures the nesting itself, on pages with no more table tags than this.
 constexpr int kMaxTableTags = 2000;
+// The engine's layout of a page taller than about 8 million pixels never
+// ends (its fixed-point lengths overflow): a few lengths, large pictures or
+// large letters of an otherwise short page reach that. A page that may be
+// taller than this is not shown; ordinary text as long as a page may be
+// stays below it.
+constexpr double kMaxPageHeight = 4'000'000;
 // Each picture is an object inside its line, and the engine's reading of a
 // page takes time quadratic in the pictures of one paragraph (2,000 take
 // seconds, whatever the picture); a page with more than this is not shown.
@@ -111,7 +117,7 @@ bool IsTableTag(const std::string& name) {
 // How deep the page's elements nest, by a linear scan of its tags (comments
 // skipped), and how many table tags it has; false when more than the engine
 // can read and lay out. How deep the tables nest the view measures itself
-// (QtBrowser::TableDepth). Pictures counts the page's picture tags, up to
+// (QtBrowser::Measure). Pictures counts the page's picture tags, up to
 // where the scan stopped.
 bool NestingFits(const std::string& s, int& pictures) {
     int elements = 0, tableTags = 0;
@@ -188,13 +194,22 @@ void TWebBrowser::Load(const std::string& Path) {
         ShowPage(ErrorPage("The page has too many pictures to be shown.", Path), "");
         return;
     }
+    const std::string folder = vcl::ExtractFilePath(Path);
     // The view's own reading decides how deep tables nest, whatever form
-    // their tags take.
-    if (!nestingFits || vcl::widgetset::QtBrowser::TableDepth(html) > kMaxTableDepth) {
+    // their tags take, and how tall the page can be.
+    vcl::widgetset::QtBrowser::Shape shape;
+    if (nestingFits) {
+        if (auto* browser = Native<vcl::widgetset::QtBrowser>()) shape = browser->Measure(html, folder);
+    }
+    if (!nestingFits || shape.tableDepth > kMaxTableDepth) {
         ShowPage(ErrorPage("The page is nested too deeply to be shown.", Path), "");
         return;
     }
-    ShowPage(html, vcl::ExtractFilePath(Path));
+    if (shape.heightBound > kMaxPageHeight) {
+        ShowPage(ErrorPage("The page is too long to be shown.", Path), "");
+        return;
+    }
+    ShowPage(html, folder);
 }
 
 void TWebBrowser::ShowPage(const std::string& Html, const std::string& BaseFolder) {

@@ -18,13 +18,17 @@ std::string clipped(const std::string& s) {
     return s.substr(0, end);
 }
 
+// False only once the deadline has passed: a caller tells a peer that did
+// not answer in time by the clock, so the wait never stops short of it (the
+// milliseconds left are rounded up).
 bool waitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         int timeout = -1;
         if (deadline != Clock::time_point::max()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return false;
-            timeout = static_cast<int>(std::min<long long>(left, 1 << 30));
+            const Clock::duration left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) return false;
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            timeout = static_cast<int>(std::min<long long>(ms, 1 << 30));
         }
         pollfd p{fd, events, 0};
         const int n = ::poll(&p, 1, timeout);

@@ -55,12 +55,18 @@ void appendToLog(const char* path, const std::string& caption, const std::string
         writeLine(STDERR_FILENO, line);
         return;
     }
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // A pipe nobody reads, or one that is full, is not waited for: the box
+    // would never be answered.
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
-        std::fprintf(stderr, "pellumo: cannot open the message-box log %s; the box read: %s", path, line.c_str());
+        std::fprintf(stderr, "pellumo: cannot open the message-box log %s: %s; the box read: %s", path,
+                     std::strerror(errno), line.c_str());
         return;
     }
-    if (!writeLine(fd, line)) std::fprintf(stderr, "pellumo: cannot write the message-box log %s\n", path);
+    if (!writeLine(fd, line)) {
+        std::fprintf(stderr, "pellumo: cannot write the message-box log %s: %s; the box read: %s", path,
+                     std::strerror(errno), line.c_str());
+    }
     ::close(fd);
 }
 

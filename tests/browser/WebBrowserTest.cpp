@@ -307,6 +307,12 @@ TEST_F(Browser, APagesPicturesShareABudget) {
 
 TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
     std::filesystem::resize_file(Write("huge.htm", "<html>"), 64 * 1024 * 1024);
+    QImage key(8, 8, QImage::Format_RGB32);
+    key.fill(Qt::red);
+    ASSERT_TRUE(key.save(QString::fromStdString((Folder / "pages" / "key.png").string())));
+    QImage tall(1, 999999, QImage::Format_Grayscale8);  // 4 MB decoded, a few KB as a file
+    tall.fill(0);
+    ASSERT_TRUE(tall.save(QString::fromStdString((Folder / "pages" / "tall.png").string())));
     const std::string cases[] = {
         (Folder / "pages" / "missing.htm").string(),
         (Folder / "pages").string(),
@@ -336,6 +342,21 @@ TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
         // As many pictures as take the engine seconds to read, whatever
         // they show.
         Write("pictures.htm", Repeated("<img src=\"key.png\">", 1001)),
+        // Pages that a few bytes make taller than the engine's layout can
+        // reach: it would never end.
+        Write("padding.htm", "<table cellpadding=2147483647><tr><td>x</td></tr></table>"),
+        Write("spacing.htm", "<table cellspacing=2147483647><tr><td>x</td></tr></table>"),
+        Write("cellpadding.htm", "<table><tr><td style=\"padding:2147483647px\">x</td></tr></table>"),
+        Write("tablemargin.htm", "<table style=\"margin-top:2147483647px\"><tr><td>x</td></tr></table>"),
+        Write("margins.htm", Repeated("<p style=\"margin-top:1000000px\">x</p>", 100)),
+        Write("lineheight.htm", Repeated("<p style=\"line-height:1000000%\">x</p>", 100)),
+        Write("letters.htm", "<p style=\"font-size:1000px\">" + Repeated("x ", 10000) + "</p>"),
+        Write("stretched.htm", Repeated("<img src=\"key.png\" width=\"9000000\"><br>", 2)),
+        Write("tall.htm", [] {
+            std::string page;
+            for (int i = 0; i < 10; ++i) page += "<img src=\"tall.png?" + std::to_string(i) + "\"><br>";
+            return page;
+        }()),
     };
     for (const std::string& url : cases) {
         Web->Navigate(url);
@@ -351,6 +372,11 @@ TEST_F(Browser, WhatCannotBeShownGivesTheErrorPage) {
     EXPECT_EQ(Shown().find("This page cannot be displayed"), std::string::npos) << Shown();
     // A large table with empty cells written self-closed.
     Web->Navigate(Write("cells.htm", "<table>" + Repeated("<tr><td>Key</td><td/><td/><td/></tr>", 100) + "</table>"));
+    EXPECT_EQ(Shown().find("This page cannot be displayed"), std::string::npos) << Shown();
+    // A long page of ordinary text, and one with a tall picture.
+    Web->Navigate(Write("long.htm", Repeated("<p>Records the channel you are watching to a file.</p>", 3000)));
+    EXPECT_EQ(Shown().find("This page cannot be displayed"), std::string::npos);
+    Web->Navigate(Write("onetall.htm", "<p>Record</p><img src=\"tall.png\">"));
     EXPECT_EQ(Shown().find("This page cannot be displayed"), std::string::npos) << Shown();
 }
 

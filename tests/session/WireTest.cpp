@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -143,6 +144,30 @@ TEST(Wire, ShowRequestAndItsAnswer) {
 
 // A frame read as its bytes arrive, one at a time: More until it is whole,
 // never a byte past its end; a bad length or an early end fails.
+// A read or write that cannot go on gives up only once its deadline has
+// passed, never a fraction of a millisecond before: callers tell a peer
+// that did not answer in time from one that is gone by the clock.
+TEST(Wire, AWaitEndsOnlyAtItsDeadline) {
+    // One pair with nothing to read, one whose writer's side is full.
+    int quiet[2], full[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, quiet), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, full), 0);
+    const std::string block(65536, 'x');
+    while (::send(full[1], block.data(), block.size(), 0) > 0) {
+    }
+    for (int round = 0; round < 200; ++round) {
+        const auto wait = std::chrono::microseconds(50 + 173 * (round % 9));
+        std::string body;
+        Clock::time_point deadline = Clock::now() + wait;
+        ASSERT_FALSE(readFrame(quiet[0], body, 64, deadline));
+        ASSERT_GE(Clock::now(), deadline) << "read, round " << round;
+        deadline = Clock::now() + wait;
+        ASSERT_FALSE(writeFrame(full[1], block, deadline));
+        ASSERT_GE(Clock::now(), deadline) << "write, round " << round;
+    }
+    for (int fd : {quiet[0], quiet[1], full[0], full[1]}) ::close(fd);
+}
+
 TEST(Wire, AFrameIsReadInPiecesAsItsBytesArrive) {
     const struct {
         const char* name;

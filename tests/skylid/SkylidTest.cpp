@@ -3,7 +3,9 @@
 // topmost, and ignores clicks on its text.
 #include "tests/support/ProgramHarness.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace pellumo;
@@ -80,6 +82,28 @@ TEST_F(Skylid, ACloseMessageEndsItAndBringsTheTaskbarBack) {
     EXPECT_EQ(RunCommand({PELLUMO_SEND, "--class", "TForm1", "--text", "Norvik Background", "WM_CLOSE"}), 0);
     EXPECT_EQ(skylid.WaitForExit(10s), 0);
     EXPECT_TRUE(WaitUntil(TaskbarVisible));
+}
+
+// The end of the session (SIGTERM, SIGHUP, or Ctrl-C in the terminal) does
+// not close the form, but the taskbar comes back all the same; only a
+// killed backdrop leaves it hidden.
+TEST_F(Skylid, TheEndOfTheSessionBringsTheTaskbarBackAndAKillDoesNot) {
+    Program taskbar(FAKE_TASKBAR);
+    ASSERT_TRUE(WaitUntil(TaskbarVisible));
+    const struct {
+        int signal;
+        bool shown;
+    } cases[] = {{SIGTERM, true}, {SIGHUP, true}, {SIGINT, true}, {SIGKILL, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        Program skylid(SKYLID);
+        ASSERT_TRUE(WaitUntil(BackdropUp));
+        ASSERT_FALSE(TaskbarVisible());
+        ::kill(skylid.Pid(), c.signal);
+        EXPECT_EQ(skylid.WaitForExit(10s), c.shown ? 0 : -2);
+        if (c.shown) EXPECT_TRUE(WaitUntil(TaskbarVisible));
+        else EXPECT_FALSE(TaskbarVisible());  // the last case: nothing shows it again
+    }
 }
 
 TEST_F(Skylid, WorksTheSameWithoutATaskbar) {

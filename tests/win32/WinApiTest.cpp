@@ -235,6 +235,34 @@ TEST_F(MessageBoxTest, WithoutDisplayOrLogTheTextGoesToStderr) {
     EXPECT_FALSE(fs::exists(FLog));
 }
 
+// A log that is a pipe nobody reads, or a full one, gets no line, and the
+// box is still answered at once, its text on stderr.
+TEST_F(MessageBoxTest, APipeThatTakesNothingHoldsNoBox) {
+    const fs::path fifo = FRoot / "boxes.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("PELLUMO_MESSAGEBOX_LOG", fifo.c_str(), 1);
+    const struct {
+        const char* what;
+        bool reader;
+    } cases[] = {{"nobody reads", false}, {"full", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int reader = -1, writer = -1;
+        if (c.reader) {
+            reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+            const std::string block(4096, 'x');
+            while (write(writer, block.data(), block.size()) > 0) {
+            }
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBoxA(nullptr, "Sure?", "Ask", MB_YESNO), IDYES);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Ask\tSure?"), std::string::npos);
+        if (c.reader) close(writer), close(reader);
+    }
+}
+
 // "/dev/stderr" puts the lines among the program's own error output: with
 // stderr redirected to a file (as a shell's 2>FILE opens it), neither the box
 // line nor the program's next message overwrites the other.

@@ -3,14 +3,18 @@
 #include "vcl/widgetset/QtNative.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrl>
@@ -38,19 +42,38 @@ QPixmap MissingPicture() {
     return picture;
 }
 
-// Decodes a picture whose cost (its file's bytes, or its decoded bytes when
-// more) fits in budget, and takes that cost from it; null otherwise.
+// The cost of a picture (its file's bytes, or its decoded bytes when more)
+// when it is one the view decodes and that cost fits in budget; 0 otherwise.
+qint64 PictureCost(size_t bytes, const QSize& size, qint64 budget) {
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return 0;
+    const qint64 cost = std::max<qint64>(qint64(bytes), qint64(size.width()) * size.height() * kBytesPerPixel);
+    return cost <= budget ? cost : 0;
+}
+
+// Decodes a picture whose cost fits in budget, and takes that cost from it;
+// null otherwise.
 QImage DecodePicture(const std::string& bytes, qint64& budget) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPicturePixels) return {};
-    const qint64 cost = std::max<qint64>(qint64(bytes.size()), qint64(size.width()) * size.height() * kBytesPerPixel);
-    if (cost > budget) return {};
+    const qint64 cost = PictureCost(bytes.size(), reader.size(), budget);
+    if (cost == 0) return {};
     QImage picture = reader.read();
     if (!picture.isNull()) budget -= std::max(cost, qint64(picture.sizeInBytes()));
     return picture;
+}
+
+// The size a picture's header claims when the view would decode it, with
+// its cost taken from budget as the view takes it; invalid otherwise.
+QSize PictureSize(const std::string& bytes, qint64& budget) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const qint64 cost = PictureCost(bytes.size(), size, budget);
+    if (cost == 0) return {};
+    budget -= cost;
+    return size;
 }
 
 // Every resource of a page is answered here, and never with nothing: an
@@ -149,13 +172,98 @@ int FrameDepth(QTextFrame* frame) {
     return deepest + 1;
 }
 
+// The tallest a line of this format can be: the font's line, stretched or
+// spaced as the paragraph asks.
+double LineHeight(const QTextBlockFormat& paragraph, double fontHeight) {
+    const double asked = std::abs(paragraph.lineHeight());
+    switch (paragraph.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight: return fontHeight * std::max(1.0, asked / 100);
+    case QTextBlockFormat::SingleHeight: return fontHeight;
+    default: return fontHeight + asked;
+    }
+}
+
+// Heights of the frames (the page and its tables) outside their text:
+// margins, padding, borders and fixed heights, and for a table the spacing
+// and padding of each row.
+double FrameHeights(QTextFrame* frame) {
+    const QTextFrameFormat format = frame->frameFormat();
+    double height = std::abs(format.topMargin()) + std::abs(format.bottomMargin()) + 2 * std::abs(format.padding()) +
+                    2 * std::abs(format.border());
+    if (format.height().type() == QTextLength::FixedLength) height += std::abs(format.height().rawValue());
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+        const QTextTableFormat tableFormat = table->format();
+        height += (table->rows() + 1.0) * (2 * std::abs(tableFormat.cellPadding()) + std::abs(tableFormat.cellSpacing()));
+    }
+    for (QTextFrame* child : frame->childFrames()) height += FrameHeights(child);
+    return height;
+}
+
 }  // namespace
 
-int QtBrowser::TableDepth(const std::string& html) {
+// The bound takes every character as a line of its own, of the tallest
+// height its font and paragraph allow, every picture at the height the view
+// gives it, and every length of the page; the text engine's own layout is
+// never taller.
+QtBrowser::Shape QtBrowser::Measure(const std::string& html, const std::string& baseFolder) const {
     DryDocument document;
+    // The view's letters, which the page's own sizes are relative to.
+    if (auto* view = static_cast<PageView*>(Widget())) document.setDefaultFont(view->document()->defaultFont());
+    const QUrl base = baseFolder.empty() ? QUrl() : QUrl::fromLocalFile(QString::fromStdString(baseFolder));
+    document.setBaseUrl(base);
     document.setHtml(QString::fromStdString(html));
+    Shape shape;
     // Below the root frame, the view's frames are its tables.
-    return FrameDepth(document.rootFrame()) - 1;
+    shape.tableDepth = FrameDepth(document.rootFrame()) - 1;
+    double height = FrameHeights(document.rootFrame());
+    const double missingHeight = MissingPicture().height();
+    qint64 budget = kPagePictureBudget;
+    std::map<QString, QSize> pictures;
+    auto pictureHeight = [&](const QTextImageFormat& format) {
+        if (format.hasProperty(QTextFormat::ImageHeight)) return std::max(missingHeight, std::abs(format.height()));
+        const QUrl url = base.resolved(QUrl(format.name()));
+        auto [known, fresh] = pictures.try_emplace(url.toLocalFile());
+        std::string bytes;
+        if (fresh && url.isLocalFile() && budget > 0 && OnReadPicture && OnReadPicture(url.toLocalFile().toStdString(), bytes))
+            known->second = PictureSize(bytes, budget);
+        const QSize size = known->second;
+        if (size.isEmpty()) return missingHeight;
+        if (!format.hasProperty(QTextFormat::ImageWidth)) return std::max(missingHeight, double(size.height()));
+        return std::max(missingHeight, std::abs(format.width()) * size.height() / size.width());
+    };
+    std::map<QString, double> fontHeights;
+    auto fontHeight = [&](const QFont& font) {
+        auto [known, fresh] = fontHeights.try_emplace(font.key());
+        if (fresh) {
+            const QFontMetricsF metrics(font);
+            known->second = std::max(metrics.height(), metrics.lineSpacing());
+        }
+        return known->second;
+    };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat paragraph = block.blockFormat();
+        height += std::abs(paragraph.topMargin()) + std::abs(paragraph.bottomMargin());
+        // A table cell's own padding and borders sit on its first paragraph.
+        const QTextCharFormat cell = block.charFormat();
+        if (cell.isTableCellFormat()) {
+            const QTextTableCellFormat cellFormat = cell.toTableCellFormat();
+            height += std::abs(cellFormat.topPadding()) + std::abs(cellFormat.bottomPadding()) +
+                      std::abs(cellFormat.topBorder()) + std::abs(cellFormat.bottomBorder());
+        }
+        // The paragraph's last line, empty or not.
+        height += LineHeight(paragraph, fontHeight(cell.font()));
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat()) {
+                height += fragment.length() * LineHeight(paragraph, pictureHeight(format.toImageFormat()));
+            } else {
+                height += fragment.length() * LineHeight(paragraph, fontHeight(format.font()));
+            }
+        }
+    }
+    shape.heightBound = height;
+    return shape;
 }
 
 void QtBrowser::SetScrollBars(bool shown, bool flat) {

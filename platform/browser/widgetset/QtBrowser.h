@@ -27,9 +27,15 @@ public:
     // does one past the page's budget (64 MB of pictures, read and decoded).
     std::function<bool(const std::string& path, std::string& bytes)> OnReadPicture;
 
-    // How deep the tables of html nest as the view reads them (0 for none),
-    // without laying the page out or reading anything it refers to.
-    static int TableDepth(const std::string& html);
+    // The view's reading of a page, without laying it out: how deep its
+    // tables nest (0 for none), and a height its layout cannot exceed, its
+    // lengths and pictures (read through OnReadPicture, within the page's
+    // budget, as the view would) included.
+    struct Shape {
+        int tableDepth = 0;
+        double heightBound = 0;
+    };
+    Shape Measure(const std::string& html, const std::string& baseFolder) const;
 };
 
 }  // namespace vcl::widgetset
