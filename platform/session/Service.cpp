@@ -117,6 +117,8 @@ bool answer(const std::string& request, uint32_t slot, std::string& reply) {
                 status = detail::kUnanswered;
             } catch (const Ending&) {
                 status = detail::kEnding;
+            } catch (const QueueFull&) {
+                status = detail::kQueueFull;
             } catch (...) {
                 status = detail::kRefused;
             }
@@ -278,6 +280,7 @@ bool callDone(uint8_t status, bool whole, CallFailure* failure) {
         *failure = status == detail::kDone && whole ? CallFailure::None
                    : status == detail::kUnanswered  ? CallFailure::NoAnswer
                    : status == detail::kEnding      ? CallFailure::Ending
+                   : status == detail::kQueueFull   ? CallFailure::QueueFull
                                                     : CallFailure::NoWindow;
     }
     return status == detail::kDone && whole;
@@ -562,6 +565,9 @@ bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, 
             return posted;
         } catch (const Ending&) {
             if (failure) *failure = CallFailure::Ending;
+            return false;
+        } catch (const QueueFull&) {
+            if (failure) *failure = CallFailure::QueueFull;
             return false;
         } catch (...) {
             return false;

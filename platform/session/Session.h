@@ -127,12 +127,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A LocalHost's post throws this when the window's queue holds as many
+// posted messages as it takes; the caller learns that the queue is full.
+class QueueFull : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Why a call on a window of another process failed.
 enum class CallFailure {
     None,
     NoWindow,  // the process is gone, or it has no such window or refused the message
     NoAnswer,  // the window exists but did not answer in time
     Ending,    // the window's program is ending and takes no more messages
+    QueueFull, // a post found the window's queue full
 };
 
 // Calls on a window of another process. They wait at most timeoutMs for the

@@ -17,7 +17,7 @@ namespace pellumo::session::detail {
 // numbers; its answer carries the bytes the receiver gives back.
 enum RequestType : uint8_t { kList = 1, kSend = 2, kPost = 3, kShow = 4, kSendData = 5 };
 // The first byte of the answer to a call.
-enum CallStatus : uint8_t { kRefused = 0, kDone = 1, kUnanswered = 2, kEnding = 3 };
+enum CallStatus : uint8_t { kRefused = 0, kDone = 1, kUnanswered = 2, kEnding = 3, kQueueFull = 4 };
 
 inline constexpr uint32_t kMaxRequest = 64 + kMaxMessageData;
 inline constexpr uint32_t kMaxReply = 16u << 20;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <thread>
 
@@ -252,16 +253,31 @@ void HandleIncomingMessages() {
     if (IsGuiThread()) HandleIncoming();
 }
 
-void PostToQueue(const MSG& msg) {
+namespace {
+
+// As many posted messages as a queue takes on Windows. A program that
+// another process floods keeps its memory, and its loop its pace.
+constexpr size_t kPostedFromOutsideLimit = 10000;
+constexpr DWORD kErrorNotEnoughQuota = 1816;  // ERROR_NOT_ENOUGH_QUOTA
+
+bool Enqueue(const MSG& msg, size_t limit) {
     Queue& q = TheQueue();
     {
         std::lock_guard<std::mutex> guard(q.lock);
+        if (q.posted.size() >= limit) return false;
         q.posted.push_back(msg);
     }
     q.changed.notify_all();
     WakeGui();
     if (msg.message == WM_QUIT) EndNativeLoops();
+    return true;
 }
+
+}  // namespace
+
+void PostToQueue(const MSG& msg) { Enqueue(msg, SIZE_MAX); }
+
+bool PostFromAnotherProcess(const MSG& msg) { return Enqueue(msg, kPostedFromOutsideLimit); }
 
 void DropMessagesOf(HWND hwnd) {
     Queue& q = TheQueue();
@@ -463,9 +479,14 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (IsRemote(hwnd)) {
         if (!PostableToRemote(msg, lParam)) return FALSE;
+        session::CallFailure failure = session::CallFailure::NoWindow;
         try {
-            if (session::postRemote(HandleValue(hwnd), msg, wParam, lParam)) return TRUE;
+            if (session::postRemote(HandleValue(hwnd), msg, wParam, lParam, &failure)) return TRUE;
         } catch (const std::exception&) {
+        }
+        if (failure == session::CallFailure::QueueFull) {
+            SetLastError(kErrorNotEnoughQuota);
+            return FALSE;
         }
     }
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

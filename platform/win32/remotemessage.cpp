@@ -121,7 +121,10 @@ bool ReceiveRemotePost(const session::RemoteMessage& message) {
     if (message.marshalled || !Accepted(message)) return false;
     if (!TakesRemoteMessages()) throw session::Ending("ending");
     const HWND hwnd = MakeHandle<HWND>(message.hwnd);
-    return LookupWindow(hwnd) && PostMessageA(hwnd, message.msg, message.wParam, message.lParam) != FALSE;
+    if (!LookupWindow(hwnd)) return false;
+    if (!PostFromAnotherProcess(MSG{hwnd, message.msg, message.wParam, message.lParam, GetTickCount(), {}}))
+        throw session::QueueFull("the queue is full");
+    return true;
 }
 
 }  // namespace pellumo::win32

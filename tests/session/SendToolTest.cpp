@@ -122,7 +122,7 @@ TEST(PellumoSend, NothingFoundAndUsageErrors) {
     EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
 }
 
-TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThereOrEnding) {
+TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThereEndingOrFull) {
     ServedPeer peer;
     const struct {
         std::vector<std::string> args;
@@ -133,6 +133,7 @@ TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThereOrEnding) {
         {{"--class", "Nope", "0x7FFF"}, "pellumo-send: no window found in the session folder " + session::folder() + "\n"},
         {{"--class", "FakeClass", "0x7FFD"}, "pellumo-send: the window's program is ending\n"},
         {{"--class", "FakeClass", "0x7FFD", "--post"}, "pellumo-send: the window's program is ending\n"},
+        {{"--class", "FakeClass", "0x7FFC", "--post"}, "pellumo-send: the window's message queue is full\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);

@@ -22,10 +22,12 @@ namespace {
 
 // The message that makes the fake window hang, for the time-out test, the
 // one it says it did not take in its time (as a busy program does), and the
-// one it refuses as a program that is ending does.
+// one it refuses as a program that is ending does, and the post it refuses
+// as a window whose queue is full does.
 constexpr uint32_t kHangMessage = 0x7FFF;
 constexpr uint32_t kBusyMessage = 0x7FFE;
 constexpr uint32_t kEndingMessage = 0x7FFD;
+constexpr uint32_t kFullMessage = 0x7FFC;
 
 FILE* logFile = nullptr;
 std::atomic<bool> firstVisible{true};
@@ -89,6 +91,7 @@ int serveFake(const std::string& className, const std::string& text, const char*
         logLine("post 0x%08x %u %ju %jd", m.hwnd, m.msg, static_cast<uintmax_t>(m.wParam),
                 static_cast<intmax_t>(m.lParam));
         if (m.msg == kEndingMessage) throw session::Ending("ending");
+        if (m.msg == kFullMessage) throw session::QueueFull("full");
         return true;
     };
     host.showWindow = [=](uint32_t hwnd, int cmd) {

@@ -163,8 +163,12 @@ TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
         }
         EXPECT_TRUE(pellumo::testing::WaitUntil([&] { return taken >= 50; }, std::chrono::seconds(30), pellumo::testing::Yield))
             << "round " << round << ": no flood";
-        for (const auto& w : windows)
-            if (w.text == "Flooded") pellumo::session::postRemote(w.hwnd, WM_CLOSE, 0, 0);
+        // The flood may fill the queue for a moment: the close is posted once it goes in.
+        for (const auto& w : windows) {
+            if (w.text != "Flooded") continue;
+            EXPECT_TRUE(pellumo::testing::WaitUntil([&] { return pellumo::session::postRemote(w.hwnd, WM_CLOSE, 0, 0); }))
+                << "round " << round << ": the close never went in";
+        }
         int status = 0;
         const bool waited = waitpid(child, &status, 0) == child;
         ended = true;

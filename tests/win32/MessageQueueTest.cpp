@@ -1,6 +1,7 @@
 // The GUI thread's queue: filters, WM_QUIT, sends from other threads, the
 // error box at the dispatch boundary, timers, broadcast, key translation.
 #include "TestWindows.h"
+#include "session/Session.h"
 #include "tests/support/Wait.h"
 
 #include <atomic>
@@ -228,6 +229,34 @@ TEST_F(MessageQueue, BroadcastReachesEveryTopLevelWindow) {
     EXPECT_EQ(got.size(), 4u);
     EXPECT_EQ(std::count(got.begin(), got.end(), std::make_pair(a, WPARAM(1))), 1);
     EXPECT_EQ(std::count(got.begin(), got.end(), std::make_pair(b, WPARAM(0))), 1);
+}
+
+// A program that another process floods with posts keeps its memory: the
+// queue takes 10,000 posted messages from outside, then refuses, until the
+// program has taken some. Its own posts and its quit still go in.
+TEST_F(MessageQueue, AnotherProcessFillsTheQueueUpToTenThousandPosts) {
+    HWND a = MakeWindow("A", "a");
+    namespace session = pellumo::session;
+    const uint32_t target = HandleValue(a);
+    session::CallFailure failure = session::CallFailure::None;
+    int taken = 0;
+    while (taken < 20000 && session::postRemote(target, WM_USER + 1, 0, 0, &failure)) ++taken;
+    EXPECT_EQ(taken, 10000);
+    EXPECT_EQ(failure, session::CallFailure::QueueFull);
+
+    EXPECT_TRUE(PostMessageA(a, WM_USER + 2, 0, 0));
+    PostQuitMessage(3);
+    Received().clear();
+    MSG msg;
+    int handled = 0;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        DispatchMessageA(&msg);
+        ++handled;
+    }
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_EQ(handled, 10001);
+    EXPECT_EQ(Received().back().msg, UINT(WM_USER + 2));
+    EXPECT_TRUE(session::postRemote(target, WM_USER + 1, 0, 0, &failure));
 }
 
 TEST_F(MessageQueue, TranslateMessageTurnsAKeyIntoTheCharacterItTypes) {

@@ -54,8 +54,8 @@ const char kHelp[] =
     "  --post             post the message instead of sending it; prints nothing\n"
     "  --list             list the windows: handle, class, text, visible or hidden, process id\n"
     "\n"
-    "Exit status: 0 done, 1 no window found, it did not answer within 5 s or its\n"
-    "program is ending, 2 usage error, 3 the session folder is unusable.\n"
+    "Exit status: 0 done, 1 no window found, it did not answer within 5 s, its queue\n"
+    "is full or its program is ending, 2 usage error, 3 the session folder is unusable.\n"
     "\n"
     "Message names:\n";
 
@@ -286,10 +286,11 @@ int deliver(const Options& o) {
     }
     session::RemoteMessage message = buildMessage(o, msg, name, first);
 
-    int reached = 0, unanswered = 0, ending = 0;
+    int reached = 0, unanswered = 0, ending = 0, full = 0;
     auto failed = [&](session::CallFailure failure) {
         if (failure == session::CallFailure::NoAnswer) ++unanswered;
         else if (failure == session::CallFailure::Ending) ++ending;
+        else if (failure == session::CallFailure::QueueFull) ++full;
     };
     for (uint32_t hwnd : targetWindows(o)) {
         message.hwnd = hwnd;
@@ -315,6 +316,11 @@ int deliver(const Options& o) {
         // It takes no more messages: the message came too late, which a
         // retry would not mend.
         std::fprintf(stderr, "pellumo-send: the window's program is ending\n");
+        return kNotFound;
+    }
+    if (reached == 0 && full > 0) {
+        // It is alive, but 10,000 posted messages wait for it already.
+        std::fprintf(stderr, "pellumo-send: the window's message queue is full\n");
         return kNotFound;
     }
     if (reached == 0 && unanswered > 0) {
