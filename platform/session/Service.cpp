@@ -69,6 +69,24 @@ std::shared_ptr<const LocalHost> localHost(uint32_t& slot) {
     return s.host;
 }
 
+// Runs a hook of this process's LocalHost for a call on one of its windows:
+// what the hook throws becomes what the caller learns.
+template <typename Hook>
+CallFailure runHook(Hook&& hook) {
+    try {
+        hook();
+        return CallFailure::None;
+    } catch (const NoAnswer&) {
+        return CallFailure::NoAnswer;
+    } catch (const Ending&) {
+        return CallFailure::Ending;
+    } catch (const QueueFull&) {
+        return CallFailure::QueueFull;
+    } catch (...) {
+        return CallFailure::NoWindow;
+    }
+}
+
 bool sameUser(int fd, int* pid = nullptr) {
     return detail::peerUid(fd, pid) == static_cast<long>(::geteuid());
 }
@@ -106,22 +124,20 @@ bool answer(const std::string& request, uint32_t slot, std::string& reply) {
         intptr_t result = 0;
         std::string back;
         if (host && slotOfHandle(message.hwnd) == slot) {
-            try {
+            bool done = false;
+            const CallFailure failure = runHook([&] {
                 if (type != detail::kPost && host->send) {
                     result = host->send(message, back);
-                    status = detail::kDone;
+                    done = true;
                 } else if (type == detail::kPost && host->post) {
-                    status = host->post(message) ? detail::kDone : detail::kRefused;
+                    done = host->post(message);
                 }
-            } catch (const NoAnswer&) {
-                status = detail::kUnanswered;
-            } catch (const Ending&) {
-                status = detail::kEnding;
-            } catch (const QueueFull&) {
-                status = detail::kQueueFull;
-            } catch (...) {
-                status = detail::kRefused;
-            }
+            });
+            status = failure == CallFailure::NoAnswer    ? detail::kUnanswered
+                     : failure == CallFailure::Ending    ? detail::kEnding
+                     : failure == CallFailure::QueueFull ? detail::kQueueFull
+                     : failure == CallFailure::None && done ? detail::kDone
+                                                            : detail::kRefused;
         }
         if (status != detail::kDone || back.size() > kMaxMessageData) back.clear();
         reply = detail::encodeCallAnswer(type, detail::CallAnswer{status, result, std::move(back)});
@@ -517,22 +533,14 @@ bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* rep
     const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
     if (slot == ownSlot) {
         if (!host->send) return false;
-        try {
-            std::string back;
-            const intptr_t value = host->send(message, back);
-            if (result) *result = value;
-            if (reply) *reply = std::move(back);
-            if (failure) *failure = CallFailure::None;
-            return true;
-        } catch (const NoAnswer&) {
-            if (failure) *failure = CallFailure::NoAnswer;
-            return false;
-        } catch (const Ending&) {
-            if (failure) *failure = CallFailure::Ending;
-            return false;
-        } catch (...) {
-            return false;
-        }
+        std::string back;
+        intptr_t value = 0;
+        const CallFailure hookFailure = runHook([&] { value = host->send(message, back); });
+        if (failure) *failure = hookFailure;
+        if (hookFailure != CallFailure::None) return false;
+        if (result) *result = value;
+        if (reply) *reply = std::move(back);
+        return true;
     }
     const uint8_t type = message.marshalled ? detail::kSendData : detail::kSend;
     std::string answer;
@@ -559,19 +567,12 @@ bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, 
     uint32_t ownSlot = 0;
     const std::shared_ptr<const LocalHost> host = localHost(ownSlot);
     if (slot == ownSlot) {
-        try {
-            const bool posted = host->post && host->post(message);
-            if (posted && failure) *failure = CallFailure::None;
-            return posted;
-        } catch (const Ending&) {
-            if (failure) *failure = CallFailure::Ending;
-            return false;
-        } catch (const QueueFull&) {
-            if (failure) *failure = CallFailure::QueueFull;
-            return false;
-        } catch (...) {
-            return false;
-        }
+        bool posted = false;
+        const CallFailure hookFailure = runHook([&] { posted = host->post && host->post(message); });
+        if (failure) *failure = hookFailure != CallFailure::None ? hookFailure
+                                : posted                         ? CallFailure::None
+                                                                 : CallFailure::NoWindow;
+        return posted && hookFailure == CallFailure::None;
     }
     std::string reply;
     bool unanswered = false;
