@@ -36,7 +36,8 @@ std::string chosenPath() {
 // name in it. Trailing "/" and "/." name the same folder but would make a
 // check of the path follow a symbolic link, so they go first; a name of "."
 // or ".." is never a link itself, so the path is then resolved whole.
-bool splitPath(std::string& path, std::string& parent, std::string& name) {
+// False with why set when the path names no folder that could be ours.
+bool splitPath(std::string& path, std::string& parent, std::string& name, std::string& why) {
     for (;;) {
         if (path.size() > 1 && path.back() == '/') path.pop_back();
         else if (path.size() > 2 && path.ends_with("/.")) path.resize(path.size() - 2);
@@ -47,11 +48,14 @@ bool splitPath(std::string& path, std::string& parent, std::string& name) {
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     if (name.empty() || name == "." || name == "..") {
         char* real = ::realpath(path.c_str(), nullptr);
-        if (!real) return false;
+        if (!real) {
+            why = std::string("cannot create it: ") + std::strerror(errno);
+            return false;
+        }
         const std::string resolved = real;
         std::free(real);
         if (resolved == "/") {
-            errno = EPERM;  // the root is nobody's private folder
+            why = "it is the root folder, which is nobody's private folder";
             return false;
         }
         const size_t last = resolved.rfind('/');
@@ -59,7 +63,10 @@ bool splitPath(std::string& path, std::string& parent, std::string& name) {
         dir = last == 0 ? "/" : resolved.substr(0, last);
     }
     char* real = ::realpath(dir.c_str(), nullptr);
-    if (!real) return false;
+    if (!real) {
+        why = std::string("cannot create it: ") + std::strerror(errno);
+        return false;
+    }
     parent = real;
     std::free(real);
     return true;
@@ -103,9 +110,9 @@ std::string modeReason(mode_t mode) {
 FolderState openFolder() {
     FolderState s;
     s.path = chosenPath();
-    std::string parentPath, name;
-    if (!splitPath(s.path, parentPath, name)) {
-        s.error = refusal(s.path, std::string("cannot create it: ") + std::strerror(errno));
+    std::string parentPath, name, why;
+    if (!splitPath(s.path, parentPath, name, why)) {
+        s.error = refusal(s.path, why);
         return s;
     }
     // Everything below goes through the parent's descriptor: what is checked

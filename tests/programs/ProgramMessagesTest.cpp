@@ -144,6 +144,22 @@ TEST_F(ProgramMessages, ASecondCopySaysWhyNoNewWindowAppears) {
     }
 }
 
+// The radio asks for the notification area when it goes to the tray.
+TEST_F(ProgramMessages, AnUnknownTrayChoiceIsNamedOnce) {
+    const std::string err = Folder + "/fm.err";
+    auto fm = Start(err, {"PELLUMO_TRAY=bogus"}, FM_PROGRAM);
+    ASSERT_TRUE(WaitUntil([] { return ShowsWindow("FM Form"); }, 20s));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(SendToWindow(PELLUMO_SEND, "TMainForm", {"WM_SYSCOMMAND", "0xF020"}), 0);  // SC_MINIMIZE
+        EXPECT_EQ(SendToWindow(PELLUMO_SEND, "TMainForm", {"--registered", "Norvik_FM"}), 0);  // back again
+    }
+    EXPECT_EQ(SendToWindow(PELLUMO_SEND, "TMainForm", {"WM_CLOSE", "0", "0", "--post"}), 0);
+    EXPECT_EQ(fm->WaitForExit(20s), 0);
+    // Without a desktop area, auto has none: each minimize meets the icon's own error box.
+    const std::string box = "Pellumo FM Radio\tCannot create shell notification icon.\n";
+    EXPECT_EQ(ReadText(err), "pellumo: PELLUMO_TRAY=bogus is not one of auto, yes, no; auto is used\n" + box + box);
+}
+
 TEST_F(ProgramMessages, AnUnknownSpeechEngineIsNamedOnce) {
     const std::string err = Folder + "/keymentor.err";
     auto panel = Start(err, {"PELLUMO_SPEECH=bogus"}, KEYMENTOR_PROGRAM);

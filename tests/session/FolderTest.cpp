@@ -72,6 +72,15 @@ TEST(SessionFolder, AcceptsOnlyAPrivateFolderOfOurOwn) {
     }
 }
 
+TEST(SessionFolder, TheRootFolderIsRefusedAsSuch) {
+    for (const std::string given : {"/", "/..", "//.", "/tmp/.."}) {
+        SCOPED_TRACE(given);
+        const Result r = run({SESSION_PEER, "folder"}, {"PELLUMO_DESKTOP=" + given});
+        EXPECT_EQ(r.code, 3) << r.out;
+        EXPECT_NE(r.out.find("refused: it is the root folder"), std::string::npos) << r.out;
+    }
+}
+
 TEST(SessionFolder, RefusesAFolderOfAnotherUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
     const passwd* nobody = ::getpwnam("nobody");

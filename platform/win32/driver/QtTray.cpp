@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -211,6 +212,14 @@ TrayMode ModeFromEnvironment() {
     const char* value = std::getenv("PELLUMO_TRAY");
     if (value && std::strcmp(value, "yes") == 0) return TrayMode::Yes;
     if (value && std::strcmp(value, "no") == 0) return TrayMode::No;
+    if (value && *value && std::strcmp(value, "auto") != 0) {
+        // Said once: the area is asked for at every change of an icon.
+        static const bool named = [value] {
+            std::fprintf(stderr, "pellumo: PELLUMO_TRAY=%s is not one of auto, yes, no; auto is used\n", value);
+            return true;
+        }();
+        (void)named;
+    }
     return TrayMode::Auto;
 }
 
