@@ -115,8 +115,9 @@ TEST_F(DshowTest, PlaybackGoesOnWhereTheSoundStopped) {
         const int64_t next = static_cast<uint16_t>(sound.back()) + 1;
         // The position is the end of what was heard, within a millisecond or two.
         EXPECT_NEAR(graph.Position(), next * 1000 / kRate, 2) << "after step " << breaks.size();
-        // Time passes while it is quiet (the point, not a wait): the sound has stopped.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The device stands and holds nothing: the sound has stopped.
+        EXPECT_TRUE(WaitUntil([&] { return !pellumo::testing::DeviceRuns(FDir, kRate, 1); }))
+            << "the device still plays after step " << breaks.size();
         EXPECT_EQ(heard().size(), sound.size()) << "sound after the pause of step " << breaks.size();
         breaks.push_back({sound.size(), next});
         ASSERT_TRUE(graph.Play());

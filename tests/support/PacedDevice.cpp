@@ -14,16 +14,28 @@ std::string WritePacedDeviceConfig(const std::string& folder) {
     return path;
 }
 
-std::vector<int16_t> PlayedSamples(const std::string& folder, unsigned rate, unsigned channels) {
+namespace {
+
+// The device's files of one kind ("raw", "state") for streams of this
+// format, in the order the streams were opened.
+std::map<int, std::filesystem::path> StreamFiles(const std::string& folder, unsigned rate, unsigned channels,
+                                                 const std::string& kind) {
     const std::string prefix = "played-" + std::to_string(rate) + "x" + std::to_string(channels) + "-";
     std::map<int, std::filesystem::path> streams;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename();
-        if (name.rfind(prefix, 0) == 0) streams[std::atoi(name.c_str() + prefix.size())] = entry.path();
+        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == "." + kind)
+            streams[std::atoi(name.c_str() + prefix.size())] = entry.path();
     }
+    return streams;
+}
+
+}  // namespace
+
+std::vector<int16_t> PlayedSamples(const std::string& folder, unsigned rate, unsigned channels) {
     std::vector<int16_t> samples;
-    for (const auto& [number, path] : streams) {
+    for (const auto& [number, path] : StreamFiles(folder, rate, channels, "raw")) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         const size_t at = samples.size();
@@ -32,6 +44,13 @@ std::vector<int16_t> PlayedSamples(const std::string& folder, unsigned rate, uns
                   reinterpret_cast<char*>(samples.data() + at));
     }
     return samples;
+}
+
+bool DeviceRuns(const std::string& folder, unsigned rate, unsigned channels) {
+    const auto streams = StreamFiles(folder, rate, channels, "state");
+    if (streams.empty()) return false;
+    std::ifstream in(streams.rbegin()->second, std::ios::binary);
+    return in.get() == '1';
 }
 
 std::vector<int> CountingJumps(const std::vector<int16_t>& samples) {

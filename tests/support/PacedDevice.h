@@ -16,6 +16,10 @@ std::string WritePacedDeviceConfig(const std::string& folder);
 // the order they were opened.
 std::vector<int16_t> PlayedSamples(const std::string& folder, unsigned rate, unsigned channels);
 
+// Whether the device of the stream opened last runs (it plays what it
+// holds); false once a stop or drop has thrown away what it held.
+bool DeviceRuns(const std::string& folder, unsigned rate, unsigned channels);
+
 // A sound whose samples count its frames (modulo 65536) played from one
 // place to another: at each place where it does not go on by one, how many
 // frames it skipped (negative: repeated).

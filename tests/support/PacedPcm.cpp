@@ -4,7 +4,8 @@
 // dry (an underrun), stops and drops as a card does, through alsa-lib's own
 // state machine. What it played, frame by frame, is appended to
 // "FILE-RATExCHANNELS-N.raw" (N counts the streams opened in the process),
-// so a test hears exactly what a listener would have.
+// so a test hears exactly what a listener would have. Whether the device
+// runs stands in "FILE-RATExCHANNELS-N.state" as one byte, '1' or '0'.
 //
 //   pcm_type.paced { lib "/path/of/this/module.so" }
 //   pcm.!default { type paced file "/folder/played" }
@@ -35,6 +36,7 @@ struct Paced {
     std::mutex lock;
     std::string prefix;
     int out = -1;              // what was played
+    int state = -1;            // '1' while it runs, '0' while it stands
     std::deque<int16_t> held;  // taken, not yet played (samples)
     uint64_t taken = 0;        // frames since the last prepare
     uint64_t played = 0;
@@ -65,10 +67,18 @@ struct Paced {
 
 Paced* Of(snd_pcm_ioplug_t* io) { return static_cast<Paced*>(io->private_data); }
 
+void Run(Paced* p, bool running) {
+    p->running = running;
+    const char byte = running ? '1' : '0';
+    if (p->state >= 0 && ::pwrite(p->state, &byte, 1, 0) < 0) {
+        // A test that cannot read the state waits for it in vain and says so.
+    }
+}
+
 int Start(snd_pcm_ioplug_t* io) {
     Paced* p = Of(io);
     std::lock_guard<std::mutex> guard(p->lock);
-    p->running = true;
+    Run(p, true);
     p->startedAt = Clock::now();
     p->playedAtStart = p->played;
     return 0;
@@ -78,7 +88,7 @@ int Stop(snd_pcm_ioplug_t* io) {
     // A stop throws away what the device held.
     Paced* p = Of(io);
     std::lock_guard<std::mutex> guard(p->lock);
-    p->running = false;
+    Run(p, false);
     p->held.clear();
     p->taken = p->played;
     return 0;
@@ -105,7 +115,7 @@ snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* a
 int Prepare(snd_pcm_ioplug_t* io) {
     Paced* p = Of(io);
     std::lock_guard<std::mutex> guard(p->lock);
-    p->running = false;
+    Run(p, false);
     p->held.clear();
     p->taken = p->played = 0;
     return 0;
@@ -114,10 +124,14 @@ int Prepare(snd_pcm_ioplug_t* io) {
 int HwParams(snd_pcm_ioplug_t* io, snd_pcm_hw_params_t*) {
     Paced* p = Of(io);
     if (p->out >= 0) return 0;
-    const std::string path = p->prefix + "-" + std::to_string(io->rate) + "x" + std::to_string(io->channels) + "-" +
-                             std::to_string(++streamsOpened) + ".raw";
-    p->out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    return p->out >= 0 ? 0 : -errno;
+    const std::string stream = p->prefix + "-" + std::to_string(io->rate) + "x" + std::to_string(io->channels) + "-" +
+                               std::to_string(++streamsOpened);
+    p->out = ::open((stream + ".raw").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (p->out < 0) return -errno;
+    p->state = ::open((stream + ".state").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (p->state < 0) return -errno;
+    Run(p, p->running);
+    return 0;
 }
 
 // The timer wakes a waiting writer now and then; it may write once a period has room.
@@ -137,6 +151,7 @@ int PollRevents(snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int, unsigned
 int Close(snd_pcm_ioplug_t* io) {
     Paced* p = Of(io);
     if (p->out >= 0) ::close(p->out);
+    if (p->state >= 0) ::close(p->state);
     ::close(io->poll_fd);
     delete p;
     return 0;
