@@ -1,10 +1,16 @@
 #include "oaDirect.h"
 
+#include "vcl/Forms.h"
+
 #include <cstdlib>
 
 bool OnMainThread() { return GetCurrentThreadId() == vcl::MainThreadID(); }
 
 namespace {
+
+// A program that is ending waits for no animation: the quit that says so
+// may have been taken by a loop inside the wait already.
+bool ProgramEnding() { return vcl::Application && vcl::Application->Terminated(); }
 
 bool IsDroppedInput(UINT Message) {
     return (Message >= WM_MOUSEMOVE && Message <= WM_MOUSEWHEEL) || (Message >= WM_KEYDOWN && Message <= WM_KEYLAST);
@@ -44,8 +50,8 @@ private:
 bool PumpMessage(MSG& Msg) {
     if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
     if (IsDroppedInput(Msg.message)) return false;
-    // A quit ends the wait; the queue keeps it for the loops around the
-    // wait, up to the program's own, which ends its run.
+    // A quit ends the wait; the loops around it, up to the program's own,
+    // end by the ending state it leaves.
     if (Msg.message == WM_QUIT) return true;
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
@@ -61,7 +67,7 @@ void WaitWithMessages(HANDLE Handle) {
     for (;;) {
         // A handle that cannot be waited on ends the wait instead of spinning forever.
         const DWORD State = WaitForSingleObject(Handle, 0);
-        if (State == WAIT_OBJECT_0 || State == WAIT_FAILED) return;
+        if (State == WAIT_OBJECT_0 || State == WAIT_FAILED || ProgramEnding()) return;
         if (PumpMessage(Msg) && Msg.message == WM_QUIT) return;
     }
 }
@@ -330,7 +336,12 @@ void TAssistantDirector::StopAll(bool Forget) {
 // The engine stops within a frame once asked; what follows the wait resets
 // or replaces what it played, so a quit does not end this wait early.
 void TAssistantDirector::WaitForEngineIdle() {
-    while (WaitForSingleObject(FEngineIdleEvent, 0) == WAIT_TIMEOUT) WaitWithMessages(FEngineIdleEvent);
+    while (WaitForSingleObject(FEngineIdleEvent, 0) == WAIT_TIMEOUT) {
+        // Ending, the wait takes no messages and needs none: the engine
+        // reaches windows without waiting for this thread.
+        if (ProgramEnding()) WaitForSingleObject(FEngineIdleEvent, 10);
+        else WaitWithMessages(FEngineIdleEvent);
+    }
 }
 
 // The wait for the engine is taken in short slices: an animation that
@@ -342,9 +353,8 @@ bool TAssistantDirector::WaitFor(Cardinal RequestID) {
         if (FCurrent != 0 && FEngine->HasEndlessLoop()) {
             Result = false;
         } else if (OnMainThread()) {
-            // A program that is ending waits for no animation.
             MSG Msg{};
-            if (PumpMessage(Msg) && Msg.message == WM_QUIT) break;
+            if (ProgramEnding() || (PumpMessage(Msg) && Msg.message == WM_QUIT)) break;
         } else if (WaitForSingleObject(FEngineIdleEvent, 10) == WAIT_OBJECT_0) {
             // Still queued behind a held director: look again shortly.
             Sleep(1);

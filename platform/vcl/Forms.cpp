@@ -491,13 +491,13 @@ void TApplication::Run() {
     if (!FMainForm) return;
     if (ShowMainForm) FMainForm->Show();
     if (FMainForm->Visible()) MainFormShown();
-    while (!Terminated()) HandleMessage();
-    // The quit is this loop's: taken here, where no handler runs, so that
-    // no wait of the end finds it still queued.
+    // What was posted before the quit is handled before it, as on Windows;
+    // being handled while the program ends, it opens nothing.
+    while (!FTerminated && !QuitTaken()) HandleMessage();
     FTerminated = true;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    // The forms are freed after this: what their OnDestroy would show goes
+    // to stderr, and the end waits for no one.
+    MarkEnding();
     // The program ends after this: registered again, the forms are freed
     // first at exit, before anything made while the program ran is gone.
     if (this == Application) std::atexit(FinalizeApplication);
@@ -517,7 +517,7 @@ void TApplication::IconChanged() {
 
 void TApplication::Terminate() { PostQuitMessage(0); }
 
-bool TApplication::Terminated() const { return FTerminated || QuitPending(); }
+bool TApplication::Terminated() const { return FTerminated || Ending(); }
 
 bool TApplication::ProcessMessage(MSG& Msg) {
     if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
@@ -532,20 +532,18 @@ bool TApplication::ProcessMessage(MSG& Msg) {
 
 void TApplication::ProcessMessages() {
     MSG msg;
-    // A quit taken inside a handler stays queued for the loops around it:
-    // taken again, it would come back at once.
+    // A quit ends the pass; the ending state tells the loops around it.
     while (ProcessMessage(msg) && msg.message != WM_QUIT) {
     }
 }
 
 void TApplication::HandleMessage() {
+    // A quit taken by a loop inside a handler (one that a look at the queue
+    // ran for a sent message, say) comes no more: the loop ends by the
+    // ending state, and waits only while the quit is still to come.
     MSG msg;
-    if (!GetMessageA(&msg, nullptr, 0, 0)) {
-        FTerminated = true;
-        return;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    if (!ProcessMessage(msg) && !QuitTaken()) WaitMessage();
+    if (QuitTaken()) FTerminated = true;
 }
 
 void TApplication::Minimize() {

@@ -144,7 +144,9 @@ public:
     TIcon* Icon() const { return FIcon.get(); }
     TCustomForm* MainForm() const { return FMainForm; }
     bool ShowMainForm = true;
-    // The program is ending: its loop has ended, or a quit waits in the queue.
+    // The program is ending (the window core's ending state: a quit posted
+    // or taken, a session-end signal, or the end of Run) or its loop has
+    // ended. Nothing new opens then.
     bool Terminated() const;
 
     template <class T>

@@ -64,8 +64,6 @@ TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(std::mak
 TPopupMenu::~TPopupMenu() = default;
 
 void TPopupMenu::Popup(int X, int Y) {
-    // A program that is ending opens no menu that would hold it up.
-    if (Application && Application->Terminated()) return;
     std::vector<TMenuItem*> shown;
     const std::vector<widgetset::MenuEntry> entries = EntriesOf(FItems.get(), shown);
     if (entries.empty()) return;

@@ -38,23 +38,38 @@ struct KeyText {
     uint32_t charCode;
 };
 
+// A posted message, its place in the order of posting and whether another
+// process posted it.
+struct Posted {
+    MSG msg;
+    uint64_t order;
+    bool fromOutside;
+};
+
 struct Queue {
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<MSG> posted;
+    std::deque<Posted> posted;
+    uint64_t nextOrder = 1;
     std::deque<std::shared_ptr<SentCall>> sent;
     std::deque<std::function<void()>> calls;
     std::deque<KeyText> keyTexts;
+    // PostQuitMessage's quit comes when what the program posted is handled,
+    // as on Windows; what other processes post after it waits behind it, so
+    // that a flood from another program cannot hold the end off.
     bool quit = false;
     int quitCode = 0;
+    uint64_t quitOrder = 0;
+    bool quitTaken = false;
     bool closed = false;  // the program is ending: sent messages are no longer taken
 };
 
-// How deep the GUI thread is inside handlers: window procedures, timer
-// procedures, queued calls, and what the display runs while a loop waits on
-// it. A quit taken at depth 0 is the program's own loop's; a loop nested in
-// a handler that takes it ends, and the quit stays for every loop around it.
-thread_local int handlerDepth = 0;
+// The ending state: a plain flag, so that a signal handler may set it.
+std::atomic<bool> ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Loops of the display's own that run now (GUI thread only).
+int nativeLoops = 0;
 
 // Never taken down: windows are still destroyed at exit, after the
 // program's other statics may be gone.
@@ -103,10 +118,7 @@ void EndNativeLoops() {
 
 // The display's events, as a handler runs them: what they deliver nests in
 // the loop that waits.
-void ProcessDisplayEvents(int timeoutMs) {
-    HandlerScope inEvents;
-    Driver().processEvents(timeoutMs);
-}
+void ProcessDisplayEvents(int timeoutMs) { Driver().processEvents(timeoutMs); }
 
 
 // Runs what other threads and processes handed to the GUI thread: queued
@@ -131,7 +143,6 @@ bool HandleIncoming() {
             }
         }
         any = true;
-        HandlerScope handler;
         if (call) {
             Guarded([&] { call(); });
             continue;
@@ -240,17 +251,64 @@ bool SameMessage(const MSG& a, const MSG& b) {
 
 }  // namespace
 
-HandlerScope::HandlerScope() { ++handlerDepth; }
-HandlerScope::~HandlerScope() { --handlerDepth; }
+bool Ending() { return ending.load(); }
 
-bool QuitPending() {
+void MarkEnding() { ending.store(true); }
+
+bool QuitTaken() {
     Queue& q = TheQueue();
     std::lock_guard<std::mutex> guard(q.lock);
-    return q.quit || std::any_of(q.posted.begin(), q.posted.end(), [](const MSG& m) { return m.message == WM_QUIT; });
+    return q.quitTaken;
+}
+
+namespace {
+
+// Whether a posted message waits behind PostQuitMessage's quit.
+bool BehindTheQuit(const Queue& q, const Posted& p) { return q.quit && p.fromOutside && p.order >= q.quitOrder; }
+
+// The next posted message that comes before any quit: the quit is the
+// program's loops' to take.
+bool TakePostedBeforeQuit(MSG& msg) {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (it->msg.message == WM_QUIT) return false;
+        if (BehindTheQuit(q, *it)) continue;
+        msg = it->msg;
+        q.posted.erase(it);
+        return true;
+    }
+    return false;
+}
+
+// Inside a loop of the display's own, what is posted is dispatched as the
+// loops of Windows' menus and dialogs do; a close that ends the program
+// ends the loop, and what is left is the program's loops' again.
+void DispatchPostedInNativeLoop() {
+    MSG msg;
+    while (!Ending() && TakePostedBeforeQuit(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+}  // namespace
+
+NativeLoop::NativeLoop() : refused(Ending()) {
+    if (refused) return;
+    ++nativeLoops;
+    // What was posted before the loop opened is its to dispatch too.
+    WakeDisplay();
+}
+
+NativeLoop::~NativeLoop() {
+    if (!refused) --nativeLoops;
 }
 
 void HandleIncomingMessages() {
-    if (IsGuiThread()) HandleIncoming();
+    if (!IsGuiThread()) return;
+    HandleIncoming();
+    if (nativeLoops > 0) DispatchPostedInNativeLoop();
 }
 
 namespace {
@@ -260,29 +318,33 @@ namespace {
 constexpr size_t kPostedFromOutsideLimit = 10000;
 constexpr DWORD kErrorNotEnoughQuota = 1816;  // ERROR_NOT_ENOUGH_QUOTA
 
-bool Enqueue(const MSG& msg, size_t limit) {
+bool Enqueue(const MSG& msg, size_t limit, bool fromOutside) {
     Queue& q = TheQueue();
     {
         std::lock_guard<std::mutex> guard(q.lock);
         if (q.posted.size() >= limit) return false;
-        q.posted.push_back(msg);
+        q.posted.push_back(Posted{msg, q.nextOrder++, fromOutside});
     }
     q.changed.notify_all();
-    WakeGui();
-    if (msg.message == WM_QUIT) EndNativeLoops();
+    // A loop of the display's own looks at the queue only when woken.
+    if (!IsGuiThread() || nativeLoops > 0) WakeDisplay();
+    if (msg.message == WM_QUIT) {
+        MarkEnding();
+        EndNativeLoops();
+    }
     return true;
 }
 
 }  // namespace
 
-void PostToQueue(const MSG& msg) { Enqueue(msg, SIZE_MAX); }
+void PostToQueue(const MSG& msg) { Enqueue(msg, SIZE_MAX, false); }
 
-bool PostFromAnotherProcess(const MSG& msg) { return Enqueue(msg, kPostedFromOutsideLimit); }
+bool PostFromAnotherProcess(const MSG& msg) { return Enqueue(msg, kPostedFromOutsideLimit, true); }
 
 void DropMessagesOf(HWND hwnd) {
     Queue& q = TheQueue();
     std::lock_guard<std::mutex> guard(q.lock);
-    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
+    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const Posted& p) { return p.msg.hwnd == hwnd; }),
                    q.posted.end());
 }
 
@@ -519,27 +581,33 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     Queue& q = TheQueue();
     {
         std::lock_guard<std::mutex> guard(q.lock);
+        const bool quitInRange = q.quit && InRange(WM_QUIT, filterMin, filterMax);
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+            if (quitInRange && BehindTheQuit(q, *it)) continue;
             bool matches;
             {
                 std::lock_guard<std::mutex> core(CoreLock());
-                matches = InRange(it->message, filterMin, filterMax) && MatchesWindowFilter(it->hwnd, hwnd);
+                matches = InRange(it->msg.message, filterMin, filterMax) && MatchesWindowFilter(it->msg.hwnd, hwnd);
             }
             if (!matches) continue;
-            *msg = *it;
+            *msg = it->msg;
             if (remove) {
                 q.posted.erase(it);
-                // Taken by a nested loop, a posted quit stays for the loops around it.
-                if (msg->message == WM_QUIT && handlerDepth > 0) {
-                    q.quit = true;
-                    q.quitCode = static_cast<int>(msg->wParam);
+                // Handed out once: the ending state tells the loops around
+                // the one that took it.
+                if (msg->message == WM_QUIT) {
+                    q.quitTaken = true;
+                    MarkEnding();
                 }
             }
             return TRUE;
         }
-        if (q.quit && InRange(WM_QUIT, filterMin, filterMax)) {
+        if (quitInRange) {
             *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {}};
-            if (remove && handlerDepth == 0) q.quit = false;
+            if (remove) {
+                q.quit = false;
+                q.quitTaken = true;
+            }
             return TRUE;
         }
     }
@@ -595,7 +663,7 @@ BOOL TranslateMessage(const MSG* msg) {
     {
         Queue& q = TheQueue();
         std::lock_guard<std::mutex> guard(q.lock);
-        q.posted.push_front(MSG{msg->hwnd, WM_CHAR, ch, msg->lParam, msg->time, msg->pt});
+        q.posted.push_front(Posted{MSG{msg->hwnd, WM_CHAR, ch, msg->lParam, msg->time, msg->pt}, 0, false});
     }
     return TRUE;
 }
@@ -604,7 +672,6 @@ LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        HandlerScope handler;
         Guarded([&] { proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount()); });
         return 0;
     }
@@ -621,12 +688,15 @@ LRESULT DispatchMessageA(const MSG* msg) {
 }
 
 void PostQuitMessage(int exitCode) {
+    MarkEnding();
     Queue& q = TheQueue();
     {
         std::lock_guard<std::mutex> guard(q.lock);
+        if (!q.quit) q.quitOrder = q.nextOrder;
         q.quit = true;
         q.quitCode = exitCode;
     }
     q.changed.notify_all();
+    WakeGui();
     EndNativeLoops();
 }

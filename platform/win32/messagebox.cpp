@@ -83,7 +83,7 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     }
     // A box's loop would hold up an end that is already asked for (a
     // session's end waits for it), as a quit ends a box's loop on Windows.
-    if (!QuitPending()) {
+    if (!Ending()) {
         if (const auto answer = Driver().messageBox(theCaption, theText, type)) return *answer;
     }
     std::fprintf(stderr, "%s: %s\n", theCaption.c_str(), theText.c_str());

@@ -1332,10 +1332,13 @@ void RunMoveLoop(HWND hwnd) {
     SetCapture(hwnd);
     MSG m{};
     for (;;) {
-        if (!GetMessageA(&m, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(m.wParam));
-            break;
+        // A program that is ending waits for no release.
+        if (Ending()) break;
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            WaitMessage();
+            continue;
         }
+        if (m.message == WM_QUIT) break;
         if (m.message == WM_MOUSEMOVE) {
             if (!(m.wParam & MK_LBUTTON)) break;
             RECT r{start.left + m.pt.x - origin.x, start.top + m.pt.y - origin.y, 0, 0};

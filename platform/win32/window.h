@@ -58,12 +58,37 @@ void DetachDisplay();
 void AtForcedEnd(void (*fn)());
 void RunForcedEndHandlers();
 
-// Whether the program is ending: a quit waits in the queue (PostQuitMessage,
-// or a WM_QUIT posted). A loop nested inside a handler that takes the quit
-// ends, and the quit stays until the program's own loop, outside every
-// handler, takes it; so each loop around it ends too. A program that is
-// ending opens no new nested loop (a modal form, a menu, a wait).
-bool QuitPending();
+// Whether the program is ending. Set by the first quit posted
+// (PostQuitMessage, or a WM_QUIT posted) or taken by any loop, by a
+// session-end signal and by the end of the application's run, and kept until
+// the process exits. Everything that would open a window or wait for a
+// person asks it (a modal form, a menu, a box, a native dialog, the
+// assistant's waits, a seek): while ending, nothing new opens, and a box's
+// text goes to stderr with its default answer. MarkEnding may be called from
+// a signal handler.
+bool Ending();
+void MarkEnding();
+
+// Whether a loop has taken the WM_QUIT: the queue hands it out once, as on
+// Windows, and the loops around the one that took it end by this.
+bool QuitTaken();
+
+// A loop of the display's own (an open menu, a native dialog or box) runs
+// while this lives. It is refused while the program is ending: the caller
+// then opens nothing. Meanwhile what is posted to the queue is dispatched,
+// as the loops of Windows' menus and dialogs do, so a close posted from
+// another program reaches its window while a menu is open. GUI thread only.
+class NativeLoop {
+public:
+    NativeLoop();
+    ~NativeLoop();
+    NativeLoop(const NativeLoop&) = delete;
+    NativeLoop& operator=(const NativeLoop&) = delete;
+    bool Refused() const { return refused; }
+
+private:
+    bool refused;
+};
 
 // Runs fn on the GUI thread at its next look at the queue (never blocks).
 void RunOnGuiThread(std::function<void()> fn);

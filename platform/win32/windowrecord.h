@@ -62,16 +62,6 @@ void PostToQueue(const MSG& msg);
 // Posts a message that came from another process, unless 10,000 posted
 // messages wait already (false then).
 bool PostFromAnotherProcess(const MSG& msg);
-// Marks the GUI thread as inside a handler (a window procedure, a timer
-// procedure or queued call, the display's events a loop waits on) while it
-// lives: a quit that a loop takes in there stays for the loops around it.
-class HandlerScope {
-public:
-    HandlerScope();
-    ~HandlerScope();
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-};
 void DropMessagesOf(HWND hwnd);
 void WakeGui();
 

@@ -91,7 +91,6 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     if (!proc) return 0;
     if (nesting >= kMaxNesting) return 0;
     NestingGuard guard;
-    HandlerScope handler;
     return proc(hwnd, msg, wParam, lParam);
 }
 

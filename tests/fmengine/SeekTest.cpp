@@ -2,6 +2,7 @@
 // steps, the wrap at the band's top, the six-hit cap, where the next seek
 // starts, and the cancel. A station holds the PLL within 50 kHz of itself.
 #include "EngineFixture.h"
+#include "tests/support/OwnProcess.h"
 
 namespace {
 
@@ -124,13 +125,15 @@ TEST_F(SeekTest, ACancelEndsTheWalkWhereItIs) {
 // quit waits, and the quit is left for the program's loop.
 TEST_F(SeekTest, NoSeekStartsWhileTheProgramEnds) {
     UseLocks({}, 90000000);
-    PostQuitMessage(0);
-    EXPECT_TRUE(TheMainInfo->Seek(true));
-    EXPECT_FALSE(TheMainInfo->FSearching);
-    EXPECT_EQ(FMCaptureInfo->FFrequency, 90000000u);
-    EXPECT_TRUE(View.Frequencies.empty());
-    MSG msg{};
-    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+        PostQuitMessage(0);
+        EXPECT_TRUE(TheMainInfo->Seek(true));
+        EXPECT_FALSE(TheMainInfo->FSearching);
+        EXPECT_EQ(FMCaptureInfo->FFrequency, 90000000u);
+        EXPECT_TRUE(View.Frequencies.empty());
+        MSG msg{};
+        EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    });
 }
 
 TEST_F(SeekTest, ARejectedStepEndsTheSeek) {

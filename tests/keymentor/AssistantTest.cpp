@@ -223,18 +223,17 @@ TEST_F(PanelAssistant, MessagesHandledInsideTheShowOrHideEndInTheStateOfTheLast)
     }
 }
 
-// A quit taken inside the character's show ends the wait and stays queued
-// for the program's loop, which takes it outside every handler.
-TEST_F(PanelAssistant, QuitInsideTheShowIsKeptForTheProgramsLoop) {
+// A quit that comes while the character is shown ends the wait for the
+// show; the program's loop then ends too, by the quit still queued or, when
+// the wait took it, by the ending state.
+TEST_F(PanelAssistant, AQuitDuringTheShowEndsTheWaitAndTheProgramsLoop) {
     CreateWith(PANEL_ACTOR);
     PostQuitMessage(3);
     Send(WM_HELPMODE, 1, 1);
     EXPECT_TRUE(A->GetStageShowing());
-    EXPECT_TRUE(pellumo::win32::QuitPending());
+    EXPECT_TRUE(vcl::Application->Terminated());
     MSG msg{};
-    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    EXPECT_EQ(msg.wParam, 3u);
-    EXPECT_FALSE(pellumo::win32::QuitPending());
+    EXPECT_TRUE(pellumo::win32::QuitTaken() || PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     Send(WM_HELPMODE, 1, 0);
 }
 

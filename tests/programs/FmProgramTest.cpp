@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -48,8 +51,8 @@ protected:
 
     // Starts fm and waits until its window is shown with the radio tuned and
     // mapped on the X screen, so that the first click lands on it.
-    std::unique_ptr<Program> StartRadio() {
-        auto fm = std::make_unique<Program>(FM_PROGRAM);
+    std::unique_ptr<Program> StartRadio(const std::string& errorFile = "") {
+        auto fm = std::make_unique<Program>(FM_PROGRAM, std::vector<std::string>{}, errorFile);
         EXPECT_TRUE(WaitUntil([] {
             session::WindowInfo info;
             return FindSessionWindow("TMainForm", &info) && info.visible && !MappedRadio().empty();
@@ -191,6 +194,39 @@ protected:
         RunCommand({PELLUMO_MIXER_TOOL, "get"}, &out);
         const auto at = out.find("Front Left: ");
         return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 12);
+    }
+
+    // The folder chooser is mapped on the screen.
+    static bool ChooserShown() {
+        std::string ids;
+        return RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^Find Directory$"}, &ids) == 0 && !ids.empty();
+    }
+
+    // The record folder's "..." button on the playlist page of the dialog
+    // whose client area starts at (left, top), in the screen's coordinates,
+    // or (0, 0) when it is not there. The page's place in the dialog is the
+    // display's: the button is found beside the folder's field, the first
+    // rows below the tabs that are mostly white (the field's text is not).
+    std::pair<int, int> FolderButton(int left, int top) const {
+        const std::string path = Folder + "/settings.png";
+        RunCommand({PELLUMO_SHOT, path});
+        const QImage screen(QString::fromStdString(path));
+        if (screen.isNull()) return {0, 0};
+        auto whiteRow = [&](int y) {
+            int white = 0;
+            for (int x = left + 40; x < left + 360; ++x) {
+                const QRgb p = screen.pixel(x, y);
+                white += qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
+            }
+            return white > 320 * 6 / 10;
+        };
+        for (int y = top + 10; y < top + 150; ++y) {
+            int run = 0;
+            while (whiteRow(y + run)) ++run;
+            if (run >= 15) return {left + 10 + 362 + 14, y + run / 2};
+            y += run;
+        }
+        return {0, 0};
     }
 
     std::string Folder;
@@ -644,6 +680,62 @@ TEST_F(FmProgram, AnEndAskedForInsideANestedLoopEndsTheRadio) {
         EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
         for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))
             if (e.path().extension() == ".wav") ExpectWholeWav(e.path());
+    }
+}
+
+// A radio that is ending waits for no one. A box it would show at its end
+// (the registry file is read-only, so the settings cannot be saved) goes to
+// stderr, and no folder chooser opens for a click that came with the end of
+// the session (the radio stopped, clicked, signalled and continued).
+TEST_F(FmProgram, AnEndingRadioShowsNoBoxAndOpensNoFolderChooser) {
+    ::unsetenv("PELLUMO_MESSAGEBOX_LOG");
+    const struct {
+        const char* name;
+        std::function<void(Program&)> end;
+    } ends[] = {
+        {"a save that fails at the end of the session", [](Program& fm) { ASSERT_EQ(kill(fm.Pid(), SIGTERM), 0); }},
+        {"a save that fails after a posted close", [](Program&) { EXPECT_EQ(Send({"WM_CLOSE", "0", "0", "--post"}), ""); }},
+    };
+    for (const auto& c : ends) {
+        SCOPED_TRACE(c.name);
+        std::remove((Folder + "/registry.reg").c_str());
+        auto first = StartRadio();
+        CloseByMark(*first);  // writes the registry file
+        ASSERT_NE(Registry().find("\"LastChannel\""), std::string::npos);
+        const std::string registry = Folder + "/registry.reg", before = Registry();
+        ASSERT_EQ(::chmod(registry.c_str(), 0444), 0);
+        auto fm = StartRadio(Folder + "/stderr");
+        const QImage frequency = OnScreen(193, 55, 263, 83);
+        Key("u");
+        ASSERT_TRUE(WaitUntil([&] { return OnScreen(193, 55, 263, 83) != frequency; })) << "u did not step";
+        c.end(*fm);
+        EXPECT_EQ(fm->WaitForExit(20s), 0);
+        std::ifstream in(Folder + "/stderr");
+        const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(errors.find(registry), std::string::npos) << errors;
+        EXPECT_EQ(Registry(), before);
+        ::chmod(registry.c_str(), 0644);
+    }
+    {
+        SCOPED_TRACE("a click on the record folder's button with the end of the session");
+        auto fm = StartRadio();
+        ASSERT_EQ(Send({"WM_CHAR", "108", "0", "--post"}), "");  // l: the playlist page
+        ASSERT_TRUE(WaitUntil(SettingsShown));
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(XWindowGeometry("FM Settings", &x, &y, &w, &h));
+        const auto [bx, by] = FolderButton(x, y);
+        ASSERT_GT(bx, 0) << "the folder button was not found";
+        // Where the button is: a click there opens the chooser, which Escape closes.
+        ClickAt(bx, by);
+        ASSERT_TRUE(WaitUntil(ChooserShown)) << "the click did not open the folder chooser";
+        RunCommand({"xdotool", "key", "Escape"});
+        ASSERT_TRUE(WaitUntil([] { return !ChooserShown(); }));
+        ASSERT_EQ(kill(fm->Pid(), SIGSTOP), 0);
+        ClickAt(bx, by);
+        ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
+        ASSERT_EQ(kill(fm->Pid(), SIGCONT), 0);
+        EXPECT_EQ(fm->WaitForExit(20s), 0);
+        EXPECT_FALSE(ChooserShown());
     }
 }
 

@@ -311,4 +311,34 @@ TEST_F(KeymentorAssistant, MessagesDuringTheShowEndInTheStateOfTheLast) {
     }
 }
 
+// A close that another program posts while a menu is open (the panel's, or
+// the character's in help mode) reaches the panel, as Windows' menu loops
+// dispatch posted messages: the close ends the program, and the menu with it.
+TEST_F(KeymentorAssistant, ACloseOrQuitPostedWhileAMenuIsOpenEndsTheProgram) {
+    const struct {
+        const char* name;
+        bool character;
+        const char* message;
+    } cases[] = {
+        {"the panel's menu, WM_CLOSE", false, "WM_CLOSE"},
+        {"the character's menu, WM_CLOSE", true, "WM_CLOSE"},
+        {"the character's menu, WM_QUIT", true, "WM_QUIT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = StartPanel(KEYMENTOR_PROGRAM);
+        if (c.character) {
+            // Posted: the panel may be busy for longer than a sent message waits.
+            ASSERT_EQ(Send({"WM_HELPMODE", "1", "1", "--post"}), 0);
+            ASSERT_TRUE(WaitUntil([&] { return Character(); }, 20s));
+            ASSERT_TRUE(MenuOpensAt(BesideX + Side / 2, BesideY + Side / 2));
+        } else {
+            ASSERT_TRUE(MenuOpensAt(ScreenWidth - 110, 300));
+        }
+        Screenshot("menu");
+        ASSERT_EQ(Send({c.message, "--post"}), 0);
+        EXPECT_EQ(panel->WaitForExit(20s), 0);
+    }
+}
+
 }  // namespace

@@ -16,13 +16,15 @@ extern char** environ;
 namespace pellumo::programs {
 namespace {
 
-int Spawn(const std::vector<std::string>& argv, int outFd = -1) {
+int Spawn(const std::vector<std::string>& argv, int outFd = -1, const std::string& errorFile = "") {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -95,10 +97,10 @@ std::string PrivateWorld::ReadMessageBoxLog() const {
     return s.str();
 }
 
-Program::Program(const std::string& path, const std::vector<std::string>& args) {
+Program::Program(const std::string& path, const std::vector<std::string>& args, const std::string& errorFile) {
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
-    FPid = Spawn(argv);
+    FPid = Spawn(argv, -1, errorFile);
 }
 
 Program::~Program() {

@@ -72,7 +72,8 @@ protected:
 
 class Program {
 public:
-    Program(const std::string& path, const std::vector<std::string>& args = {});
+    // errorFile: where the program's stderr goes ("": this process's).
+    Program(const std::string& path, const std::vector<std::string>& args = {}, const std::string& errorFile = "");
     ~Program();  // kills the program if it still runs
     bool Running();
     // Waits up to the deadline for the end; the exit code, or -1 while it

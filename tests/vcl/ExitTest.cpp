@@ -255,6 +255,41 @@ TEST(ProgramExit, AQuitTakenByAWaitInsideAHandlerEndsTheProgram) {
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 
+// ---- what was posted before the quit ---------------------------------------------
+
+// The program posts a close to a second form and then ends, as code that
+// closes a window and terminates does: the close is handled before the
+// quit, as on Windows, and the form's OnClose leaves its mark.
+int RunPostedThenTerminatedProgram(const std::string& folder) {
+    InstallDriver(MakeNullDriver());
+    Application->Initialize();
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->Show();
+    auto* other = Create<TForm>(Application);
+    other->Show();
+    other->OnClose = [folder](TObject*, TCloseAction&) { std::ofstream(folder + "/closed") << "closed\n"; };
+    PostMessageA(other->Handle(), WM_CLOSE, 0, 0);
+    Application->Terminate();
+    Application->Run();
+    return 0;
+}
+
+TEST(ProgramExit, WhatWasPostedBeforeTheQuitIsHandled) {
+    const pellumo::testing::TempFolder folder("vcl-posted");
+    const pid_t child = SpawnChild("--posted-then-terminated", folder.Path());
+    ASSERT_GT(child, 0);
+    int status = 0;
+    pellumo::testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; });
+    if (::kill(child, 0) == 0) {
+        ::kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "still running";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(ReadFile(folder.Path() + "/closed"), "closed\n");
+}
+
 // ---- a thread that sends to the GUI thread while the program ends ----------------
 
 std::atomic<bool> StopSending{false};
@@ -335,6 +370,11 @@ int main(int argc, char** argv) {
         ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
         ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
         return RunSendingAtExitProgram();
+    }
+    if (argc == 3 && std::string(argv[1]) == "--posted-then-terminated") {
+        ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
+        ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
+        return RunPostedThenTerminatedProgram(argv[2]);
     }
     if (argc == 3 && std::string(argv[1]) == "--flooded") {
         ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);

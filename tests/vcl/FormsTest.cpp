@@ -7,10 +7,12 @@
 #include "vcl/Thread.h"
 #include "win32/driver/RecordingDriver.h"
 #include "win32/window.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/Pump.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdlib.h>
@@ -180,18 +182,35 @@ TEST_F(Forms, ShowModalDisablesTheOtherWindowsUntilItEnds) {
 }
 
 // A dialog would keep a program that is ending alive: none opens while a
-// quit waits, and the quit is left for the program's loop.
+// quit waits, once it has been taken, or after a session-end signal.
 TEST_F(Forms, NoModalFormOpensWhileTheProgramEnds) {
-    auto* dialog = Create<TTestForm>(Application);
-    bool shown = false;
-    dialog->OnShow = [&](TObject*) { shown = true; };
-    PostQuitMessage(0);
-    EXPECT_EQ(dialog->ShowModal(), mrCancel);
-    EXPECT_FALSE(shown);
-    EXPECT_FALSE(IsWindowVisible(dialog->Handle()));
-    MSG msg;
-    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    TObject::Free(dialog);
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } paths[] = {
+        {"a quit waits", [] { PostQuitMessage(0); }},
+        {"the quit was taken",
+         [] {
+             PostQuitMessage(0);
+             MSG msg;
+             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+             }
+         }},
+        {"a session-end signal", [] { MarkEnding(); }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+            auto* dialog = Create<TTestForm>(Application);
+            bool shown = false;
+            dialog->OnShow = [&](TObject*) { shown = true; };
+            path.end();
+            EXPECT_EQ(dialog->ShowModal(), mrCancel);
+            EXPECT_FALSE(shown);
+            EXPECT_FALSE(IsWindowVisible(dialog->Handle()));
+            TObject::Free(dialog);
+        });
+    }
 }
 
 TEST_F(Forms, WhatAHandlerThrowsIsShownWithTheTitleAndTheProgramGoesOn) {
@@ -212,13 +231,15 @@ TEST_F(Forms, ACloseRequestToTheMainFormRunsOnCloseAndEndsTheLoop) {
     Application->CreateForm(main);
     ASSERT_EQ(Application->MainForm(), main);
     main->Show();
-    DisplayCloseRequested(main->Handle());
-    MSG msg;
-    int handled = 0;
-    while (GetMessageA(&msg, nullptr, 0, 0) && ++handled < 1000) DispatchMessageA(&msg);
-    EXPECT_EQ(msg.message, WM_QUIT);
-    EXPECT_EQ(events.back(), "close");
-    EXPECT_TRUE(IsWindow(main->Handle()));  // the form lives until the application frees it
+    PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+        DisplayCloseRequested(main->Handle());
+        MSG msg;
+        int handled = 0;
+        while (GetMessageA(&msg, nullptr, 0, 0) && ++handled < 1000) DispatchMessageA(&msg);
+        EXPECT_EQ(msg.message, WM_QUIT);
+        EXPECT_EQ(events.back(), "close");
+        EXPECT_TRUE(IsWindow(main->Handle()));  // the form lives until the application frees it
+    });
     TObject::Free(main);
     EXPECT_EQ(Application->MainForm(), nullptr);
 }

@@ -3,13 +3,16 @@
 // mouse, activation over another window, the cursor seen from a worker
 // thread, and the end of the session on a real SIGTERM.
 #include "vcl/ComCtrls.h"
+#include "vcl/FileCtrl.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Panels.h"
 #include "vcl/StdCtrls.h"
 #include "win32/driver/Driver.h"
 #include "win32/icon.h"
 #include "win32/window.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/Pump.h"
 
@@ -219,19 +222,81 @@ TEST(QtDisplay, SigtermAsksThenEndsTheSessionThroughTheProcedureChainAndEndsTheL
     ASSERT_TRUE(hwnd);
     originalProc = reinterpret_cast<WNDPROC>(SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc)));
 
-    std::raise(SIGTERM);
-    const bool quit = pellumo::testing::WaitUntil([] {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return true;
-            DispatchMessageA(&msg);
-        }
-        return false;
+    PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+        std::raise(SIGTERM);
+        // Ending from the signal on, before the pipe is read.
+        EXPECT_TRUE(Ending());
+        const bool quit = pellumo::testing::WaitUntil([] {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) return true;
+                DispatchMessageA(&msg);
+            }
+            return false;
+        });
+        EXPECT_TRUE(quit);
+        EXPECT_EQ(sessionLog,
+                  (std::vector<std::string>{"subclass query", "original query", "subclass end 1", "original end 1"}));
     });
-    EXPECT_TRUE(quit);
-    EXPECT_EQ(sessionLog,
-              (std::vector<std::string>{"subclass query", "original query", "subclass end 1", "original end 1"}));
     DestroyWindow(hwnd);
+}
+
+// A loop of the display's own (an open menu, the folder chooser) dispatches
+// what is posted meanwhile, as Windows' menu and dialog loops do: a close
+// posted by another thread to the main form ends the program and with it
+// the loop. A program that is ending opens neither again.
+TEST(QtDisplay, ACloseThatEndsTheProgramEndsAnOpenMenuOrFolderChooser) {
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } loops[] = {
+        {"popup menu",
+         [] {
+             TPopupMenu menu(nullptr);
+             auto* item = new TMenuItem(nullptr);
+             item->SetCaption("Exit");
+             menu.Items()->Add(item);
+             menu.Popup(20, 20);
+         }},
+        {"folder chooser",
+         [] {
+             std::string folder = "/tmp";
+             SelectDirectory(folder, TSelectDirOpts{}, 0);
+         }},
+    };
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+            TForm* main = nullptr;
+            Application->CreateForm(main);
+            main->Show();
+            Pump();
+            const HWND h = main->Handle();
+            std::thread poster;
+            // Once the loop runs; should the close not end it, this does, late.
+            QTimer::singleShot(0, [&] { poster = std::thread([h] { PostMessageA(h, WM_CLOSE, 0, 0); }); });
+            bool endedLate = false;
+            QTimer late;
+            late.setSingleShot(true);
+            QObject::connect(&late, &QTimer::timeout, [&] {
+                endedLate = true;
+                PostQuitMessage(0);
+            });
+            late.start(30000);
+            loop.open();
+            late.stop();
+            poster.join();
+            EXPECT_FALSE(endedLate);
+            EXPECT_TRUE(Application->Terminated());
+            bool opened = false;
+            QTimer::singleShot(0, [&] {
+                opened = QApplication::activePopupWidget() || QApplication::activeModalWidget();
+                if (opened) Driver().endNativeLoops();
+            });
+            loop.open();
+            EXPECT_FALSE(opened);
+        });
+    }
 }
 
 // The window manager gives a window the keyboard without a click on it: the

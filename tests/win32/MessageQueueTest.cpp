@@ -2,6 +2,7 @@
 // error box at the dispatch boundary, timers, broadcast, key translation.
 #include "TestWindows.h"
 #include "session/Session.h"
+#include "tests/support/OwnProcess.h"
 #include "tests/support/Wait.h"
 
 #include <atomic>
@@ -92,25 +93,69 @@ TEST_F(MessageQueue, QuitComesAfterThePostedMessagesAndEndsGetMessage) {
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
-// A box asked for while the program is ending is not shown, as a quit ends
-// a box's loop: its text goes to stderr and the default button answers.
-// Once the quit is taken, boxes are shown again.
-TEST_F(MessageQueue, NoBoxIsShownWhileAQuitWaits) {
-    const std::string log = ::getenv("PELLUMO_MESSAGEBOX_LOG");
-    ::unsetenv("PELLUMO_MESSAGEBOX_LOG");
-    recorder->takeLog();
-    PostQuitMessage(0);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBoxA(nullptr, "Saved?", "Ending", MB_YESNO), IDYES);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Ending: Saved?\n");
-    EXPECT_EQ(recorder->takeLog(), std::vector<std::string>{});
-    MSG msg;
-    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    ::testing::internal::CaptureStderr();
-    MessageBoxA(nullptr, "Shown", "Running", MB_OK);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(recorder->takeLog(), std::vector<std::string>{"messagebox Running"});
-    ::setenv("PELLUMO_MESSAGEBOX_LOG", log.c_str(), 1);
+// The queue hands a quit out once, as Windows does: the loop that takes it
+// ends, and the loops around it end by the ending state; another look finds
+// no quit, so a loop that does not test for it waits instead of spinning.
+// What the program posts, before or after PostQuitMessage, comes first.
+TEST_F(MessageQueue, AQuitIsHandedOutOnceAfterWhatTheProgramPosted) {
+    PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+        HWND w = MakeWindow();
+        PostMessageA(w, WM_USER + 1, 0, 0);
+        PostQuitMessage(4);
+        PostMessageA(w, WM_USER + 2, 0, 0);
+        EXPECT_TRUE(Ending());
+        EXPECT_FALSE(QuitTaken());
+        std::vector<UINT> taken;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) EXPECT_EQ(msg.wParam, 4u);
+            if (msg.message == WM_QUIT || msg.message >= WM_USER) taken.push_back(msg.message);
+        }
+        EXPECT_EQ(taken, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT}));
+        EXPECT_TRUE(QuitTaken());
+        EXPECT_TRUE(Ending());
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    });
+}
+
+// Ending is one state however the program came to it, and it lasts until
+// the process exits: a box asked for then is not shown (its text goes to
+// stderr and the default button answers), no loop of the display's own
+// opens, and taking the quit changes none of it.
+TEST_F(MessageQueue, EndingHoweverItCameOpensNothingAndLasts) {
+    const struct {
+        const char* name;
+        std::function<void(HWND)> end;
+    } paths[] = {
+        {"PostQuitMessage", [](HWND) { PostQuitMessage(0); }},
+        {"a WM_QUIT posted", [](HWND w) { PostMessageA(w, WM_QUIT, 0, 0); }},
+        {"a WM_QUIT posted by another process",
+         [](HWND w) { EXPECT_TRUE(pellumo::session::postRemote(HandleValue(w), WM_QUIT, 0, 0)); }},
+        {"a session-end signal", [](HWND) { MarkEnding(); }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+            ::unsetenv("PELLUMO_MESSAGEBOX_LOG");
+            HWND w = MakeWindow();
+            ASSERT_FALSE(Ending());
+            path.end(w);
+            for (const char* when : {"before the quit is taken", "after"}) {
+                SCOPED_TRACE(when);
+                EXPECT_TRUE(Ending());
+                recorder->takeLog();
+                ::testing::internal::CaptureStderr();
+                EXPECT_EQ(MessageBoxA(nullptr, "Saved?", "Ending", MB_YESNO), IDYES);
+                EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Ending: Saved?\n");
+                EXPECT_EQ(recorder->takeLog(), std::vector<std::string>{});
+                const NativeLoop loop;
+                EXPECT_TRUE(loop.Refused());
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                }
+            }
+        });
+    }
 }
 
 DWORD handlerThread = 0;
@@ -251,7 +296,11 @@ TEST_F(MessageQueue, AnotherProcessFillsTheQueueUpToTenThousandPosts) {
     int handled = 0;
     while (GetMessageA(&msg, nullptr, 0, 0)) {
         DispatchMessageA(&msg);
-        ++handled;
+        if (++handled == 2) {
+            // Posted after the quit: another process's waits behind it, so
+            // that a flood cannot hold the end off.
+            EXPECT_TRUE(session::postRemote(target, WM_USER + 3, 0, 0, &failure));
+        }
     }
     EXPECT_EQ(msg.wParam, 3u);
     EXPECT_EQ(handled, 10001);

@@ -1,6 +1,7 @@
 #include "browser/widgetset/QtBrowser.h"
 
 #include "vcl/widgetset/QtNative.h"
+#include "win32/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,7 +113,8 @@ protected:
             NativeControl::Report([&] { wanted = contextMenu(POINT{global.x(), global.y()}); });
         }
         e->accept();
-        if (!wanted) return;
+        // A program that is ending opens no menu.
+        if (!wanted || pellumo::win32::Ending()) return;
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         QAction* copy = menu->addAction(QStringLiteral("Copy"), this, &QTextBrowser::copy);

@@ -9,6 +9,8 @@
 namespace vcl::widgetset {
 
 bool ChooseDirectory(std::string& directory, bool allowCreate) {
+    const pellumo::win32::NativeLoop loop;
+    if (loop.Refused()) return false;
     pellumo::win32::EnsureQtApplication();
     QFileDialog dialog(nullptr, QString(), QString::fromStdString(directory));
     dialog.setFileMode(QFileDialog::Directory);

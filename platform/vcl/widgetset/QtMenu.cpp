@@ -50,6 +50,8 @@ void Fill(QMenu* menu, const std::vector<MenuEntry>& entries) {
 }  // namespace
 
 int TrackPopupMenu(const std::vector<MenuEntry>& entries, int x, int y, bool flat) {
+    const pellumo::win32::NativeLoop loop;
+    if (loop.Refused()) return -1;
     pellumo::win32::EnsureQtApplication();
     QMenu menu;
     menu.setObjectName(QStringLiteral("PellumoPopupMenu"));

@@ -250,6 +250,9 @@ void OnEndSignal(int sig) {
         return;
     }
     signalsCaught = 1;
+    // At once: what the program meets before the pipe is read (a click
+    // that was waiting with the signal) opens nothing.
+    MarkEnding();
     const int saved = errno;
     const char byte = static_cast<char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
@@ -289,6 +292,7 @@ private:
     void End() {
         if (FEnded) return;
         FEnded = true;
+        MarkEnding();
         // Asked now when the session manager did not ask first; the answers
         // cannot hold off an end that is already decided.
         if (!FQueried) QueryEndSession();

@@ -5,6 +5,7 @@
 
 #include "win32/driver/QtApplication.h"
 #include "win32/driver/QtDisplay.h"
+#include "win32/window.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -67,6 +68,8 @@ std::optional<int> ShowQtMessageBox(const std::string& caption, const std::strin
     QApplication* app = application();
     if (!app || isHeadless(QGuiApplication::platformName())) return std::nullopt;
     if (QThread::currentThread() != app->thread()) return std::nullopt;
+    const NativeLoop loop;
+    if (loop.Refused()) return std::nullopt;
 
     QMessageBox box(iconFor(type), QString::fromUtf8(caption), QString::fromUtf8(text));
     box.setTextFormat(Qt::PlainText);
