@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -267,7 +268,7 @@ TEST_F(RegistryTest, ADamagedFileIsMovedAsideAndReported) {
         TRegistry reg;
         std::string message;
         try {
-            reg.OpenKey(kSettingsKey, true);
+            reg.OpenKey(kSettingsKey, false);
         } catch (const ERegistryException& e) {
             message = e.Message();
         }
@@ -291,6 +292,92 @@ TEST_F(RegistryTest, ADamagedFileIsMovedAsideAndReported) {
         reg.WriteInteger("M0", 1);
         EXPECT_EQ(reg.ReadInteger("M0"), 1);
         EXPECT_EQ(readText(FFile.parent_path() / aside[0]), content);
+    }
+}
+
+// A file damaged after the program read it (overwritten, or a hand edit
+// with a typo appended) is found by the next write, whichever write it is:
+// the file is moved aside as a read moves it, the write goes to a new file
+// (into the key the program had open), and the move is said once on stderr.
+TEST_F(RegistryTest, AWriteThatFindsTheFileDamagedSetsItAsideAndWritesANewFile) {
+    const std::string good = "Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\n"
+                             "\"M0\"=dword:05f5e100\n\"LastChannel\"=dword:05f5e100\n";
+    struct Damage {
+        const char* what;
+        std::string bytes, reason;
+    };
+    const std::vector<Damage> damages = {
+        {"overwritten", std::string("\xFF\xFEgarbage\0\1", 11), "line 1: the UTF-16 text ends in the middle of a character"},
+        {"a key line with a typo appended", good + "[HKEY_CURRENT_USER\\Software\\broken\n\"x\"=dword:zz\n",
+         "line 6: a key line does not end with \"]\""},
+    };
+    // Each is given the key opened (to read) before the damage.
+    struct Write {
+        const char* what;
+        std::function<void(TRegistry&)> write;
+        std::map<std::string, uint32_t> written;  // what the new file holds under the key
+    };
+    const std::vector<Write> writes = {
+        {"the save at exit: the key opened to write, then one update",
+         [](TRegistry&) {
+             TRegistry save;
+             ASSERT_TRUE(save.OpenKey(kSettingsKey, true));
+             save.BeginUpdate();
+             save.WriteInteger("M0", 95700000);
+             save.WriteInteger("LastChannel", 95700000);
+             save.EndUpdate();
+         },
+         {{"m0", 95700000}, {"lastchannel", 95700000}}},
+        {"an update into the open key",
+         [](TRegistry& reg) {
+             reg.BeginUpdate();
+             reg.WriteInteger("M0", 95700000);
+             reg.WriteInteger("LastChannel", 95700000);
+             reg.EndUpdate();
+         },
+         {{"m0", 95700000}, {"lastchannel", 95700000}}},
+        {"single values into the open key",
+         [](TRegistry& reg) {
+             reg.WriteInteger("LastChannel", 95700000);
+             reg.WriteInteger("M1", 1);
+         },
+         {{"lastchannel", 95700000}, {"m1", 1}}},
+        {"a key deleted: nothing to write", [](TRegistry& reg) { EXPECT_FALSE(reg.DeleteKey("DelFile")); }, {}},
+    };
+    const fs::path folder = FFile.parent_path();
+    for (const Damage& damage : damages) {
+        for (const Write& w : writes) {
+            SCOPED_TRACE(std::string(damage.what) + ", " + w.what);
+            fs::remove_all(folder);
+            writeText(FFile, good);
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+            ASSERT_EQ(reg.ReadInteger("LastChannel"), 100000000);
+            writeText(FFile, damage.bytes);
+
+            testing::internal::CaptureStderr();
+            EXPECT_NO_THROW(w.write(reg));
+            const std::string printed = testing::internal::GetCapturedStderr();
+
+            std::vector<fs::path> aside;
+            for (const fs::path& f : filesIn(folder)) {
+                if (f.string().rfind("registry.reg.damaged-", 0) == 0) aside.push_back(folder / f);
+            }
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(readText(aside[0]), damage.bytes);
+            EXPECT_EQ(printed, "pellumo: The registry file " + FFile.string() + " is damaged (" + damage.reason +
+                                   "); it was moved to " + aside[0].string() + " and the settings start afresh.\n");
+            if (w.written.empty()) {
+                EXPECT_FALSE(fs::exists(FFile));
+                continue;
+            }
+            std::map<std::string, uint32_t> numbers;
+            const auto contents = hive::Contents(*hive::ParseFile(readText(FFile)));
+            for (const auto& [name, value] : contents.at(hive::Folded("HKEY_CURRENT_USER\\" + std::string(kSettingsKey + 1))))
+                numbers[name] = value.number;
+            EXPECT_EQ(numbers, w.written);
+        }
     }
 }
 
