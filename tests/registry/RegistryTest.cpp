@@ -666,6 +666,61 @@ TEST_F(RegistryTest, AFileIsWrittenBackInItsEncodingAndLineEnds) {
     EXPECT_EQ(again.ReadString("Note"), "\xE2\x99\xAA");
 }
 
+// Comments after the last value of a key belong to it, whether a blank line
+// comes first or not; those right above a key line lead that key. A key a
+// program adds goes after the comments of the key before it (the blank
+// lines that end the file stay last), and read again, they stay with their
+// key: deleting the added key gives back the file as it was.
+TEST_F(RegistryTest, CommentsAfterAKeysValuesStayWithItWhenAKeyIsAdded) {
+    const std::string head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n";
+    const std::string b = "[HKEY_CURRENT_USER\\B]\n\"y\"=\"2\"\n";
+    const std::string added = "\n[HKEY_CURRENT_USER\\Added]\n\"z\"=\"3\"\n";
+    const auto crlf = [](const std::string& lf) {
+        std::string out;
+        for (const char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string original, written;
+    };
+    const std::vector<Case> cases = {
+        {"a comment right after the last value", head + "; about x\n", head + "; about x\n" + added},
+        {"comments with blank lines between", head + "; one\n\n; two\n", head + "; one\n\n; two\n" + added},
+        {"a comment after a blank line", head + "\n; about x\n", head + "\n; about x\n" + added},
+        {"blank lines after the comment", head + "; about x\n\n\n", head + "; about x\n" + added + "\n\n"},
+        {"blank lines only", head + "\n", head + added + "\n"},
+        {"nothing after the last value", head, head + added},
+        {"a comment without a final line end", head + "; about x", head + "; about x\n" + added.substr(0, added.size() - 1)},
+        {"CR LF", crlf(head + "; about x\n\n"), crlf(head + "; about x\n" + added + "\n")},
+        {"a comment of the key before the last",
+         head + "; about x\n\n; leads B\n" + b + "; about y\n",
+         head + "; about x\n\n; leads B\n" + b + "; about y\n" + added},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = FRoot / ("comments" + std::to_string(++round) + ".reg");
+        writeText(file, c.original);
+        setenv("PELLUMO_REGISTRY", file.c_str(), 1);
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey("\\Added", true));
+            reg.WriteString("z", "3");
+        }
+        EXPECT_EQ(readText(file), c.written);
+
+        // Read afresh (as another program reads it) and the added key
+        // deleted: the file is the original again.
+        const fs::path again = FRoot / ("again" + std::to_string(round) + ".reg");
+        fs::copy_file(file, again);
+        setenv("PELLUMO_REGISTRY", again.c_str(), 1);
+        TRegistry other;
+        ASSERT_TRUE(other.DeleteKey("\\Added"));
+        EXPECT_EQ(readText(again), c.original);
+    }
+}
+
 // Deletion lines are applied as an import applies them, on every read: they
 // and what they delete stay in the file, and what a program sets later comes
 // after them, so that the next read gives what the program set.
