@@ -5,7 +5,9 @@
 #include "fm/engine/MainView.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
+#include "win32/textcodec.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -46,6 +48,30 @@ void ForceRecordFolder(const std::string& folder) {
     for (size_t end = folder.find('/', 1); end != std::string::npos; end = folder.find('/', end + 1))
         ::mkdir(folder.substr(0, end).c_str(), 0755);
     ::mkdir(folder.c_str(), 0755);
+}
+
+// Why the record folder's name can name no folder here, or "" when it can. A
+// NUL byte ends a name for the file system: the folder would be the part
+// before it, another folder than the one the user chose (often its parent,
+// the name's start glued to the file's). Bytes that are no UTF-8 (a UTF-8 or
+// UTF-16 registry file can hold such a name, which no character spells) do
+// not survive the File Writer's wide name: it would write elsewhere.
+std::string FolderNameRefusal(const std::string& folder) {
+    if (folder.find('\0') != std::string::npos) return ReasonOf(E_INVALIDARG);
+    if (!pellumo::win32::text::ValidUtf8(folder)) return std::strerror(EILSEQ);
+    return std::string();
+}
+
+// Why the folder a recording goes to cannot take it (a file or a loop of
+// links in its path, a folder that cannot be searched), in the system's
+// words; "" when it is a folder. Told here, as the File Writer's result
+// names no such cause.
+std::string FolderRefusal(const std::string& file) {
+    const std::string folder = vcl::ExtractFilePath(file);
+    if (folder.empty()) return std::string();
+    struct stat found {};
+    if (::stat(folder.c_str(), &found) != 0) return std::strerror(errno);
+    return S_ISDIR(found.st_mode) ? std::string() : std::strerror(ENOTDIR);
 }
 
 // The first device of the category whose friendly name holds every part; -1 when none.
@@ -323,18 +349,19 @@ bool TFMCaptureInfo::PrepareRecording() {
     auto graph = Query<IGraphBuilder>(*FGraph, IID_IGraphBuilder);
     if (!graph) return false;
 
-    // A NUL byte ends a name for the file system: the folder would be the
-    // part before it, another folder than the one the user chose (often its
-    // parent, the name's start glued to the file's). Nothing is made there.
-    if (AudioPath().find('\0') != std::string::npos) {
-        ShowMessage(("Cannot record to " + pellumo::dshow::EscapeControls(AudioPath()) + ": " +
-                     ReasonOf(E_INVALIDARG) + "...").c_str());
+    // A name that names no folder makes nothing anywhere.
+    if (const std::string why = FolderNameRefusal(AudioPath()); !why.empty()) {
+        ShowMessage(("Cannot record to " + pellumo::dshow::EscapeControls(AudioPath()) + ": " + why + "...").c_str());
         return false;
     }
     ForceRecordFolder(AudioPath());
     if (!FindRecordingPath(AudioPath(), RecordingName(), FFileName, FFileIndex)) {
         ShowMessage(("Cannot record to " + FFileName + ": " + ReasonOf(HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)) +
                      "...").c_str());
+        return false;
+    }
+    if (const std::string why = FolderRefusal(FFileName); !why.empty()) {
+        ShowMessage(("Cannot record to " + FFileName + ": " + why + "...").c_str());
         return false;
     }
 

@@ -22,11 +22,20 @@ namespace {
 std::mutex namedLock;
 std::string lastNamed;
 
-void NameCause(const hive::Error& e) {
+void NameCause(const std::string& cause) {
     std::lock_guard<std::mutex> guard(namedLock);
-    if (lastNamed == e.what()) return;
-    lastNamed = e.what();
-    std::fprintf(stderr, "pellumo: %s\n", e.what());
+    if (lastNamed == cause) return;
+    lastNamed = cause;
+    std::fprintf(stderr, "pellumo: %s\n", cause.c_str());
+}
+
+void NameCause(const hive::Error& e) { NameCause(std::string(e.what())); }
+
+// A write that found the file damaged has moved it aside and written a new
+// one: it succeeded, so the move is told here rather than by its result.
+void NameDamageMoved() {
+    const std::string report = hive::TakeDamageReport();
+    if (!report.empty()) NameCause(report);
 }
 
 void CauseGone() {
@@ -53,8 +62,17 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
     if (!HasRoot()) return false;
     const std::string path = KeyPath(Key);
     try {
-        bool opened = hive::KeyExists(path);
+        bool opened = false;
+        try {
+            opened = hive::KeyExists(path);
+        } catch (const hive::DamagedFile& e) {
+            // Opening to write is a write: the damaged file is aside now, and
+            // the key goes into a new one.
+            if (!CanCreate || e.movedTo().empty()) throw;
+            NameCause(e);
+        }
         if (!opened && CanCreate) opened = hive::CreateKey(path);
+        NameDamageMoved();
         if (!opened) return false;
     } catch (const hive::DamagedFile& e) {
         Raise(e);
@@ -88,7 +106,9 @@ bool TRegistry::KeyExists(const std::string& Key) {
 bool TRegistry::DeleteKey(const std::string& Key) {
     if (!HasRoot()) return false;
     try {
-        return hive::DeleteKey(KeyPath(Key));
+        const bool deleted = hive::DeleteKey(KeyPath(Key));
+        NameDamageMoved();
+        return deleted;
     } catch (const hive::Error& e) {
         Raise(e);
     }
@@ -137,6 +157,7 @@ void TRegistry::WriteString(const std::string& Name, const std::string& Value) {
         hive::Value text;
         text.text = Value;
         written = FKeyOpen && hive::SetValue(FCurrentPath, Name, text);
+        NameDamageMoved();
     } catch (const hive::Error& e) {
         RaiseSetDataFailed(Name, &e);
     }
@@ -151,6 +172,7 @@ void TRegistry::WriteInteger(const std::string& Name, int Value) {
         number.type = hive::ValueType::DWord;
         number.number = static_cast<uint32_t>(Value);
         written = FKeyOpen && hive::SetValue(FCurrentPath, Name, number);
+        NameDamageMoved();
     } catch (const hive::Error& e) {
         RaiseSetDataFailed(Name, &e);
     }

@@ -26,6 +26,9 @@ public:
     // Only HKEY_CURRENT_USER holds keys; any other root opens nothing.
     HKEY RootKey = HKEY_CURRENT_USER;
 
+    // With CanCreate, and in every write below, a registry file found
+    // damaged is moved aside and the write goes to a new file; where it was
+    // moved is said on standard error.
     bool OpenKey(const std::string& Key, bool CanCreate);
     void CloseKey();
     const std::string& CurrentPath() const { return FCurrentPath; }

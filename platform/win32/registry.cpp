@@ -5,7 +5,8 @@
 // apply their change and replace the file by rename, so a reader sees either
 // the old or the new file and never a partial one. Through a symbolic link
 // it is the link's target that is read and replaced, and a replaced file
-// keeps its mode; a read-only file or folder is not written.
+// keeps its mode; a read-only file or folder is not written. A file that
+// does not parse is moved aside: a read reports it, a change writes anew.
 #include "win32/registry.h"
 
 #include "win32/registryfile.h"
@@ -244,6 +245,8 @@ struct State {
     int batchDepth = 0;
     std::unique_ptr<FileLock> batchLock;  // held from a batch's first change to its end
     bool batchDirty = false;
+    bool batchAfresh = false;  // the batch's first change found the file damaged
+    std::string damageReport;  // a damaged file a change moved aside, not yet reported
 };
 
 State& state();
@@ -259,6 +262,7 @@ void forkChild() {
     s.batchLock.reset();
     s.batchDepth = 0;
     s.batchDirty = false;
+    s.batchAfresh = false;
     s.mutex.unlock();
 }
 
@@ -308,6 +312,23 @@ Hive& current(State& s, const std::string& path, bool locked) {
     // Only a file that does not parse is looked at again under the lock.
     makeFolders(folderOf(path));
     FileLock lock(path);
+    return current(s, path, true);
+}
+
+// The hive a change starts from, under the lock: the newest file's, or an
+// empty one where the file was damaged and has been moved aside (`afresh`),
+// so that the change is saved to a new file instead of being lost with the
+// damaged one. A damaged file that could not be moved aside stays, and the
+// change fails.
+Hive& forChange(State& s, const std::string& path, bool& afresh) {
+    afresh = false;
+    try {
+        return current(s, path, true);
+    } catch (const DamagedFile& e) {
+        if (e.movedTo().empty()) throw;
+        s.damageReport = e.what();
+        afresh = true;
+    }
     return current(s, path, true);
 }
 
@@ -461,8 +482,9 @@ auto withHive(Read read) {
 }
 
 // Applies one change to the newest file under the lock; `change` returns
-// whether it changed anything (and so whether to save), and what to report.
-// Inside a batch the change stays in memory until the batch ends.
+// whether it changed anything (and so whether to save), and what to report;
+// it is told whether the hive started afresh from a damaged file. Inside a
+// batch the change stays in memory until the batch ends.
 template <class Change>
 bool update(Change change) {
     State& s = state();
@@ -473,19 +495,20 @@ bool update(Change change) {
             const std::string path = resolvedFile(FilePath());
             makeFolders(folderOf(path));
             auto lock = std::make_unique<FileLock>(path);
-            current(s, path, true);
+            forChange(s, path, s.batchAfresh);
             s.batchLock = std::move(lock);
         }
-        const bool result = change(*s.hive, changed);
+        const bool result = change(*s.hive, changed, s.batchAfresh);
         s.batchDirty = s.batchDirty || changed;
         return result;
     }
     const std::string path = resolvedFile(FilePath());
     makeFolders(folderOf(path));
     FileLock lock(path);
-    Hive& hive = current(s, path, true);
+    bool afresh = false;
+    Hive& hive = forChange(s, path, afresh);
     try {
-        const bool result = change(hive, changed);
+        const bool result = change(hive, changed, afresh);
         if (changed) save(s, path, hive);
         return result;
     } catch (...) {
@@ -523,7 +546,7 @@ std::optional<Value> QueryValue(const std::string& keyPath, const std::string& n
 bool CreateKey(const std::string& path) {
     const auto normal = NormalizedPath(path);
     if (!normal) return false;
-    return update([&](Hive& hive, bool& changed) {
+    return update([&](Hive& hive, bool& changed, bool) {
         if (!hive.Exists(kCurrentUser, *normal)) {
             hive.Add(kCurrentUser, *normal);
             changed = true;
@@ -535,7 +558,7 @@ bool CreateKey(const std::string& path) {
 bool DeleteKey(const std::string& path) {
     const auto normal = NormalizedPath(path);
     if (!normal || normal->empty()) return false;
-    return update([&](Hive& hive, bool& changed) {
+    return update([&](Hive& hive, bool& changed, bool) {
         const bool existed = hive.Exists(kCurrentUser, *normal) || virtualKey(*normal);
         changed = hive.Remove(kCurrentUser, *normal);
         // The parent stays, as deleting a key on Windows leaves its parent.
@@ -551,16 +574,24 @@ bool DeleteKey(const std::string& path) {
 bool SetValue(const std::string& keyPath, const std::string& name, const Value& value) {
     const auto normal = NormalizedPath(keyPath);
     if (!normal) return false;
-    return update([&](Hive& hive, bool& changed) {
+    return update([&](Hive& hive, bool& changed, bool afresh) {
         Key* key = hive.Find(kCurrentUser, *normal);
         if (!key) {
-            if (!hive.Exists(kCurrentUser, *normal) && !virtualKey(*normal)) return false;
+            // The key the program had open went with the damaged file; the
+            // new file gets it back with the value.
+            if (!hive.Exists(kCurrentUser, *normal) && !virtualKey(*normal) && !afresh) return false;
             key = &hive.Add(kCurrentUser, *normal);
             changed = true;
         }
         if (hive.Set(*key, name, value)) changed = true;
         return true;
     });
+}
+
+std::string TakeDamageReport() {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return std::exchange(s.damageReport, std::string());
 }
 
 void BeginBatch() {
@@ -576,6 +607,7 @@ void EndBatch() {
     const std::unique_ptr<FileLock> lock = std::move(s.batchLock);
     const bool dirty = s.batchDirty;
     s.batchDirty = false;
+    s.batchAfresh = false;
     if (!lock || !dirty) return;
     try {
         save(s, s.path, *s.hive);

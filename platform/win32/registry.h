@@ -48,7 +48,8 @@ public:
 };
 
 // The file could not be parsed. It has been moved aside under a new name
-// (message and movedTo say where) and the hive starts empty.
+// (message and movedTo say where) and the hive starts empty. A read throws
+// it; a change goes on (see TakeDamageReport).
 class DamagedFile : public Error {
 public:
     DamagedFile(const std::string& message, std::string movedTo) : Error(message), FMovedTo(std::move(movedTo)) {}
@@ -80,6 +81,15 @@ bool SetValue(const std::string& keyPath, const std::string& name, const Value& 
 // file whole). Batches nest.
 void BeginBatch();
 void EndBatch();
+
+// A change (CreateKey, DeleteKey, SetValue, a batch's first change) that
+// finds the file damaged moves it aside as a read does, but does not fail:
+// it starts from an empty hive and writes a new file (a value set into a key
+// that went with the damaged file brings the key back), so that what a
+// program saves is kept whenever the damage was found. The text a read
+// would have thrown (DamagedFile's) waits here for the caller to report,
+// once; empty when no change moved a file aside since the last call.
+std::string TakeDamageReport();
 
 // The "Shell Folders" key and the two values it always has here.
 inline constexpr const char* kShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";

@@ -403,6 +403,7 @@ private:
         const auto pathLength = normalizedLength(line.substr(pathAt, close - pathAt));
         if (!pathLength) fail("a key name with an empty part or more than " + std::to_string(kMaxKeyDepth) + " levels");
         const std::string_view path = line.substr(pathAt, *pathLength);
+        keepCommentsAbove(FPos);
         if (deletion) {
             // The key and what it holds are gone; values under this line
             // belong to no key and are not read, as an import leaves them.
@@ -428,6 +429,27 @@ private:
         key.raw = span(FPos, line.size());
         key.leading = takePending(FPos);
         FCurrent = &key;
+    }
+
+    // Of the blank and comment lines before a key line, the comments that a
+    // blank line parts from it follow the values of the key above and belong
+    // to it (they go where it goes); the rest lead the key line.
+    void keepCommentsAbove(size_t keyAt) {
+        if (!FPending || !FCurrent) return;
+        size_t split = FPendingAt, commentEnd = 0;
+        for (size_t at = FPendingAt; at < keyAt;) {
+            const size_t end = std::min(FText.find('\n', at), keyAt);
+            if (blank(trimmedRight(FText.substr(at, end - at)))) {
+                if (commentEnd) split = commentEnd;
+            } else {
+                commentEnd = end + 1;
+            }
+            at = end + 1;
+        }
+        if (split == FPendingAt) return;
+        flushPendingInto(*FCurrent, split);
+        FPending = true;
+        FPendingAt = split;
     }
 
     // The pending lines as entries of `key`, each a line of its own.
@@ -560,15 +582,37 @@ void appendLines(std::string& out, std::string_view lines, const char* lineEnd) 
 // that end with a line end; flush takes what it is given from `out`.
 constexpr size_t kPiece = 64 << 10;
 
+// The lines after the last entry up to their last comment, which belong to
+// the key they follow, and the blank lines after them, which end the file.
+std::pair<std::string_view, std::string_view> splitTail(std::string_view tail) {
+    size_t end = 0;
+    for (size_t at = 0; at < tail.size();) {
+        const size_t lineEnd = std::min(tail.find('\n', at), tail.size());
+        if (tail.substr(at, lineEnd - at).find_first_not_of(" \t\r") != std::string_view::npos) {
+            end = std::min(lineEnd + 1, tail.size());
+        }
+        at = lineEnd + 1;
+    }
+    return {tail.substr(0, end), tail.substr(end)};
+}
+
 void formatText(const Hive& hive, const std::function<void(std::string& out)>& flush) {
     const char* lineEnd = hive.crlf ? "\r\n" : "\n";
     std::string out;
     out.reserve(kPiece + 4096);
     out += hive.header;
     out += lineEnd;
+    // Keys programs added come after the file's own and the comments that
+    // end the file, which belong to its last key; the blank lines stay last.
+    const auto [comments, blanks] = splitTail(hive.Text(hive.tail));
+    bool commentsWritten = false;
     for (const Key& key : hive.Keys()) {
         if (key.dead && !key.kept) continue;
         if (out.size() >= kPiece) flush(out);
+        if (key.raw.length == 0 && !commentsWritten) {
+            appendLines(out, comments, lineEnd);
+            commentsWritten = true;
+        }
         appendLines(out, hive.Text(key.leading), lineEnd);
         if (key.blankBefore) out += lineEnd;
         if (key.raw.length == 0) {
@@ -592,7 +636,8 @@ void formatText(const Hive& hive, const std::function<void(std::string& out)>& f
             out += lineEnd;
         }
     }
-    appendLines(out, hive.Text(hive.tail), lineEnd);
+    if (!commentsWritten) appendLines(out, comments, lineEnd);
+    appendLines(out, blanks, lineEnd);
     const size_t n = std::char_traits<char>::length(lineEnd);
     if (!hive.finalLineEnd && out.size() >= n && out.compare(out.size() - n, n, lineEnd) == 0) out.resize(out.size() - n);
     flush(out);

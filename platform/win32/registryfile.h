@@ -96,7 +96,7 @@ public:
     std::string header = "Windows Registry Editor Version 5.00";
     bool crlf = false;
     bool finalLineEnd = true;
-    Span tail;  // blank and comment lines after the last entry
+    Span tail;  // blank and comment lines after the last entry; added keys go after its comments
 
     // `path` is normalised (see NormalizedPath); `root` is one of the
     // registry's root keys, its name compared ignoring case.

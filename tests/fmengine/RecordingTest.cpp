@@ -7,7 +7,9 @@
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 #include "tests/support/Pump.h"
+#include "tests/support/Utf16.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -174,6 +176,83 @@ TEST_F(RecordingTest, AFolderNameWithANulByteIsAFailedStartThatMakesNothing) {
     ASSERT_TRUE(StartRecording());
     ASSERT_TRUE(FMCaptureInfo->StopRecord());
     EXPECT_EQ(fs::path(FMCaptureInfo->FFileName).parent_path().string() + "/", FRecords);
+}
+
+// The record folder as a registry file stores it, read at start. A Version
+// 5.00 file holds UTF-8 or UTF-16 text: bytes that are no UTF-8 there (or a
+// lone UTF-16 surrogate) spell no folder, so the recording names that cause
+// and makes nothing. A REGEDIT4 file's bytes are Windows-1252 characters: the
+// recording goes into the folder they spell. A folder that is a loop of
+// links is named as one. The save at exit keeps the stored name byte for byte.
+TEST_F(RecordingTest, TheRecordFolderAsTheRegistryFileStoresItIsUsedOrTheCauseNamed) {
+    fs::create_directories(FRecords);
+    fs::create_directory_symlink("loop", FRecords + "loop");
+    const auto file = [&](const std::string& header, const std::string& folder, uint32_t lastChannel) {
+        std::string text = header + "\r\n\r\n[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\r\n\"AudioPath\"=\"" +
+                           FRecords + folder + "\"\r\n";
+        char line[64];
+        for (int i = 0; i < 10; ++i) {
+            std::snprintf(line, sizeof line, "\"M%d\"=dword:%08x\r\n", i, 90000000 + i * 1000000);
+            text += line;
+        }
+        std::snprintf(line, sizeof line, "\"LastChannel\"=dword:%08x\r\n", lastChannel);
+        return text + line;
+    };
+    const std::string v5 = "Windows Registry Editor Version 5.00", illegal = ": Invalid or incomplete multibyte or wide character...";
+    struct Case {
+        const char* what;
+        std::function<std::string(uint32_t)> registry;  // the file with this last channel
+        std::string box;        // the message (the log doubles a backslash); "" when it records
+        std::string recordsIn;  // where it records
+    };
+    const std::vector<Case> cases = {
+        {"\\374 in a Version 5.00 file", [&](uint32_t at) { return file(v5, "M\374sik/", at); },
+         "Cannot record to " + FRecords + "M\\\\xfcsik/" + illegal, ""},
+        {"\\377 in a Version 5.00 file", [&](uint32_t at) { return file(v5, "\377/", at); },
+         "Cannot record to " + FRecords + "\\\\xff/" + illegal, ""},
+        {"a lone surrogate in a UTF-16LE file",
+         [&](uint32_t at) { return pellumo::testing::Utf16LeFile(file(v5, "\xED\xA0\x80/", at)); },
+         "Cannot record to " + FRecords + "\\\\xed\\\\xa0\\\\x80/" + illegal, ""},
+        {"\\374 in a REGEDIT4 file", [&](uint32_t at) { return file("REGEDIT4", "M\374sik/", at); }, "",
+         FRecords + "M\xC3\xBCsik/"},
+        {"a loop of symbolic links", [&](uint32_t at) { return file(v5, "loop/", at); },
+         "Cannot record to " + FRecords + "loop/@: Too many levels of symbolic links...", ""},
+    };
+    const std::string registry = std::getenv("PELLUMO_REGISTRY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(registry, std::ios::binary | std::ios::trunc) << c.registry(88000000);
+        UseStandardCard("station 99.9 tone\n");
+        CreateEngine();
+        ASSERT_NO_THROW(TheMainInfo->LoadSettings());
+        BringUpRadio(99900000);
+
+        EXPECT_EQ(StartRecording(), c.box.empty());
+        std::string box = c.box;
+        if (const size_t at = box.find('@'); at != std::string::npos) box.replace(at, 1, fs::path(FMCaptureInfo->FFileName).filename().string());
+        EXPECT_EQ(TakeBoxTexts(), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{box});
+        EXPECT_EQ(FMCaptureInfo->FGraph->State(), dspack::gsPlaying);
+        std::vector<std::string> made;
+        for (const auto& entry : fs::recursive_directory_iterator(FRecords)) made.push_back(entry.path().string());
+        std::sort(made.begin(), made.end());
+        if (c.box.empty()) {
+            ASSERT_TRUE(PumpUntil([] { return SizeOf(FMCaptureInfo->FFileName) > kHeader; }));
+            ASSERT_TRUE(FMCaptureInfo->StopRecord());
+            EXPECT_EQ(fs::path(FMCaptureInfo->FFileName).parent_path().string() + "/", c.recordsIn);
+            std::vector<std::string> expected{FRecords + "loop", c.recordsIn.substr(0, c.recordsIn.size() - 1),
+                                              FMCaptureInfo->FFileName};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(made, expected);
+            fs::remove_all(c.recordsIn);
+        } else {
+            EXPECT_EQ(made, std::vector<std::string>{FRecords + "loop"}) << "nothing is made for a name that spells no folder";
+        }
+
+        TheMainInfo->SaveSettings();
+        std::ifstream in(registry, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), c.registry(99900000));
+        DestroyEngine();
+    }
 }
 
 // Anything at a name takes it, also a link to nothing (which the writer would

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 using namespace vcl;
@@ -83,15 +84,27 @@ TEST_F(FormTest, ExitSavesTheTunedFrequencyAsLastChannelAndStopsTheGraph) {
     EXPECT_NE(ReadRegistry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << ReadRegistry();
 }
 
-TEST_F(FormTest, ARegistryDamagedBeforeExitIsReportedAndTheEngineIsStillFreed) {
+// The save at exit finds the file damaged since the start: it is moved
+// aside, which is said on stderr (the save itself succeeds: no box), and the
+// settings go to a new file.
+TEST_F(FormTest, ARegistryDamagedBeforeExitIsSetAsideAndTheSettingsSavedAnew) {
     CreateForm();
     ASSERT_TRUE(TakeBoxes().empty());
-    std::ofstream(std::getenv("PELLUMO_REGISTRY")) << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\n";
+    for (char key : std::string("103.3\r")) Form->HandleKey(key);
+    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\n";
+    const std::string file = std::getenv("PELLUMO_REGISTRY");
+    std::ofstream(file) << damaged;
+    testing::internal::CaptureStderr();
     DestroyForm();
-    const auto boxes = TakeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].substr(0, boxes[0].find('\t')), "Pellumo FM Radio");
-    EXPECT_NE(boxes[0].find("is damaged"), std::string::npos) << boxes[0];
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(TakeBoxes().empty());
+    const std::string aside = file + ".damaged-";
+    EXPECT_EQ(said.rfind("pellumo: The registry file " + file + " is damaged (line 3: ", 0), 0u) << said;
+    const size_t at = said.find(aside);
+    ASSERT_NE(at, std::string::npos) << said;
+    std::ifstream kept(said.substr(at, said.find(' ', at) - at));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), damaged);
+    EXPECT_NE(ReadRegistry().find("\"LastChannel\"=dword:06283ba0"), std::string::npos) << ReadRegistry();
     EXPECT_EQ(FMCaptureInfo, nullptr);
     EXPECT_EQ(TheMainInfo, nullptr);
     EXPECT_EQ(MainView, nullptr);

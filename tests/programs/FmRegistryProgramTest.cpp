@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace pellumo;
 using namespace pellumo::programs;
@@ -135,6 +137,56 @@ TEST_F(FmRegistry, ARecordFolderWithANulByteIsRefusedAndTheCloseEndsTheRadio) {
         EXPECT_EQ(fm->WaitForExit(5s), 0);
         EXPECT_EQ(Read("registry.reg"), c.bytes);
         EXPECT_TRUE(std::filesystem::is_empty(Folder + "/Mu")) << "nothing is made in the folder the cut name gives";
+    }
+}
+
+// The registry file damaged while the radio runs (overwritten, or a hand
+// edit with a typo appended), then closed from another program: the save at
+// exit moves the damaged file aside, says so once on stderr (no box), and
+// writes the settings to a new file.
+TEST_F(FmRegistry, ARegistryFileDamagedWhileTheRadioRunsIsSetAsideAndTheSettingsSavedAnew) {
+    const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+    const std::string good = header + FmSection(100000000);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damages[] = {
+        {"overwritten", std::string("\xFF\xFEgarbage\0\1", 11)},
+        {"a key line with a typo appended", good + "[HKEY_CURRENT_USER\\Software\\broken\r\n\"x\"=dword:zz\r\n"},
+    };
+    // The new file, as the save writes the settings.
+    std::string fresh = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\n";
+    for (int i = 0; i < 10; ++i) fresh += DWord("M" + std::to_string(i), 90000000 + i * 1000000);
+    fresh += DWord("LastChannel", 95700000) + "\"AudioPath\"=\"" + Folder + "/\"\r\n";
+    fresh.erase(std::remove(fresh.begin(), fresh.end(), '\r'), fresh.end());
+    const std::string errors = Folder + "/stderr.txt";
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        for (const auto& entry : std::filesystem::directory_iterator(Folder))
+            if (entry.path().filename().string().rfind("registry.reg", 0) == 0) std::filesystem::remove(entry.path());
+        std::remove((Folder + "/boxes.log").c_str());
+        WriteRegistry(good);
+
+        Program fm("/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", FM_PROGRAM, errors});
+        ASSERT_TRUE(WaitUntil([] {
+            session::WindowInfo info;
+            return FindSessionWindow("TMainForm", &info) && info.visible;
+        }, 20s));
+        for (const char key : std::string("95.7\r")) EXPECT_EQ(Key(key), "0");
+        WriteRegistry(damage.bytes);
+        EXPECT_EQ(Close(fm), 0);
+
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder))
+            if (entry.path().filename().string().rfind("registry.reg.damaged-", 0) == 0) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(Read(std::filesystem::path(aside[0]).filename().string()), damage.bytes);
+        EXPECT_EQ(Read("registry.reg"), fresh);
+        const std::string said = Read("stderr.txt");
+        EXPECT_EQ(said.rfind("pellumo: The registry file " + Folder + "/registry.reg is damaged (", 0), 0u) << said;
+        EXPECT_NE(said.find("it was moved to " + aside[0] + " and the settings start afresh.\n"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(Read("boxes.log"), "");
     }
 }
 

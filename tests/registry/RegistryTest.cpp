@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -267,7 +268,7 @@ TEST_F(RegistryTest, ADamagedFileIsMovedAsideAndReported) {
         TRegistry reg;
         std::string message;
         try {
-            reg.OpenKey(kSettingsKey, true);
+            reg.OpenKey(kSettingsKey, false);
         } catch (const ERegistryException& e) {
             message = e.Message();
         }
@@ -291,6 +292,92 @@ TEST_F(RegistryTest, ADamagedFileIsMovedAsideAndReported) {
         reg.WriteInteger("M0", 1);
         EXPECT_EQ(reg.ReadInteger("M0"), 1);
         EXPECT_EQ(readText(FFile.parent_path() / aside[0]), content);
+    }
+}
+
+// A file damaged after the program read it (overwritten, or a hand edit
+// with a typo appended) is found by the next write, whichever write it is:
+// the file is moved aside as a read moves it, the write goes to a new file
+// (into the key the program had open), and the move is said once on stderr.
+TEST_F(RegistryTest, AWriteThatFindsTheFileDamagedSetsItAsideAndWritesANewFile) {
+    const std::string good = "Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\n"
+                             "\"M0\"=dword:05f5e100\n\"LastChannel\"=dword:05f5e100\n";
+    struct Damage {
+        const char* what;
+        std::string bytes, reason;
+    };
+    const std::vector<Damage> damages = {
+        {"overwritten", std::string("\xFF\xFEgarbage\0\1", 11), "line 1: the UTF-16 text ends in the middle of a character"},
+        {"a key line with a typo appended", good + "[HKEY_CURRENT_USER\\Software\\broken\n\"x\"=dword:zz\n",
+         "line 6: a key line does not end with \"]\""},
+    };
+    // Each is given the key opened (to read) before the damage.
+    struct Write {
+        const char* what;
+        std::function<void(TRegistry&)> write;
+        std::map<std::string, uint32_t> written;  // what the new file holds under the key
+    };
+    const std::vector<Write> writes = {
+        {"the save at exit: the key opened to write, then one update",
+         [](TRegistry&) {
+             TRegistry save;
+             ASSERT_TRUE(save.OpenKey(kSettingsKey, true));
+             save.BeginUpdate();
+             save.WriteInteger("M0", 95700000);
+             save.WriteInteger("LastChannel", 95700000);
+             save.EndUpdate();
+         },
+         {{"m0", 95700000}, {"lastchannel", 95700000}}},
+        {"an update into the open key",
+         [](TRegistry& reg) {
+             reg.BeginUpdate();
+             reg.WriteInteger("M0", 95700000);
+             reg.WriteInteger("LastChannel", 95700000);
+             reg.EndUpdate();
+         },
+         {{"m0", 95700000}, {"lastchannel", 95700000}}},
+        {"single values into the open key",
+         [](TRegistry& reg) {
+             reg.WriteInteger("LastChannel", 95700000);
+             reg.WriteInteger("M1", 1);
+         },
+         {{"lastchannel", 95700000}, {"m1", 1}}},
+        {"a key deleted: nothing to write", [](TRegistry& reg) { EXPECT_FALSE(reg.DeleteKey("DelFile")); }, {}},
+    };
+    const fs::path folder = FFile.parent_path();
+    for (const Damage& damage : damages) {
+        for (const Write& w : writes) {
+            SCOPED_TRACE(std::string(damage.what) + ", " + w.what);
+            fs::remove_all(folder);
+            writeText(FFile, good);
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(kSettingsKey, false));
+            ASSERT_EQ(reg.ReadInteger("LastChannel"), 100000000);
+            writeText(FFile, damage.bytes);
+
+            testing::internal::CaptureStderr();
+            EXPECT_NO_THROW(w.write(reg));
+            const std::string printed = testing::internal::GetCapturedStderr();
+
+            std::vector<fs::path> aside;
+            for (const fs::path& f : filesIn(folder)) {
+                if (f.string().rfind("registry.reg.damaged-", 0) == 0) aside.push_back(folder / f);
+            }
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(readText(aside[0]), damage.bytes);
+            EXPECT_EQ(printed, "pellumo: The registry file " + FFile.string() + " is damaged (" + damage.reason +
+                                   "); it was moved to " + aside[0].string() + " and the settings start afresh.\n");
+            if (w.written.empty()) {
+                EXPECT_FALSE(fs::exists(FFile));
+                continue;
+            }
+            std::map<std::string, uint32_t> numbers;
+            const auto contents = hive::Contents(*hive::ParseFile(readText(FFile)));
+            for (const auto& [name, value] : contents.at(hive::Folded("HKEY_CURRENT_USER\\" + std::string(kSettingsKey + 1))))
+                numbers[name] = value.number;
+            EXPECT_EQ(numbers, w.written);
+        }
     }
 }
 
@@ -577,6 +664,61 @@ TEST_F(RegistryTest, AFileIsWrittenBackInItsEncodingAndLineEnds) {
     ASSERT_TRUE(again.OpenKey("\\A", false));
     EXPECT_EQ(again.ReadString("t"), "M\xC3\xBCsik \xE2\x82\xAC");
     EXPECT_EQ(again.ReadString("Note"), "\xE2\x99\xAA");
+}
+
+// Comments after the last value of a key belong to it, whether a blank line
+// comes first or not; those right above a key line lead that key. A key a
+// program adds goes after the comments of the key before it (the blank
+// lines that end the file stay last), and read again, they stay with their
+// key: deleting the added key gives back the file as it was.
+TEST_F(RegistryTest, CommentsAfterAKeysValuesStayWithItWhenAKeyIsAdded) {
+    const std::string head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"1\"\n";
+    const std::string b = "[HKEY_CURRENT_USER\\B]\n\"y\"=\"2\"\n";
+    const std::string added = "\n[HKEY_CURRENT_USER\\Added]\n\"z\"=\"3\"\n";
+    const auto crlf = [](const std::string& lf) {
+        std::string out;
+        for (const char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string original, written;
+    };
+    const std::vector<Case> cases = {
+        {"a comment right after the last value", head + "; about x\n", head + "; about x\n" + added},
+        {"comments with blank lines between", head + "; one\n\n; two\n", head + "; one\n\n; two\n" + added},
+        {"a comment after a blank line", head + "\n; about x\n", head + "\n; about x\n" + added},
+        {"blank lines after the comment", head + "; about x\n\n\n", head + "; about x\n" + added + "\n\n"},
+        {"blank lines only", head + "\n", head + added + "\n"},
+        {"nothing after the last value", head, head + added},
+        {"a comment without a final line end", head + "; about x", head + "; about x\n" + added.substr(0, added.size() - 1)},
+        {"CR LF", crlf(head + "; about x\n\n"), crlf(head + "; about x\n" + added + "\n")},
+        {"a comment of the key before the last",
+         head + "; about x\n\n; leads B\n" + b + "; about y\n",
+         head + "; about x\n\n; leads B\n" + b + "; about y\n" + added},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = FRoot / ("comments" + std::to_string(++round) + ".reg");
+        writeText(file, c.original);
+        setenv("PELLUMO_REGISTRY", file.c_str(), 1);
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey("\\Added", true));
+            reg.WriteString("z", "3");
+        }
+        EXPECT_EQ(readText(file), c.written);
+
+        // Read afresh (as another program reads it) and the added key
+        // deleted: the file is the original again.
+        const fs::path again = FRoot / ("again" + std::to_string(round) + ".reg");
+        fs::copy_file(file, again);
+        setenv("PELLUMO_REGISTRY", again.c_str(), 1);
+        TRegistry other;
+        ASSERT_TRUE(other.DeleteKey("\\Added"));
+        EXPECT_EQ(readText(again), c.original);
+    }
 }
 
 // Deletion lines are applied as an import applies them, on every read: they
