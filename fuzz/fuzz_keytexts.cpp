@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const TRemoteKeyInfo& key = RemoteKeys[k];
         if (key.KeyName.find_first_of(std::string_view("#\r\n\0", 4)) != std::string::npos) std::abort();
         if (key.KeyText.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) std::abort();
-        // A line keeps at most 4096 bytes, which grow at most threefold.
-        if (key.KeyName.size() + key.KeyText.size() > 3 * 4096) std::abort();
+        // A name and a text keep at most 4096 bytes each, which grow at most
+        // threefold.
+        if (key.KeyName.size() > 3 * 4096 || key.KeyText.size() > 3 * 4096) std::abort();
         total += key.KeyName.size() + key.KeyText.size();
     }
     // Windows-1252 text grows at most threefold as UTF-8.

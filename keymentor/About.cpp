@@ -50,8 +50,13 @@ void TdlgAboutBox::InitComponents() {
     Label2 = NewLabel(this, 128, 88, "V 1.0", clBlack, -16);
     Label3 = NewLabel(this, 91, 120, "Your remote's tutor", clBlack, -16);
 
-    btnOK = new TButton(this);
+    btnOK = new TBitBtn(this);
     btnOK->SetCaption("OK");
+    try {
+        btnOK->Glyph()->LoadFromFile(":/keymentor/btnOKGlyph.png");
+    } catch (const EInvalidGraphic&) {
+        // Without its glyph the button shows its caption alone.
+    }
     btnOK->Font()->SetHeight(-13);
     btnOK->Font()->SetStyle({fsBold});
     btnOK->Font()->SetColor(clNavy);

@@ -1,7 +1,8 @@
 // The About box of the tutor panel: the program's name, version and a
-// notice line beside its icon, and "OK".
+// notice line beside its icon, and "OK" with its check-mark glyph.
 #pragma once
 
+#include "vcl/Buttons.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Shapes.h"
@@ -16,7 +17,7 @@ public:
     vcl::TLabel* Label1 = nullptr;
     vcl::TLabel* Label2 = nullptr;
     vcl::TLabel* Label3 = nullptr;
-    vcl::TButton* btnOK = nullptr;
+    vcl::TBitBtn* btnOK = nullptr;
 
 private:
     void InitComponents();

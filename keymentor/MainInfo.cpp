@@ -120,24 +120,28 @@ TAppKind IntToAppKind(int32_t Value) {
 
 namespace {
 
-// A key's name and text; bytes of a line beyond this are dropped.
-constexpr size_t MaxKeyLineBytes = 4096;
+// A key's name, and its text, each keep this many bytes; the rest of either
+// is dropped, so that a long name does not cost the text after it.
+constexpr size_t MaxKeyPartBytes = 4096;
 // No key text file is this long: a file whose 53 lines have not ended within
 // this many bytes is refused, so that an endless line costs a bounded read.
 constexpr size_t MaxKeyTextBytes = 64 * 1024 * 1024;
 
 // What of a key text the table uses: the bytes up to the first zero byte,
-// and of those no more than the 53 lines that have a position, each cut to
-// MaxKeyLineBytes. Fed chunk by chunk, so that a reader can stop as soon as
-// the rest would go unused or the text is too large.
+// and of those no more than the 53 lines that have a position, each line
+// split at its first "#" and the name and the text cut to MaxKeyPartBytes
+// each. Until the "#", the bytes kept may turn out to be the text of a line
+// without one, which the same cut bounds. Fed chunk by chunk, so that a
+// reader can stop as soon as the rest would go unused or the text is too
+// large.
 class TUsedText {
 public:
     // Appends Chunk; false once the text is complete or too large.
     bool Append(std::string_view Chunk) {
         size_t i = 0;
         while (!FComplete && i < Chunk.size()) {
-            if (FLineBytes >= MaxKeyLineBytes) {
-                i = SkipRestOfLine(Chunk, i);
+            if (FPartBytes >= MaxKeyPartBytes) {
+                i = SkipRestOfPart(Chunk, i);
                 if (FComplete || i == Chunk.size()) break;
             }
             Take(Chunk[i++]);
@@ -148,17 +152,20 @@ public:
     bool TooLarge() const { return FTooLarge; }
 
 private:
-    // The bytes of a line past its cut are only counted: up to the next byte
-    // that ends the line or the text, or as far as the bound allows.
-    size_t SkipRestOfLine(std::string_view Chunk, size_t From) {
+    // Bytes that end a part: the line's end, the text's end and, while the
+    // name is read, the "#" that ends it.
+    bool EndsPart(char c) const { return c == '\r' || c == '\n' || c == '\0' || (c == '#' && !FInText); }
+    // The bytes of a part past its cut are only counted: up to the next byte
+    // that ends the part, or as far as the bound allows.
+    size_t SkipRestOfPart(std::string_view Chunk, size_t From) {
         size_t end = From;
-        while (end < Chunk.size() && Chunk[end] != '\r' && Chunk[end] != '\n' && Chunk[end] != '\0') ++end;
+        while (end < Chunk.size() && !EndsPart(Chunk[end])) ++end;
         const size_t skipped = std::min(end - From, MaxKeyTextBytes - FRead);
         FRead += skipped;
-        if (FLineBytes == MaxKeyLineBytes && skipped > 0) {
+        if (!FCut && skipped > 0) {
             // The cut must not leave half a UTF-8 character behind.
             if ((static_cast<unsigned char>(Chunk[From]) & 0xC0) == 0x80) DropPartialCharacter();
-            ++FLineBytes;
+            FCut = true;
         }
         if (FRead == MaxKeyTextBytes && From + skipped < Chunk.size()) {
             FTooLarge = Chunk[From + skipped] != '\0';
@@ -172,16 +179,22 @@ private:
             FComplete = true;
             return;
         }
+        FText += c;
         if (c == '\r' || c == '\n') {
-            FLineBytes = 0;
-            FText += c;
+            StartPart(false);
             // CR ends a line; LF does too, unless it completes a CR LF.
             if (c == '\r' || FLast != '\r') FComplete = ++FLines == MaxRemoteKey;
+        } else if (c == '#' && !FInText) {
+            StartPart(true);
         } else {
-            ++FLineBytes;
-            FText += c;
+            ++FPartBytes;
         }
         FLast = c;
+    }
+    void StartPart(bool InText) {
+        FInText = InText;
+        FPartBytes = 0;
+        FCut = false;
     }
     void DropPartialCharacter() {
         size_t lead = FText.size();
@@ -192,7 +205,9 @@ private:
 
     std::string FText;
     size_t FRead = 0;
-    size_t FLineBytes = 0;
+    size_t FPartBytes = 0;  // bytes kept of the line's name or text
+    bool FInText = false;   // the line's first "#" has been taken
+    bool FCut = false;      // the part has been cut
     int FLines = 0;
     char FLast = 0;
     bool FComplete = false;

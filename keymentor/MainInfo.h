@@ -67,8 +67,8 @@ bool SoundCardPresent();
 // The key-text file's rules on its bytes, for LoadKeyTexts and its tests:
 // lines end at CR LF, CR or LF (a break at the very end starts no line), a
 // NUL byte ends the text; each line is split at its first "#". Lines after
-// the 53rd have no position and are ignored, and bytes of a line after its
-// first 4096 are dropped. When those 53 lines are not valid UTF-8 they are
-// read as Windows-1252. A text whose 53 lines have not ended within 64 MB is
-// too large: false, and nothing changes.
+// the 53rd have no position and are ignored, and the name and the text of a
+// line each keep their first 4096 bytes. When those 53 lines are not valid
+// UTF-8 they are read as Windows-1252. A text whose 53 lines have not ended
+// within 64 MB is too large: false, and nothing changes.
 bool ApplyKeyTexts(std::string_view Bytes);

@@ -2,8 +2,8 @@
 // Draws Keymentor's pictures into PICTURE_DIR (compiled into the program as
 // form data): the remote control seen from above, unlit, lit and once per
 // application with the keys it does not list dimmed, its outline as
-// "PanelMask.Data", the two tutorial bubbles with their outlines, and the
-// icon; preview.png is for people to look at. Writes the key text files and
+// "PanelMask.Data", the two tutorial bubbles with their outlines, the icon
+// and the About box's OK glyph; preview.png is for people to look at. Writes the key text files and
 // the tutorial pages, which the program reads from its own folder, into
 // PROGRAM_DIR.
 #include "KeyTexts.h"
@@ -330,6 +330,25 @@ QImage drawIcon()
     return icon;
 }
 
+// The About box's OK button glyph: a green check mark on a key colour that
+// the button leaves out (its bottom-left pixel). Drawn without smoothing, so
+// that no edge pixel mixes the mark with the key colour.
+QImage drawOkGlyph()
+{
+    const QColor key(0xFF, 0x00, 0xFF);
+    QImage glyph(18, 18, QImage::Format_RGB32);
+    glyph.fill(key);
+    QPainter p(&glyph);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QPoint mark[] = {QPoint(3, 9), QPoint(7, 13), QPoint(15, 4)};
+    p.setPen(QPen(QColor(0x00, 0x60, 0x00), 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawPolyline(mark, 3);
+    p.setPen(QPen(QColor(0x20, 0xB0, 0x20), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawPolyline(mark, 3);
+    p.end();
+    return glyph;
+}
+
 // ---- the tutorial bubbles --------------------------------------------------------------
 
 // The bubble's outline: a rounded rectangle at the left that holds the
@@ -488,6 +507,7 @@ int main(int argc, char** argv)
     save(drawBubble(false, QRect(24, 16, 499, 316)), pictures + QStringLiteral("/ShowHint2.png"));
     writeFile(pictures + QStringLiteral("/ShowHint2Mask.Data"), maskData(bubbleShape(false)));
     save(drawIcon(), pictures + QStringLiteral("/icon.png"));
+    save(drawOkGlyph(), pictures + QStringLiteral("/btnOKGlyph.png"));
 
     // For people: the Cardulo picture beside the lit one.
     QImage preview(PanelWidth * 2 + 10, PanelHeight, QImage::Format_RGB32);

@@ -37,12 +37,28 @@ void TSpeedButton::SetFlat(bool Value) {
     if (auto* b = Native<widgetset::QtButton>()) b->SetFlat(Value);
 }
 
-void TSpeedButton::GlyphChanged() {
-    auto* b = Native<widgetset::QtButton>();
-    if (!b) return;
-    const auto surface = FGlyph->Surface();
-    if (!surface || FGlyph->Empty()) b->SetGlyph(0, 0, nullptr);
-    else b->SetGlyph(surface->width, surface->height, surface->pixels.data());
+namespace {
+
+void ShowGlyph(widgetset::QtButton* Button, const TBitmap& Glyph) {
+    if (!Button) return;
+    const auto surface = Glyph.Surface();
+    if (!surface || Glyph.Empty()) Button->SetGlyph(0, 0, nullptr);
+    else Button->SetGlyph(surface->width, surface->height, surface->pixels.data());
 }
+
+}  // namespace
+
+void TSpeedButton::GlyphChanged() { ShowGlyph(Native<widgetset::QtButton>(), *FGlyph); }
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), FGlyph(std::make_unique<TBitmap>()) {
+    FGlyph->OnChange = [this](TObject*) { GlyphChanged(); };
+}
+
+void TBitBtn::InitWidget() {
+    TButton::InitWidget();
+    GlyphChanged();
+}
+
+void TBitBtn::GlyphChanged() { ShowGlyph(Native<widgetset::QtButton>(), *FGlyph); }
 
 }  // namespace vcl

@@ -1,5 +1,6 @@
 // TSpeedButton: a small button with a picture (glyph) and a hint, over a
-// native tool button.
+// native tool button. TBitBtn: a push button with a glyph beside its
+// caption.
 #pragma once
 
 #include "vcl/StdCtrls.h"
@@ -27,6 +28,22 @@ private:
     void GlyphChanged();
     std::unique_ptr<TBitmap> FGlyph;
     bool FFlat = false;
+};
+
+class TBitBtn : public TButton {
+public:
+    explicit TBitBtn(TComponent* AOwner);
+
+    // The picture, left of the caption; the colour of its bottom-left pixel
+    // is see-through.
+    TBitmap* Glyph() const { return FGlyph.get(); }
+
+protected:
+    void InitWidget() override;
+
+private:
+    void GlyphChanged();
+    std::unique_ptr<TBitmap> FGlyph;
 };
 
 }  // namespace vcl

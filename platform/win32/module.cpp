@@ -337,9 +337,12 @@ pid_t StartTrial(const std::string& path, LPCSTR entry) {
     return child;
 }
 
-// A library's loading, with its start-up and end code, takes milliseconds;
-// one whose trial has not ended by then loops or waits for ever.
-constexpr auto TrialBound = std::chrono::seconds(5);
+// A library's loading, with its start-up and end code, takes milliseconds
+// (tens under heavy load); one whose trial has not ended within a second
+// loops or waits for ever. The program waits for it on its GUI thread, where
+// a message sent to it meanwhile waits as long, so the bound stays far
+// below what a sender waits for an answer.
+constexpr auto TrialBound = std::chrono::seconds(1);
 
 // Waits for the trial to end well, within the bound; one still running then
 // is killed.

@@ -29,8 +29,8 @@ size_t ModuleBytesAt(HMODULE module, const void* address);
 // LoadLibraryA makes: the system loader with the library's start-up code,
 // the export entry (when not null) called with no arguments, the unloading
 // with its end code. False, with ERROR_DLL_INIT_FAILED, when that process
-// fails, dies or has not ended within a few seconds: a library whose own
-// code faults or hangs there would take the program down with it.
+// fails, dies or has not ended within a second: a library whose own code
+// faults or hangs there would take the program down with it.
 bool LibraryLoadsApart(LPCSTR fileName, LPCSTR entry);
 
 }  // namespace pellumo::win32

@@ -130,17 +130,40 @@ TEST_F(KeyModel, LineEndsNulAndLength) {
     for (int k = 1; k <= 5000; ++k) many += "n" + std::to_string(k) + "#t\n";
     EXPECT_TRUE(ApplyKeyTexts(many));
     EXPECT_EQ(RemoteKeys[53].KeyName, "n53");
-    // A long line is one key, cut after 4096 bytes, and not inside a
-    // character; the text stays UTF-8.
-    const std::string longText(100000, 'x');
-    EXPECT_TRUE(ApplyKeyTexts("big#" + longText + "\n" + std::string(4094, 'y') + "\xc3\xa9\xc3\xa9z\nCaf\xc3\xa9#\n"));
-    EXPECT_EQ(RemoteKeys[1].KeyName, "big");
-    EXPECT_EQ(RemoteKeys[1].KeyText, std::string(4092, 'x'));
-    EXPECT_EQ(RemoteKeys[2].KeyText, std::string(4094, 'y') + "\xc3\xa9");
-    EXPECT_EQ(RemoteKeys[3].KeyName, "Caf\xc3\xa9");
 }
 
-// Long lines cost only their first 4096 bytes, whatever the file's size;
+// A long line is one key: split at its first "#" first, then its name and
+// its text each cut after 4096 bytes, and not inside a character, so that a
+// long name keeps the text after it. The line after it is the next key's.
+TEST_F(KeyModel, LongNamesAndTextsAreCutEachOnItsOwn) {
+    const std::string L(5000, 'L'), cutL(4096, 'L'), e = "\xc3\xa9";
+    const struct {
+        const char* what;
+        std::string line, name, text;
+    } cases[] = {
+        {"a long name", L + "#long name text", cutL, "long name text"},
+        {"a long name, a second # in the text", L + "#a#b", cutL, "a#b"},
+        {"a long text", "big#" + std::string(100000, 'x'), "big", std::string(4096, 'x')},
+        {"both long", L + "#" + std::string(5000, 't'), cutL, std::string(4096, 't')},
+        {"a name of exactly 4096 bytes", cutL + "#t", cutL, "t"},
+        {"no # at all", std::string(5000, 'y'), "", std::string(4096, 'y')},
+        {"no #, cut inside a character", std::string(4094, 'y') + e + e + "z", "", std::string(4094, 'y') + e},
+        {"a name cut inside a character", std::string(4095, 'n') + e + "#text", std::string(4095, 'n'), "text"},
+        {"a text cut inside a character", "n#" + std::string(4095, 'x') + e + "z", "n", std::string(4095, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitRemoteKeys();
+        EXPECT_TRUE(ApplyKeyTexts(c.line + "\r\nCaf" + e + "#next\r\n"));
+        EXPECT_EQ(RemoteKeys[1].KeyName, c.name);
+        EXPECT_EQ(RemoteKeys[1].KeyText, c.text);
+        EXPECT_EQ(RemoteKeys[2].KeyName, "Caf" + e) << "the text stays UTF-8";
+        EXPECT_EQ(RemoteKeys[2].KeyText, "next");
+    }
+}
+
+// Long lines cost only the first 4096 bytes of their name and of their
+// text, whatever the file's size, also when a name runs over several reads;
 // only a file whose lines do not end within 64 MB, which no key text is, is
 // refused (and read no further), and then nothing changes.
 TEST_F(KeyModel, LongLinesAreCutAndOnlyAnEndlessLineIsRefused) {
@@ -150,8 +173,9 @@ TEST_F(KeyModel, LongLinesAreCutAndOnlyAnEndlessLineIsRefused) {
         const char* what;
         std::function<void()> write;
         bool refused;
-        const char* name1;
+        std::string name1;
         const char* name53;
+        std::string text1;
     } cases[] = {
         {"53 lines of 20 KB",
          [&] {
@@ -159,20 +183,27 @@ TEST_F(KeyModel, LongLinesAreCutAndOnlyAnEndlessLineIsRefused) {
              for (int k = 1; k <= MaxRemoteKey; ++k)
                  out << "K" << k << "#" << std::string(20 * 1024, static_cast<char>('a' + k % 26)) << "\r\n";
          },
-         false, "K1", "K53"},
+         false, "K1", "K53", std::string(4096, 'b')},
+        {"a name of 200 KB, then 52 lines",
+         [&] {
+             std::ofstream out(file, std::ios::binary | std::ios::trunc);
+             out << std::string(200 * 1024, 'N') << "#after a long name\r\n";
+             for (int k = 2; k <= MaxRemoteKey; ++k) out << "K" << k << "#t\r\n";
+         },
+         false, std::string(4096, 'N'), "K53", "after a long name"},
         {"a line one byte longer than 64 MB",
          [&] {
              std::ofstream out(file, std::ios::binary | std::ios::trunc);
              out << "L1#" << std::string(Bound - 3, 'x') << "\n";
          },
-         true, "earlier", "earlier"},
+         true, "earlier", "earlier", ""},
         // A hole reads as zero bytes, and the first one ends the text.
         {"a sparse file of a gigabyte",
          [&] {
              std::ofstream(file, std::ios::binary | std::ios::trunc) << "S1#start";
              fs::resize_file(file, 1024LL * 1024 * 1024);
          },
-         false, "S1", "earlier"},
+         false, "S1", "earlier", "start"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +217,7 @@ TEST_F(KeyModel, LongLinesAreCutAndOnlyAnEndlessLineIsRefused) {
         EXPECT_EQ(RemoteKeys[1].KeyName, c.name1);
         EXPECT_EQ(RemoteKeys[53].KeyName, c.name53);
         if (!c.refused) {
-            EXPECT_LE(RemoteKeys[1].KeyText.size(), 4096u);
+            EXPECT_EQ(RemoteKeys[1].KeyText, c.text1);
         }
     }
     fs::remove(file);

@@ -70,6 +70,23 @@ TEST_F(PanelTest, EachFormHasTheClientAreaItsFormGives) {
     }
 }
 
+// The About box's OK is a button with a glyph: our check mark, drawn by the
+// asset generator and compiled into the program, its key colour at the
+// bottom left.
+TEST_F(PanelTest, TheAboutBoxsOKButtonCarriesItsGlyph) {
+    auto* about = vcl::Create<TdlgAboutBox>(Application);
+    EXPECT_EQ(about->btnOK->Caption(), "OK");
+    TBitmap* glyph = about->btnOK->Glyph();
+    ASSERT_EQ(glyph->Width(), 18);
+    ASSERT_EQ(glyph->Height(), 18);
+    const TColor key = glyph->Canvas()->Pixels(0, 17);
+    int marked = 0;
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 18; ++x) marked += glyph->Canvas()->Pixels(x, y) != key;
+    EXPECT_GT(marked, 30);
+    TObject::Free(about);
+}
+
 TEST_F(PanelTest, UnreadableKeyTextsAreReportedAndThePanelGoesOn) {
     const std::string saved = ProgramDirectory();
     const struct {

@@ -81,6 +81,41 @@ protected:
         return panel;
     }
     static int Send(const std::vector<std::string>& args) { return SendToWindow(PELLUMO_SEND, "TfrmTunerPanel", args); }
+    // The maker of the damage named what.
+    static std::function<void(pellumo::testing::ActorImage&)> Damage(const std::string& what) {
+        for (const auto& d : pellumo::testing::ActorDamages())
+            if (d.what == what) return d.apply;
+        throw std::runtime_error(what);
+    }
+    // A folder of its own holding a copy of the program (with the trial
+    // helper beside it, or alone) and our sample actor with the damage
+    // Apply; the copy's path.
+    std::string ProgramBesideDamagedActor(const std::string& Name,
+                                          const std::function<void(pellumo::testing::ActorImage&)>& Apply,
+                                          bool WithHelper) const {
+        const std::string program = KEYMENTOR_PROGRAM;
+        const std::string built = program.substr(0, program.rfind('/'));
+        const std::string bare = Folder + "/" + Name;
+        RunCommand({"mkdir", "-p", bare});
+        EXPECT_EQ(RunCommand({"cp", program, bare + "/keymentor"}), 0);
+        if (WithHelper) {
+            EXPECT_EQ(RunCommand({"cp", built + "/pellumo-library-trial", bare}), 0);
+        }
+        pellumo::testing::ActorImage actor(built + "/actor.aal");
+        Apply(actor);
+        actor.Save(bare + "/actor.aal");
+        return bare + "/keymentor";
+    }
+    // How many boxes have reported a refused actor library.
+    size_t RefusedActorBoxes() const {
+        std::ifstream in(Folder + "/boxes.log");
+        const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        size_t count = 0;
+        for (size_t at = log.find("File is not a valid actor library"); at != std::string::npos;
+             at = log.find("File is not a valid actor library", at + 1))
+            ++count;
+        return count;
+    }
     QImage Screenshot(const std::string& Name) const {
         const std::string path = Folder + "/" + Name + ".png";
         RunCommand({PELLUMO_SHOT, path});
@@ -213,57 +248,66 @@ TEST_F(KeymentorAssistant, TheCharacterStaysAboveTheTutorialBubble) {
 // box, then a panel without a character that runs on and ends well. The
 // program is tried with its helper beside it, and copied alone.
 TEST_F(KeymentorAssistant, ADamagedActorIsReportedAndThePanelRuns) {
-    const std::string program = KEYMENTOR_PROGRAM;
-    const std::string built = program.substr(0, program.rfind('/'));
     using pellumo::testing::ActorImage;
-    auto damage = [](const char* what) {
-        for (const auto& d : pellumo::testing::ActorDamages())
-            if (std::string(d.what) == what) return d.apply;
-        throw std::runtime_error(what);
-    };
     const struct {
         const char* what;
         std::function<void(ActorImage&)> apply;
         bool withHelper;
     } cases[] = {
         {"cut short", [](ActorImage& a) { a.Bytes.resize(120000); }, true},
-        {"ud2 in the start-up code", damage("ud2 in the start-up code"), true},
-        {"start-up function at 0", damage("start-up function at 0"), true},
-        {"string table outside the image", damage("string table outside the image"), true},
-        {"end function far away (unloading)", damage("end function far away (unloading)"), true},
-        {"ud2 in the start-up code, the program copied alone", damage("ud2 in the start-up code"), false},
+        {"ud2 in the start-up code", Damage("ud2 in the start-up code"), true},
+        {"start-up function at 0", Damage("start-up function at 0"), true},
+        {"string table outside the image", Damage("string table outside the image"), true},
+        {"end function far away (unloading)", Damage("end function far away (unloading)"), true},
+        {"ud2 in the start-up code, the program copied alone", Damage("ud2 in the start-up code"), false},
     };
     size_t reported = 0;
-    auto boxes = [&] {
-        std::ifstream in(Folder + "/boxes.log");
-        const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        size_t count = 0;
-        for (size_t at = log.find("File is not a valid actor library"); at != std::string::npos;
-             at = log.find("File is not a valid actor library", at + 1))
-            ++count;
-        return count;
-    };
     for (size_t k = 0; k < std::size(cases); ++k) {
         const auto& c = cases[k];
         SCOPED_TRACE(c.what);
-        const std::string bare = Folder + "/case" + std::to_string(k);
-        RunCommand({"mkdir", "-p", bare});
-        ASSERT_EQ(RunCommand({"cp", program, bare + "/keymentor"}), 0);
-        if (c.withHelper) {
-            ASSERT_EQ(RunCommand({"cp", built + "/pellumo-library-trial", bare}), 0);
-        }
-        ActorImage actor(built + "/actor.aal");
-        c.apply(actor);
-        actor.Save(bare + "/actor.aal");
-        auto panel = StartPanel(bare + "/keymentor");
-        EXPECT_TRUE(WaitUntil([&] { return boxes() == reported + 1; }, 20s)) << boxes();
-        reported = boxes();
+        auto panel = StartPanel(ProgramBesideDamagedActor("case" + std::to_string(k), c.apply, c.withHelper));
+        EXPECT_TRUE(WaitUntil([&] { return RefusedActorBoxes() == reported + 1; }, 20s)) << RefusedActorBoxes();
+        reported = RefusedActorBoxes();
         ASSERT_EQ(Send({"WM_HELPMODE", "1", "1"}), 0);
         EXPECT_TRUE(panel->Running());
         EXPECT_FALSE(Character());
         ASSERT_EQ(Send({"WM_HELPMODE", "1", "0"}), 0);
         EXPECT_EQ(Send({"WM_CLOSE"}), 0);
         EXPECT_EQ(panel->WaitForExit(20s), 0);
+    }
+}
+
+// An actor library whose own code never returns, as it loads or in
+// GetActorInfo: the panel waits for its trial only briefly, so messages sent
+// as soon as the panel's window is there are answered within the sender's
+// wait, and the library is refused with the usual box.
+TEST_F(KeymentorAssistant, AHangingActorIsRefusedAndThePanelAnswersMeanwhile) {
+    using pellumo::testing::ActorImage;
+    const struct {
+        const char* what;
+        std::function<void(ActorImage&)> apply;
+    } cases[] = {
+        {"start-up code that never returns", [](ActorImage& a) { a.Poke(a.Section(".init").sh_offset, {0xeb, 0xfe}); }},
+        {"GetActorInfo never returns", Damage("GetActorInfo never returns")},
+    };
+    size_t reported = 0;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.what);
+        Program panel(ProgramBesideDamagedActor("hang" + std::to_string(k), c.apply, true));
+        pellumo::session::WindowInfo window;
+        // Looked for often: the first message should come before the trial.
+        ASSERT_TRUE(WaitUntil([&] {
+            return FindSessionWindow("TfrmTunerPanel", &window) && window.pid == panel.Pid();
+        }, 30s, 1ms));
+        // Sent, not posted: each waits for the panel's answer.
+        EXPECT_EQ(Send({"WM_NULL"}), 0);
+        EXPECT_EQ(Send({"WM_REMOTEKEY", "1", "3"}), 0);
+        EXPECT_TRUE(WaitUntil([&] { return RefusedActorBoxes() == reported + 1; }, 20s)) << RefusedActorBoxes();
+        reported = RefusedActorBoxes();
+        EXPECT_TRUE(panel.Running());
+        EXPECT_EQ(Send({"WM_CLOSE"}), 0);
+        EXPECT_EQ(panel.WaitForExit(20s), 0);
     }
 }
 

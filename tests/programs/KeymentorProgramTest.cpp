@@ -39,8 +39,8 @@ protected:
 
     // Starts keymentor and waits until the panel has slid in and bounced:
     // mapped at the top right of the screen.
-    std::unique_ptr<Program> StartPanel() {
-        auto panel = std::make_unique<Program>(KEYMENTOR_PROGRAM);
+    std::unique_ptr<Program> StartPanel(const std::string& Path = KEYMENTOR_PROGRAM) {
+        auto panel = std::make_unique<Program>(Path);
         EXPECT_TRUE(WaitUntil([] {
             int x = 0, y = 0, w = 0, h = 0;
             return Shown("TfrmTunerPanel") && XWindowGeometry("Norvik Keymentor", &x, &y, &w, &h) &&
@@ -76,19 +76,26 @@ protected:
     // either the marquee is empty. The panel must stand at rest at the top:
     // while it slides in or bounces, its white key labels pass through the
     // marquee's band too.
-    bool MarqueeShowsText() const {
+    bool MarqueeShowsText() const { return MarqueeColumnsWithText() > 0; }
+    // How many of the marquee's pixel columns show text; 0 while the panel
+    // is not at rest.
+    int MarqueeColumnsWithText() const {
         const QImage screen = Screenshot();
-        if (screen.isNull()) return false;
+        if (screen.isNull()) return 0;
         const QRgb power = screen.pixel(ScreenWidth - 220 + 40, 46);  // the red power key
         const QRgb body = screen.pixel(ScreenWidth - 220 + 48, 26);   // the dark case above it
-        if (!(qRed(power) > 150 && qGreen(power) < 90 && qBlue(power) < 90)) return false;
-        if (!(qRed(body) > 30 && qRed(body) < 90 && qBlue(body) > 40 && qBlue(body) < 100)) return false;
-        for (int y = 484; y < 517; ++y)
-            for (int x = 28; x < 189; ++x) {
+        if (!(qRed(power) > 150 && qGreen(power) < 90 && qBlue(power) < 90)) return 0;
+        if (!(qRed(body) > 30 && qRed(body) < 90 && qBlue(body) > 40 && qBlue(body) < 100)) return 0;
+        int columns = 0;
+        for (int x = 28; x < 189; ++x)
+            for (int y = 484; y < 517; ++y) {
                 const QRgb p = screen.pixel(ScreenWidth - 220 + x, y);
-                if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) return true;
+                if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) {
+                    ++columns;
+                    break;
+                }
             }
-        return false;
+        return columns;
     }
     static bool MasterMuted() {
         std::string out;
@@ -186,6 +193,28 @@ TEST_F(KeymentorProgram, HelpModeOpensBubblesSpeaksAndRestoresTheMasterLine) {
     EXPECT_TRUE(panel->Running());
     EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE"}), 0);
     EXPECT_EQ(panel->WaitForExit(20s), 0);
+}
+
+// A key text whose name runs for 5000 bytes before its "#": the name keeps
+// its first 4096, a row of "L"s that fills the marquee (not the key's
+// number), and in help mode the key speaks the text after the "#".
+TEST_F(KeymentorProgram, AKeyWithALongNameSpeaksTheTextAfterIt) {
+    const std::string bare = Folder + "/longname";
+    RunCommand({"mkdir", "-p", bare});
+    ASSERT_EQ(RunCommand({"cp", KEYMENTOR_PROGRAM, bare + "/keymentor"}), 0);
+    std::ofstream(bare + "/Tessivar.log", std::ios::binary) << std::string(5000, 'L') << "#long name text\r\n";
+    auto panel = StartPanel(bare + "/keymentor");
+    // The tour begins with the power key, position 1.
+    EXPECT_TRUE(WaitUntil([&] { return MarqueeColumnsWithText() > 100; }, 40s)) << MarqueeColumnsWithText();
+
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_HELPMODE", "1", "1", "--post"}), 0);
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_REMOTEKEY", "1", "18", "--post"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return Speech().find("long name text") != std::string::npos; }, 20s))
+        << Speech().substr(0, 80);
+    EXPECT_EQ(Speech().find("LLLL"), std::string::npos);
+    EXPECT_TRUE(panel->Running());
+    EXPECT_EQ(Send({"--class", "TfrmTunerPanel", "WM_CLOSE", "--post"}), 0);
+    EXPECT_EQ(panel->WaitForExit(30s), 0);
 }
 
 TEST_F(KeymentorProgram, KeyAfterTheTourBeganSwitchesToTheCarduloPicture) {

@@ -573,6 +573,44 @@ TEST_F(Widgets, ADisabledSpeedButtonShowsItsGlyphEmbossedAndAnEnabledOneDoesNot)
     EXPECT_EQ(count(qRgb(192, 0, 0)), 64);
 }
 
+// A button with a glyph shows the glyph beside its caption, whether the
+// glyph was drawn before the button was shown or after; its see-through
+// colour shows nothing.
+TEST_F(Widgets, ABitButtonShowsItsGlyphBesideItsCaption) {
+    for (const bool drawnBefore : {true, false}) {
+        SCOPED_TRACE(drawnBefore ? "drawn before showing" : "drawn after showing");
+        auto* button = Put<TBitBtn>(Form, 10, 10, 113, 33);
+        button->SetCaption("OK");
+        auto draw = [&] {
+            TBitmap* glyph = button->Glyph();
+            glyph->SetSize(16, 16);
+            glyph->Canvas()->Brush()->SetColor(0xFF00FF);  // see-through
+            glyph->Canvas()->FillRect(Rect(0, 0, 16, 16));
+            glyph->Canvas()->Brush()->SetColor(0x00C000);  // green
+            glyph->Canvas()->FillRect(Rect(4, 4, 12, 12));
+        };
+        if (drawnBefore) draw();
+        ShowForm();
+        if (!drawnBefore) {
+            draw();
+            Pump();
+        }
+        auto* push = NativeOf<QPushButton>(button);
+        ASSERT_NE(push, nullptr);
+        EXPECT_EQ(push->text(), "OK");
+        const QImage picture = push->grab().toImage();
+        int green = 0, keyed = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                green += (picture.pixel(x, y) & 0xFFFFFF) == 0x00C000;
+                keyed += (picture.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+            }
+        EXPECT_EQ(green, 64);
+        EXPECT_EQ(keyed, 0);
+        TObject::Free(button);
+    }
+}
+
 // ---- right to left ----------------------------------------------------------------
 
 // Labels and check boxes take their parent's BiDiMode down the chain: right
