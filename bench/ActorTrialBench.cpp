@@ -4,7 +4,7 @@
 // the library alone, in a process the size of the tutor panel (100 MB
 // touched, a few threads). Goal: the trial below 20 ms.
 //   cmake --build build --target bench && build/bin/pellumo-actor-trial-bench
-#include "oaActor.h"
+#include "assistant/oaActor.h"
 #include "win32/module.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // The assistant's animation loading on our sample actor: the LZRW1-KH
 // decoder beside liblz4's decoder on the same animation data, and the frame
 // region building. Throughput in MB/s of decompressed animation data.
-#include "oaActor.h"
-#include "oaBitmap.h"
-#include "oaLZRWKH.h"
+#include "assistant/oaActor.h"
+#include "assistant/oaBitmap.h"
+#include "assistant/oaLZRWKH.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>

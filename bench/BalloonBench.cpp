@@ -5,7 +5,7 @@
 // worth; the "page" counter says how many topics the page shows. Then
 // 100,000 topics added one at a time to a guide and to a hint list while
 // the balloon shows another kind.
-#include "oaBaloon.h"
+#include "assistant/oaBaloon.h"
 
 #include "vcl/Forms.h"
 #include "win32/driver/Driver.h"

@@ -3,7 +3,7 @@
 // stage can show with the engine's Speed high enough to saturate them, the
 // GUI thread's CPU time per frame, and the region update beside the frame's
 // painting (it must stay below 5 %).
-#include "oaAssist.h"
+#include "assistant/oaAssist.h"
 
 #include "vcl/Forms.h"
 #include "win32/window.h"

@@ -5,7 +5,11 @@
 # built-in card (20 s), Keymentor touring (20 s), and Keymentor touring with
 # blank key names, so that its marquee scrolls nothing (the marquee's floor).
 # Median of three runs. A wakeup here is any context switch, so on a busy
-# machine the other programs' preemptions count too.
+# machine the other programs' preemptions count too. Linux counts switches
+# and CPU time per thread and forgets a thread's when it ends, so each
+# thread is followed by its id over the span, read every half second: one
+# that ends meanwhile keeps what it had at the last reading, one that starts
+# counts from zero.
 #   bench/idle-wakeups.sh [BUILD_DIR]
 # WAKEUPS_BY_THREAD=1 also prints each thread's share of the last run.
 set -euo pipefail
@@ -19,16 +23,36 @@ export PELLUMO_MIXER=session PELLUMO_SPEECH=log:$world/speech.log PELLUMO_SPEECH
 . "$(dirname "$0")/private-display.sh"
 private_display "$world"
 
-switches() {  # pid: context switches of all its threads so far
-  cat /proc/$1/task/*/status 2>/dev/null | awk '/ctxt_switches/ { n += $2 } END { print n + 0 }'
-}
-cpu() {  # pid: nanoseconds on a CPU of all its threads so far
-  cat /proc/$1/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'
-}
-by_thread() {  # pid
+# One reading of pid: a line "@ SECONDS", then "TID NAME SWITCHES CPU_NS" for
+# each live thread. Shell builtins only, so that reading costs no process.
+reading() {  # pid
+  local t key value name switches cpu
+  echo "@ ${EPOCHREALTIME/,/.}"
   for t in /proc/$1/task/*; do
-    printf '%s:%s %s\n' "${t##*/}" "$(tr ' ' _ <$t/comm)" "$(awk '/ctxt_switches/ { n += $2 } END { print n }' $t/status)"
+    switches=0
+    { while read -r key value _; do
+        case $key in *ctxt_switches:) switches=$((switches + value)) ;; esac
+      done <"$t/status"; read -r cpu _ <"$t/schedstat"; read -r name <"$t/comm"; } 2>/dev/null || continue
+    echo "${t##*/} ${name// /_} $switches $cpu"
   done
+}
+
+# The readings of one span: per thread, its last counts less its first (none
+# for a thread that started meanwhile). Prints "SWITCHES_PER_S CPU_PERCENT",
+# and each thread's switches a second into $world/threads.
+tally() {  # readings
+  awk -v threads="$world/threads" '
+    $1 == "@" { if (!first) first = $2; last = $2; n++; next }
+    n == 1 { s0[$1] = $3; c0[$1] = $4 }
+    { name[$1] = $2; s1[$1] = $3; c1[$1] = $4 }
+    END {
+      d = last - first
+      for (t in s1) {
+        ds = s1[t] - s0[t]; s += ds; c += c1[t] - c0[t]
+        printf "    %-26s %6.1f/s\n", t ":" name[t], ds / d >threads
+      }
+      printf "%.1f %.2f\n", s / d, 100 * c / 1e9 / d
+    }' "$1"
 }
 
 # One run: start, wait for the window, let it settle, count over the span.
@@ -38,15 +62,13 @@ measure() {  # seconds title settle command...
   local pid=$!
   for _ in $(seq 300); do xdotool search --name "^$title\$" >/dev/null 2>&1 && break; sleep 0.1; done
   sleep "$settle"
-  [ "${WAKEUPS_BY_THREAD:-0}" = 1 ] && by_thread $pid >"$world/before"
-  local s0 c0 s1 c1
-  s0=$(switches $pid); c0=$(cpu $pid)
-  sleep "$seconds"
-  s1=$(switches $pid); c1=$(cpu $pid)
-  [ "${WAKEUPS_BY_THREAD:-0}" = 1 ] && by_thread $pid >"$world/after"
+  reading $pid >"$world/readings"
+  for _ in $(seq $((2 * seconds))); do
+    sleep 0.5
+    reading $pid >>"$world/readings"
+  done
   kill $pid; wait $pid 2>/dev/null || true
-  awk -v s=$((s1 - s0)) -v c=$((c1 - c0)) -v d="$seconds" \
-    'BEGIN { printf "%.1f %.2f\n", s / d, 100 * c / 1e9 / d }'
+  tally "$world/readings"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -59,9 +81,7 @@ report() {  # name seconds title settle command...
   w=$(printf '%s\n' "${runs[@]}" | awk '{ print $1 }' | median)
   c=$(printf '%s\n' "${runs[@]}" | awk '{ print $2 }' | median)
   printf '%-22s %6s wakeups/s  %5s %% of one core  (median of 3, %s s each)\n' "$name" "$w" "$c" "$seconds"
-  if [ "${WAKEUPS_BY_THREAD:-0}" = 1 ]; then
-    join -a1 <(sort "$world/after") <(sort "$world/before") | awk -v d="$seconds" '{ printf "    %-18s %6.1f/s\n", $1, ($2 - $3) / d }'
-  fi
+  if [ "${WAKEUPS_BY_THREAD:-0}" = 1 ]; then sort "$world/threads"; fi
 }
 
 # Keymentor reads its key names beside the program: a copy with blank ones.

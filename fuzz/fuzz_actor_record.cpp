@@ -1,5 +1,5 @@
 // The actor record check: a record it accepts can be read in full.
-#include "oaActor.h"
+#include "assistant/oaActor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!CheckActorInfo(data, size)) return 0;

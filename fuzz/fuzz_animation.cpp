@@ -1,7 +1,7 @@
 // The animation parser and the frame regions: the first three bytes choose
 // the frame width, height and transparent index; the rest is the
 // decompressed animation.
-#include "oaEngine.h"
+#include "assistant/oaEngine.h"
 
 #include <exception>
 

@@ -1,5 +1,5 @@
 // The decoder with its framing: any bytes decode or are refused, never more.
-#include "oaLZRWKH.h"
+#include "assistant/oaLZRWKH.h"
 
 #include <vector>
 

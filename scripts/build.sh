@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # build.sh [DIR [TARGET...]]: configures the suite into DIR (build by
-# default) and builds the targets named, or everything. The units of a
-# folder are found when CMake configures, so a unit added or removed since
-# makes this configure again (cheaper than CMake re-reading every folder on
-# each build). A build with nothing to do prints nothing.
+# default) and builds the targets named, or everything. Each library takes
+# the units its folder holds when the build starts: a unit added or removed
+# makes the build run CMake again by itself. A build with nothing to do
+# prints nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
-units=$(find . \( -path './build*' -o -path ./.git \) -prune -o -name '*.cpp' -print | LC_ALL=C sort)
-if [ ! -f "$dir/build.ninja" ] || [ "$units" != "$(cat "$dir/units.list" 2>/dev/null)" ]; then
+if [ ! -f "$dir/build.ninja" ]; then
+  echo "configuring the build in $dir (CMake); the first build takes minutes"
   cmake -S . -B "$dir" -G Ninja >/dev/null
-  printf '%s\n' "$units" >"$dir/units.list"
 fi
-# Ninja's dry run names every step it would take, a new configuration too.
-if [ "$(cd "$dir" && ninja -n "$@" 2>&1)" = "ninja: no work to do." ]; then
+# The build files first, quietly: CMake runs again where a folder's units or
+# a CMakeLists changed.
+if ! out=$(ninja -C "$dir" build.ninja 2>&1); then
+  printf '%s\n' "$out" >&2
+  exit 1
+fi
+# Ninja's dry run names every step it would take. Given the build files by
+# another name, it does not stop at the step that checks them again.
+if [ "$(cd "$dir" && ninja -n -f "$PWD/build.ninja" "$@" 2>&1)" = "ninja: no work to do." ]; then
   exit 0
 fi
 targets=()

@@ -1,5 +1,5 @@
 // Actor libraries: loading, refusal of damaged ones, kinds and names.
-#include "oaActor.h"
+#include "assistant/oaActor.h"
 
 #include <gtest/gtest.h>
 

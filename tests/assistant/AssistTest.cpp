@@ -1,6 +1,6 @@
 // The assistant component, its stage and the mover thread, against the
 // recording driver. Run under ThreadSanitizer by scripts/checks.sh.
-#include "oaAssist.h"
+#include "assistant/oaAssist.h"
 
 #include "tests/support/Pump.h"
 #include "tests/support/TestWorld.h"

@@ -3,11 +3,11 @@
 // their results, and the hint and guide kinds with their topic pages,
 // request box, search and clicks. Handlers are driven as the buttons and
 // keys would drive them.
-#include "oaAssist.h"
+#include "assistant/oaAssist.h"
 #include "BalloonFixture.h"
-#include "oaBaloon.h"
-#include "oaConst.h"
-#include "oaStage.h"
+#include "assistant/oaBaloon.h"
+#include "assistant/oaConst.h"
+#include "assistant/oaStage.h"
 #include "win32/driver/Driver.h"
 #include "win32/icon.h"
 

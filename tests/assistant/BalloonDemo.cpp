@@ -8,7 +8,7 @@
 // "page FIRST" when the hint shows another page, "title", "text" and
 // "check" with the screen bounds of a message's controls, and "hidden".
 #include "DemoDesk.h"
-#include "oaAssist.h"
+#include "assistant/oaAssist.h"
 
 #include "vcl/Forms.h"
 #include "win32/window.h"

@@ -2,7 +2,7 @@
 // opens a kind; shared by the balloon's test programs.
 #pragma once
 
-#include "oaBaloon.h"
+#include "assistant/oaBaloon.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // damaged topic lists and captions, handlers that change things while the
 // balloon runs them, and suspend storms from another thread.
 #include "BalloonFixture.h"
-#include "oaBaloon.h"
-#include "oaConst.h"
+#include "assistant/oaBaloon.h"
+#include "assistant/oaConst.h"
 #include "vcl/ExtCtrls.h"
 #include "win32/driver/Driver.h"
 

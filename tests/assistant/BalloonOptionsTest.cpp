@@ -2,7 +2,7 @@
 // tips index rules, and how they are kept in and read back from a form's
 // stream (the topics' "Options" block, the fonts' stored flags, the icons'
 // pictures).
-#include "oaBalloonOptions.h"
+#include "assistant/oaBalloonOptions.h"
 #include "vcl/Streams.h"
 #include "win32/driver/Driver.h"
 #include "win32/icon.h"

@@ -3,7 +3,7 @@
 // desktop rectangle by the reported Windows version. The offscreen display
 // has two screens here: the primary 1024 x 768 at (0, 0) and an 800 x 600
 // one left of it at (-800, 100).
-#include "oaBalloonOptions.h"
+#include "assistant/oaBalloonOptions.h"
 #include "win32/driver/Driver.h"
 
 #include <gtest/gtest.h>

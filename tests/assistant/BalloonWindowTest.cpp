@@ -2,7 +2,7 @@
 // opening effect, show, hide, suspension, modal results and Escape. The
 // offscreen display has two screens: the primary 1024 x 768 at (0, 0) and
 // an 800 x 600 one left of it at (-800, 100).
-#include "oaAssist.h"
+#include "assistant/oaAssist.h"
 
 #include "tests/support/TestWorld.h"
 #include "vcl/Forms.h"

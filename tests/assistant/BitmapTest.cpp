@@ -1,6 +1,6 @@
 // BitmapToRegion: the region of a bitmap's pixels that are not its
 // transparent colour.
-#include "oaBitmap.h"
+#include "assistant/oaBitmap.h"
 #include "win32/region.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Request queue, special names and the director thread.
-#include "oaDirect.h"
+#include "assistant/oaDirect.h"
 
 #include "tests/support/Wait.h"
 

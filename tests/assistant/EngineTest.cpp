@@ -1,6 +1,6 @@
 // The engine thread: frame order, timing rules, leaving and returning,
 // frame regions and the play events.
-#include "oaEngine.h"
+#include "assistant/oaEngine.h"
 #include "win32/region.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // shows here as a changed line; a wanted change is pinned again by copying
 // the actual text into the table.
 #include "BalloonFixture.h"
-#include "oaBaloon.h"
+#include "assistant/oaBaloon.h"
 #include "win32/icon.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The LZRW1-KH decoder with its framing, against our builder's compressor.
 #include "LzrwCompress.h"
-#include "oaLZRWKH.h"
+#include "assistant/oaLZRWKH.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Our sample actor: it loads, and the system finds an animation for every
 // kind and special name it asks for.
-#include "oaActor.h"
-#include "oaEngine.h"
+#include "assistant/oaActor.h"
+#include "assistant/oaEngine.h"
 #include "tests/support/DamagedActor.h"
 
 #include <gtest/gtest.h>

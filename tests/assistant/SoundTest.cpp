@@ -1,7 +1,7 @@
 // Frame sounds: PlaySoundA on the WAVE resources of an actor library, and the
 // engine starting and stopping them. No sound device is needed: without one
 // the sound is clocked and discarded.
-#include "oaEngine.h"
+#include "assistant/oaEngine.h"
 #include "win32/sound.h"
 #include "tests/support/Wait.h"
 

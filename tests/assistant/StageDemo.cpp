@@ -5,7 +5,7 @@
 // character greets without a pause; with "idle" it stands and plays its idle
 // animations; with "move" a click on it sends it 200 pixels to the right.
 #include "DemoDesk.h"
-#include "oaAssist.h"
+#include "assistant/oaAssist.h"
 
 #include "vcl/Forms.h"
 #include "win32/window.h"

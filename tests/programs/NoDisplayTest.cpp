@@ -60,6 +60,25 @@ TEST_F(NoDisplay, EveryProgramNamesTheDisplayAndEndsWithItsStatus) {
     }
 }
 
+// The registration tool needs a display only for its message box: where the
+// display named cannot be opened, it says so in the same one line, in place
+// of the toolkit's words, gives the box's text on its error output and ends
+// as it always does, with 0.
+TEST_F(NoDisplay, TheRegistrationToolNamesTheDisplayAndGivesItsMessage) {
+    const std::string unreachable = ":64999";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X64999"));
+    // No regsvr32 on that path: the first library is reported missing.
+    const std::vector<std::string> argv{"env", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                        "-u", "PELLUMO_MESSAGEBOX_LOG", "DISPLAY=" + unreachable,
+                                        "PATH=/usr/bin:/bin", "sh", "-c", "exec \"$0\" 2>&1", WEXMORE_PROGRAM};
+    std::string output;
+    EXPECT_EQ(RunCommand(argv, &output), 0);
+    EXPECT_EQ(output, "wexmore: no display could be opened (DISPLAY is \"" + unreachable +
+                          "\")\n"
+                          "Norvik Malvora Register Tool: Can't find Orbisk.dll file.\n\n"
+                          "Please check whether the file exists or not.\n");
+}
+
 TEST_F(NoDisplay, TheScreenshotToolTakesNoOptions) {
     for (const char* option : {"--help", "-h", "--output"}) {
         const Started s = StartWithDisplay(PELLUMO_SHOT, "", world.Folder(), option);

@@ -4,6 +4,7 @@
 # give: its text reaches the terminal and the default answer is taken. The
 # command ends with the program, with its exit status, and says nothing of
 # the screen going away, of a screenshot not taken, or of a runtime folder.
+# ./run itself names a program it does not know.
 # Usage: pellumo-test-world headless_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1 build_dir=$2
@@ -55,6 +56,28 @@ for c in "${cases[@]}"; do
   [ "$failed" = 0 ] || cat "$out"
   rm -f "$picture"
 done
+
+# The screenshot helper on a private screen, where it cannot write: the reason
+# is named and nothing is left behind.
+mkdir "$world/folder"
+for c in "none/x.png|No such file or directory" "folder|Is a directory"; do
+  IFS='|' read -r name reason <<<"$c"
+  out=$world/shot-error.out
+  "$source_dir/scripts/headless.sh" headless-test-shot-error "$bin/pellumo-shot" "$world/$name" >"$out" 2>&1
+  rc=$?
+  [ "$rc" = 1 ] || fail "pellumo-shot $name: exit status $rc, expected 1"
+  grep -qxF "pellumo-shot: cannot write $world/$name: $reason" "$out" || { fail "pellumo-shot $name: no reason"; cat "$out"; }
+  [ ! -e "$world/$name.part.png" ] || fail "pellumo-shot $name: leaves its temporary file"
+done
+rm -f "$build_dir/screens/headless-test-shot-error.png"
+
+# An unknown program is named before the usage, and nothing is built.
+"$source_dir/run" fmm >"$world/run.out" 2>&1
+rc=$?
+[ "$rc" = 2 ] || fail "./run fmm: exit status $rc, expected 2"
+printf '%s\n' "./run: fmm is not one of fm, keymentor, skylid, wexmore" \
+  "usage: ./run fm|keymentor|skylid|wexmore [args]" | cmp -s - "$world/run.out" ||
+  { fail "./run fmm does not name fmm"; cat "$world/run.out"; }
 
 # The screenshot helper on a display that is not there: an error, no abort.
 DISPLAY=:65000 "$bin/pellumo-shot" "$world/none.png" >"$world/shot.out" 2>&1

@@ -141,8 +141,8 @@ std::vector<pellumo::session::WindowInfo> WindowsOf(pid_t pid, const std::string
 }
 
 TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
-    char pattern[] = "/tmp/pellumo-vcl-flood-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const pellumo::testing::TempFolder temp("vcl-flood");
+    const std::string& folder = temp.Path();
     JoinTheTestSession();
     constexpr int kRounds = 50;
     constexpr int kFlooders = 4;
@@ -177,7 +177,6 @@ TEST(ProgramExit, AProgramEndsCleanlyWhileAFloodOfMessagesArrives) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "round " << round << ": status " << status << "\n" << ReadFile(folder + "/stderr");
     }
-    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 // ---- a quit taken by a nested loop ----------------------------------------------
@@ -231,8 +230,8 @@ int RunNestedQuitProgram(const std::string& where) {
 }
 
 TEST(ProgramExit, AQuitTakenByAWaitInsideAHandlerEndsTheProgram) {
-    char pattern[] = "/tmp/pellumo-vcl-quit-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const pellumo::testing::TempFolder temp("vcl-quit");
+    const std::string& folder = temp.Path();
     JoinTheTestSession();
     for (const char* where : {"main", "modal", "posted quit", "sent here", "sent from a thread", "remote"}) {
         const pid_t child = SpawnChild((std::string("--nested-quit-") + where).c_str(), folder);
@@ -252,7 +251,6 @@ TEST(ProgramExit, AQuitTakenByAWaitInsideAHandlerEndsTheProgram) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << where << ": status " << status << "\n"
                                                                    << ReadFile(folder + "/stderr");
     }
-    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 // ---- what was posted before the quit ---------------------------------------------
@@ -318,8 +316,8 @@ int RunSendingAtExitProgram() {
 }
 
 TEST(ProgramExit, AThreadThatSendsWithoutALimitDoesNotHoldUpTheEnd) {
-    char pattern[] = "/tmp/pellumo-vcl-sending-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const pellumo::testing::TempFolder temp("vcl-sending");
+    const std::string& folder = temp.Path();
     for (int round = 0; round < 20; ++round) {
         const pid_t child = SpawnChild("--sending-at-exit", folder);
         ASSERT_GT(child, 0);
@@ -333,12 +331,11 @@ TEST(ProgramExit, AThreadThatSendsWithoutALimitDoesNotHoldUpTheEnd) {
         }
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": status " << status;
     }
-    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST(ProgramExit, TheApplicationFreesItsFormsAtExitWithItsErrorBoxOverALiveWindowCore) {
-    char pattern[] = "/tmp/pellumo-vcl-exit-XXXXXX";
-    world = ::mkdtemp(pattern);
+    const pellumo::testing::TempFolder temp("vcl-exit");
+    world = temp.Path();
     const pid_t child = SpawnChild("--program", world);
     ASSERT_GT(child, 0);
     int status = 0;
@@ -348,7 +345,6 @@ TEST(ProgramExit, TheApplicationFreesItsFormsAtExitWithItsErrorBoxOverALiveWindo
                                                                << ReadFile(world + "/stderr");
     EXPECT_EQ(ReadFile(world + "/destroyed"), "destroyed\n");
     EXPECT_EQ(ReadFile(world + "/messagebox.log"), "Exit Test\tCannot write the settings.\n");
-    std::system(("rm -rf '" + world + "'").c_str());
 }
 
 }  // namespace

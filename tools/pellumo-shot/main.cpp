@@ -2,17 +2,42 @@
 // The file is replaced in one step, so a reader never sees half a picture.
 #include "win32/driver/QtDisplay.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kWritten = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+
+// Writes picture as a PNG file at path; returns why it could not, or "".
+// The file is opened here, so that a failure names the system's reason.
+std::string Write(const QPixmap& picture, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::strerror(errno);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return file.errorString().toStdString();
+    }
+    const bool saved = picture.save(&file, "PNG");
+    file.close();
+    // Qt words a failed write as the system does ("No space left on device").
+    if (file.error() != QFileDevice::NoError) return file.errorString().toStdString();
+    if (!saved) return "the picture could not be encoded";
+    return "";
+}
 
 }  // namespace
 
@@ -31,10 +56,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellumo-shot: no screen\n");
         return kFailed;
     }
-    const QString target = QString::fromLocal8Bit(argv[1]);
-    const QString temp = target + ".part.png";
-    if (!screen->grabWindow(0).save(temp, "PNG") || std::rename(temp.toLocal8Bit(), argv[1]) != 0) {
-        std::fprintf(stderr, "pellumo-shot: cannot write %s\n", argv[1]);
+    const std::string target = argv[1];
+    const std::string temp = target + ".part.png";
+    const std::string failure = Write(screen->grabWindow(0), temp);
+    if (!failure.empty() || std::rename(temp.c_str(), target.c_str()) != 0) {
+        const std::string reason = failure.empty() ? std::strerror(errno) : failure;
+        ::unlink(temp.c_str());
+        std::fprintf(stderr, "pellumo-shot: cannot write %s: %s\n", target.c_str(), reason.c_str());
         return kFailed;
     }
     return kWritten;

@@ -1,10 +1,12 @@
 #include "win32/driver/QtDisplay.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QLatin1String>
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,16 +52,34 @@ std::string Remedy() {
     return "; DISPLAY= ./run " + program + " starts it on a private screen";
 }
 
+void SayNoDisplay() {
+    std::fprintf(stderr, "%s: no display could be opened (%s)%s\n", program_invocation_short_name,
+                 DisplayDescription().c_str(), Remedy().c_str());
+    std::fflush(stderr);
+}
+
 void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         held->push_back(HeldMessage{type, context.category ? context.category : "", text});
         return;
     }
     // Qt gives up on the display here and would abort next.
-    std::fprintf(stderr, "%s: no display could be opened (%s)%s\n", program_invocation_short_name,
-                 DisplayDescription().c_str(), Remedy().c_str());
-    std::fflush(stderr);
+    SayNoDisplay();
     std::_Exit(kNoDisplayExitCode);
+}
+
+bool FromThePlatformPlugins(const HeldMessage& m) { return m.category.starts_with("qt.qpa"); }
+
+// A program that can do without a display asks for a headless platform
+// after it (the registration tool's message box): Qt then falls back to it,
+// with its own words on the display it could not open.
+bool FellBackToHeadless(const std::vector<HeldMessage>& messages) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) return false;
+    return std::any_of(messages.begin(), messages.end(), [](const HeldMessage& m) {
+        return m.category == "qt.qpa.plugin" && m.text.startsWith(QLatin1String("Could not load the Qt platform plugin"));
+    });
 }
 
 bool Unremarkable(const HeldMessage& m) {
@@ -86,8 +106,10 @@ void OpenDisplayOrExit(const std::function<void()>& make) {
     make();
     qInstallMessageHandler(previous);
     held = nullptr;
+    const bool fellBack = FellBackToHeadless(messages);
+    if (fellBack) SayNoDisplay();
     for (const HeldMessage& m : messages)
-        if (!Unremarkable(m)) Replay(m);
+        if (!Unremarkable(m) && !(fellBack && FromThePlatformPlugins(m))) Replay(m);
 }
 
 }  // namespace pellumo::win32

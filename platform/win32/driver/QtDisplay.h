@@ -11,7 +11,9 @@ namespace pellumo::win32 {
 inline constexpr int kNoDisplayExitCode = 1;
 
 // Runs make, which creates the Qt application; where that cannot open the
-// display, the program ends with the line and kNoDisplayExitCode. What Qt
+// display, the program ends with the line and kNoDisplayExitCode, or, where
+// make asked for a headless platform after the display, says the same line
+// instead of Qt's and goes on headless. What Qt
 // says meanwhile is said after it, but for a missing runtime folder (a root
 // shell has none), which Qt replaces with one of its own that serves.
 void OpenDisplayOrExit(const std::function<void()>& make);
