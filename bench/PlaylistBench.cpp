@@ -1,184 +1,273 @@
-// Opening the radio's playlist page: the listing of a record folder of 1,000,
-// 5,000 and 20,000 recordings, each against a hide list of as many names;
-// "best_ms" is the quickest opening (the others carry time of other programs
-// on a shared machine) and "us_per_rec" its time beyond that of an empty
-// folder (the dialog itself), per recording, to be compared across the sizes. Also
-// 5,000 recordings without a hide list and with one whose "Total" was damaged
-// to 0x7fffffff. Beside them the floor: the same folder read with each file's
-// time and the same rows put into a bare QTreeWidget in one go.
-// The goal: 20,000 recordings with 20,000 hidden names under 300 ms, at the
-// same cost per recording as 1,000.
+// pellumo-bench-playlist: opening the radio's playlist page as the program
+// opens it (the settings dialog made on its "PlayList" page, shown and
+// painted) on record folders of 1,000, 5,000 and 20,000 recordings, each with
+// a hide list of as many names, beside the empty folder; also 5,000
+// recordings without a hide list and with one whose "Total" was damaged to
+// 0x7fffffff.
+//
+// Each round is a new process that shows a window (the radio's, up before
+// any dialog) and then opens the page six times: the first opening carries
+// what a program loads only once (fonts, the style, the locale), the other
+// five are later openings. The CPU time of the process (all its threads) and
+// the wall time of each opening are taken; the figures are medians over the
+// rounds, and the rounds of all folders take turns, so that the load of a
+// shared machine falls on each alike. The empty folder's medians of the same
+// run give the ratio of each folder to the empty page and its cost per
+// recording. The floor is what reading the folder costs at all: every entry
+// and its time.
+//
+// The goal: 20,000 recordings with 20,000 hidden names open in at most 3x the
+// CPU time of the empty page, first and later openings.
+//   cmake --build build --target pellumo-bench-playlist && build/bin/pellumo-bench-playlist [ROUNDS]
 #include "fm/engine/MainInfo.h"
 #include "fm/window/Setup.h"
-#include "tests/support/TestWorld.h"
 #include "vcl/Forms.h"
 
-#include <QTreeWidget>
-#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <iterator>
+#include <sstream>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int Openings = 6;  // the first and five later ones
 
-// The world of the page: record folders of each size and a registry with the hide list.
-struct Playlist {
-    pellumo::testing::TestWorld World{"playlist-bench"};
-    vcl::TComponent* Owner = nullptr;
-    std::map<int, std::string> Folders;
-
-    Playlist() {
-        fs::create_directories(World.Folder() + "/desktop");
-        fs::permissions(World.Folder() + "/desktop", fs::perms::owner_all, fs::perm_options::replace);
-        setenv("PELLUMO_MIXER", "none", 1);
-        setenv("HOME", World.Folder().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", World.Folder().c_str(), 1);
-        if (!vcl::Application) vcl::Application = new vcl::TApplication(nullptr);
-        vcl::Application->Initialize();
-        Owner = new vcl::TComponent(nullptr);
-        TheMainInfo = new TMainInfo(Owner);
-    }
-
-    // A folder of files recordings, made once.
-    const std::string& Folder(int files) {
-        std::string& folder = Folders[files];
-        if (!folder.empty()) return folder;
-        folder = World.Folder() + "/records-" + std::to_string(files) + "/";
-        fs::create_directories(folder);
-        for (int i = 0; i < files; ++i) std::ofstream(folder + "2004_03_05@14_07_09_" + std::to_string(i) + ".wav");
-        return folder;
-    }
-
-    // Hidden names of recordings that are gone, so that every file is listed.
-    void WriteHideList(int names, unsigned total) {
-        std::ofstream reg(std::getenv("PELLUMO_REGISTRY"));
-        reg << "Windows Registry Editor Version 5.00\n\n";
-        if (names == 0) return;
-        char dword[16];
-        std::snprintf(dword, sizeof dword, "dword:%08x", total);
-        reg << "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio\\DelFile]\n"
-            << "\"Total\"=" << dword << "\n";
-        for (int i = 1; i <= names; ++i) reg << "\"" << i << "\"=\"gone_" << i << ".wav\"\n";
-    }
+struct Folder {
+    int files;
+    int hidden;
+    unsigned total;  // "Total" of the hide list
+    const char* note;
 };
 
-Playlist& World() {
-    static Playlist world;
-    return world;
+const Folder Folders[] = {
+    {0, 0, 0, ""},
+    {1000, 1000, 1000, ""},
+    {5000, 5000, 5000, ""},
+    {20000, 20000, 20000, ""},
+    {5000, 0, 0, "no hide list"},
+    {5000, 5000, 0x7fffffff, "Total damaged"},
+};
+
+std::string World() {
+    const char* world = std::getenv("PELLUMO_TEST_WORLD");
+    return world ? world : "/tmp";
 }
 
-// One opening of the page on the given folder and hide list; the rows listed.
-int OpenOnce() {
-    TSetupDlg* dlg = vcl::Create<TSetupDlg>(World().Owner);
-    dlg->PageControl->SetTabIndex(1);
-    const int rows = dlg->PlayListView->Items()->Count();
-    dlg->PageControl->SetTabIndex(0);
-    vcl::TObject::Free(dlg);
-    return rows;
+std::string RecordFolder(const Folder& f) { return World() + "/records-" + std::to_string(f.files) + "/"; }
+std::string RegistryFile(const Folder& f) {
+    return World() + "/registry-" + std::to_string(f.files) + "-" + std::to_string(f.hidden) + "-" + std::to_string(f.total) + ".reg";
 }
 
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// The quickest of a few openings: on a shared machine the others carry
-// time that is not theirs.
-double QuickestOpening(int times, int* rows = nullptr) {
-    double best = 1e9;
-    for (int i = 0; i < times; ++i) {
-        const Clock::time_point start = Clock::now();
-        const int listed = OpenOnce();
-        best = std::min(best, Seconds(start));
-        if (rows) *rows = listed;
+// The recordings; the radio's settings, and a hide list of names of
+// recordings that are gone, so that every file is listed.
+void Make(const Folder& f) {
+    const std::string folder = RecordFolder(f);
+    if (!fs::exists(folder)) {
+        fs::create_directories(folder);
+        for (int i = 0; i < f.files; ++i) std::ofstream(folder + "2004_03_05@14_07_09_" + std::to_string(i) + ".wav");
     }
-    return best;
+    std::ofstream reg(RegistryFile(f));
+    reg << "Windows Registry Editor Version 5.00\n\n"
+        << "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\n"
+        << "\"AudioPath\"=\"" << folder << "\"\n";
+    for (int i = 0; i < 10; ++i) reg << "\"M" << i << "\"=dword:05b8d800\n";
+    reg << "\"LastChannel\"=dword:05b8d800\n\n";
+    if (f.hidden == 0) return;
+    char dword[16];
+    std::snprintf(dword, sizeof dword, "dword:%08x", f.total);
+    reg << "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio\\DelFile]\n"
+        << "\"Total\"=" << dword << "\n";
+    for (int i = 1; i <= f.hidden; ++i) reg << "\"" << i << "\"=\"gone_" << i << ".wav\"\n";
 }
 
-// What the dialog costs without any recording: the part of an opening that
-// does not grow with the folder.
-double FixedCost() {
-    static const double fixed = [] {
-        TheMainInfo->FAudioPath = World().Folder(0);
-        World().WriteHideList(0, 0);
-        OpenOnce();
-        return QuickestOpening(9);
-    }();
-    return fixed;
+double CpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-void OpenPlaylist(benchmark::State& state, unsigned total) {
-    const int files = static_cast<int>(state.range(0));
-    const int names = static_cast<int>(state.range(1));
-    FixedCost();
-    TheMainInfo->FAudioPath = World().Folder(files);
-    World().WriteHideList(names, total ? total : static_cast<unsigned>(names));
-    // The program read its registry file at its start, long before the page opens.
-    int rows = OpenOnce();
-    double best = 1e9;
-    for (auto _ : state) best = std::min(best, QuickestOpening(1, &rows));
-    state.counters["rows"] = rows;
-    state.counters["best_ms"] = best * 1e3;
-    // Microseconds per recording of the quickest opening, beyond the fixed cost.
-    if (files) state.counters["us_per_rec"] = (best - FixedCost()) / files * 1e6;
+double WallMs() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Until the queue stays empty: the page shown and painted.
+void Settle() {
+    for (int i = 0; i < 5; ++i) vcl::Application->ProcessMessages();
 }
 
-// Arguments: recordings, hidden names.
-void BM_OpenPlaylist(benchmark::State& state) { OpenPlaylist(state, 0); }
-void BM_OpenPlaylistDamagedTotal(benchmark::State& state) { OpenPlaylist(state, 0x7fffffff); }
+// ---- one round: a process of its own -------------------------------------------------
 
-// The floor: what any listing of the folder costs, read and shown.
-void BM_ListingFloor(benchmark::State& state) {
-    const int files = static_cast<int>(state.range(0));
-    const std::string& folder = World().Folder(files);
-    double best = 1e9;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        QList<QTreeWidgetItem*> rows;
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            struct stat info {};
-            ::stat(entry.path().c_str(), &info);
-            char date[32];
-            std::snprintf(date, sizeof date, "%ld", static_cast<long>(info.st_mtime));
-            rows.append(new QTreeWidgetItem(
-                QStringList{QString::fromStdString(entry.path().filename().string()), QString::fromLatin1(date)}));
-        }
-        QTreeWidget tree;
-        tree.setColumnCount(2);
-        tree.setUniformRowHeights(true);
-        tree.insertTopLevelItems(0, rows);
-        benchmark::DoNotOptimize(tree.topLevelItemCount());
-        best = std::min(best, Seconds(start));
+// Reading the folder and each file's time, nothing else.
+int ListFolder(const std::string& dir) {
+    int listed = 0;
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return 0;
+    while (const dirent* found = ::readdir(folder)) {
+        struct stat info {};
+        if (found->d_name[0] != '.' && ::fstatat(::dirfd(folder), found->d_name, &info, 0) == 0) ++listed;
     }
-    state.counters["best_ms"] = best * 1e3;
-    state.counters["us_per_rec"] = best / files * 1e6;
+    ::closedir(folder);
+    return listed;
 }
 
-BENCHMARK(BM_OpenPlaylist)
-    ->Args({0, 0})
-    ->Args({1000, 1000})
-    ->Args({5000, 5000})
-    ->Args({20000, 20000})
-    ->Args({5000, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK(BM_OpenPlaylistDamagedTotal)->Args({5000, 5000})->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ListingFloor)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Prints one line per opening: CPU ms, wall ms, rows; then the floor's CPU ms.
+int Round(const std::string& folder) {
+    vcl::Application = new vcl::TApplication(nullptr);
+    vcl::Application->Initialize();
+    auto* owner = new vcl::TComponent(nullptr);
+    TheMainInfo = new TMainInfo(owner);
+    // The radio has read its registry file at its start, long before a
+    // dialog opens; and its window is up.
+    TheMainInfo->LoadSettings();
+    auto* main = new vcl::TForm(owner);
+    main->SetBounds(0, 0, 300, 200);
+    main->Show();
+    Settle();
+    for (int i = 0; i < Openings; ++i) {
+        const double cpu = CpuMs();
+        const double wall = WallMs();
+        TSetupDlg* dlg = vcl::Create<TSetupDlg>(owner);
+        dlg->PageControl->SetTabIndex(1);
+        dlg->Show();
+        Settle();
+        const double cpuTaken = CpuMs() - cpu;
+        const double wallTaken = WallMs() - wall;
+        std::printf("%.3f %.3f %d\n", cpuTaken, wallTaken, dlg->PlayListView->Items()->Count());
+        vcl::TObject::Free(dlg);
+        Settle();
+    }
+    double floor = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const double cpu = CpuMs();
+        ListFolder(folder);
+        floor = std::min(floor, CpuMs() - cpu);
+    }
+    std::printf("%.3f\n", floor);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// ---- the run: rounds of every folder in turn ------------------------------------------
+
+struct Figures {
+    std::vector<double> firstCpu, laterCpu, firstWall, laterWall, floor;
+    int rows = -1;
+};
+
+// Runs one round in a new process for the folder and takes its figures in.
+bool RunRound(const char* self, const Folder& f, Figures& into) {
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        // Qt's notes on the offscreen display are no figures.
+        const int log = ::open((World() + "/round.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (log >= 0) ::dup2(log, 2);
+        ::setenv("PELLUMO_REGISTRY", RegistryFile(f).c_str(), 1);
+        ::execl(self, self, "--round", RecordFolder(f).c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::istringstream lines(text);
+    for (int i = 0; i < Openings; ++i) {
+        double cpu = 0, wall = 0;
+        int rows = 0;
+        if (!(lines >> cpu >> wall >> rows)) return false;
+        (i == 0 ? into.firstCpu : into.laterCpu).push_back(cpu);
+        (i == 0 ? into.firstWall : into.laterWall).push_back(wall);
+        into.rows = rows;
+    }
+    double floor = 0;
+    if (!(lines >> floor)) return false;
+    into.floor.push_back(floor);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string Load() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    setenv("PELLUMO_MIXER", "none", 1);
+    if (argc == 3 && std::string(argv[1]) == "--round") return Round(argv[2]);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+
+    fs::create_directories(World() + "/desktop");
+    fs::permissions(World() + "/desktop", fs::perms::owner_all, fs::perm_options::replace);
+    for (const Folder& f : Folders) Make(f);
+
+    std::printf("pellumo-bench-playlist: %d rounds of %d openings each, %u cores, load %s\n", rounds, Openings,
+                std::max(1u, static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN))), Load().c_str());
+    const std::string self = fs::read_symlink("/proc/self/exe");
+    std::vector<Figures> figures(std::size(Folders));
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t i = 0; i < std::size(Folders); ++i) {
+            if (!RunRound(self.c_str(), Folders[i], figures[i])) {
+                std::ifstream log(World() + "/round.log");
+                std::fprintf(stderr, "a round of %d recordings failed:\n%s", Folders[i].files,
+                             std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+                return 1;
+            }
+        }
+    }
+    const Figures& empty = figures[0];
+    const double emptyFirst = Median(empty.firstCpu);
+    const double emptyLater = Median(empty.laterCpu);
+    std::printf("\nmedians; CPU ms of the process, its ratio to the empty page and the cost per recording beyond it\n");
+    std::printf("%-34s %5s | %8s %6s %7s | %8s %6s %7s | %9s %9s | %8s\n", "folder", "rows", "first", "x", "us/rec", "later", "x",
+                "us/rec", "wall 1st", "wall lat", "floor");
+    for (size_t i = 0; i < std::size(Folders); ++i) {
+        const Folder& f = Folders[i];
+        const Figures& g = figures[i];
+        const double first = Median(g.firstCpu);
+        const double later = Median(g.laterCpu);
+        char name[64];
+        std::snprintf(name, sizeof name, "%d + %d hidden%s%s", f.files, f.hidden, *f.note ? ", " : "", f.note);
+        auto perRecording = [&](double ms, double base) { return f.files ? (ms - base) / f.files * 1e3 : 0.0; };
+        std::printf("%-34s %5d | %8.1f %6.2f %7.2f | %8.1f %6.2f %7.2f | %9.1f %9.1f | %8.1f\n", name, g.rows, first,
+                    first / emptyFirst, perRecording(first, emptyFirst), later, later / emptyLater, perRecording(later, emptyLater),
+                    Median(g.firstWall), Median(g.laterWall), Median(g.floor));
+    }
+    const Figures& largest = figures[3];
+    const double floor = Median(largest.floor);
+    std::printf("\n20,000 + 20,000 hidden against the empty page: first %.2fx, later %.2fx (goal: at most 3x);\n"
+                "without the floor (what reading the folder costs at all): first %.2fx, later %.2fx; load %s\n",
+                Median(largest.firstCpu) / emptyFirst, Median(largest.laterCpu) / emptyLater,
+                (Median(largest.firstCpu) - floor) / emptyFirst, (Median(largest.laterCpu) - floor) / emptyLater, Load().c_str());
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -87,22 +88,10 @@ void Glyph(TBitmap* Bitmap, int Kind) {
 struct FileEntry {
     std::string Name;
     bool HasTime = false;
-    std::tm Time{};
-    time_t Key = 0;  // local time at two-second resolution
+    time_t Time = 0;  // last write
+    time_t Key = 0;   // the same at two-second resolution
+    size_t Folded = 0;  // where the name's lower case starts in the listing's folded names
 };
-
-// The last-write time as the local date and time, seconds rounded down to
-// an even number, as the file system keeps it.
-bool FileTime(const struct stat& Info, FileEntry& Entry) {
-    time_t t = Info.st_mtime;
-    std::tm local{};
-    if (!localtime_r(&t, &local)) return false;
-    local.tm_sec -= local.tm_sec % 2;
-    Entry.Time = local;
-    Entry.Key = t - (t % 2 + 2) % 2;
-    Entry.HasTime = true;
-    return true;
-}
 
 // The user's locale, built once: building it costs more than a listed row.
 const std::locale& UserLocale() {
@@ -116,41 +105,57 @@ const std::locale& UserLocale() {
     return locale;
 }
 
-// "File Date": the user's short date, a blank and the time of day, which is
-// left out at exactly midnight. One stream in the user's locale serves every
-// row of a listing.
+// "File Date": the last-write time as the local date and time, seconds
+// rounded down to an even number as the file system keeps them: the user's
+// short date, a blank and the time of day, which is left out at exactly
+// midnight. The date is written in the user's locale once for each day a
+// listing meets (recordings come many a day), the time of day by hand.
 class DateWriter {
 public:
     DateWriter() { FOut.imbue(UserLocale()); }
     std::string Text(const FileEntry& Entry) {
-        if (!Entry.HasTime) return std::string();
-        FOut.str(std::string());
-        FOut.clear();
-        FOut << std::put_time(&Entry.Time, "%x");
-        const std::tm& t = Entry.Time;
-        if (t.tm_hour != 0 || t.tm_min != 0 || t.tm_sec != 0) {
-            char time[16];
-            std::snprintf(time, sizeof time, " %02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-            FOut << time;
+        std::tm t{};
+        if (!Entry.HasTime || !localtime_r(&Entry.Time, &t)) return std::string();
+        t.tm_sec -= t.tm_sec % 2;
+        if (t.tm_year != FDay.tm_year || t.tm_yday != FDay.tm_yday || FDate.empty()) {
+            FOut.str(std::string());
+            FOut.clear();
+            FOut << std::put_time(&t, "%x");
+            FDate = FOut.str();
+            FDay = t;
         }
-        return FOut.str();
+        std::string text = FDate;
+        if (t.tm_hour != 0 || t.tm_min != 0 || t.tm_sec != 0) {
+            const char time[] = {' ', Digit(t.tm_hour / 10), Digit(t.tm_hour % 10), ':', Digit(t.tm_min / 10),
+                                 Digit(t.tm_min % 10), ':', Digit(t.tm_sec / 10), Digit(t.tm_sec % 10)};
+            text.append(time, sizeof time);
+        }
+        return text;
     }
 
 private:
+    static char Digit(int d) { return static_cast<char>('0' + d); }
     std::ostringstream FOut;
+    std::tm FDay{};
+    std::string FDate;  // FDay's date
 };
 
 // The names of the open hide list, "1" to "Total" in order. Entries are only
 // ever appended, and no file has an empty name: the first missing value
 // (read as the empty text) ends the list, so a damaged Total costs no more
-// than the entries really there.
+// than the entries really there. The names are read a few thousand at a
+// time, each batch with one look at the registry.
 std::vector<std::string> ReadHideList(TRegistry& Reg) {
+    constexpr int64_t Batch = 4096;
     std::vector<std::string> names;
-    const int total = Reg.ReadInteger("Total");
-    for (int i = 1; i <= total; ++i) {
-        std::string name = Reg.ReadString(std::to_string(i));
-        if (name.empty()) break;
-        names.push_back(std::move(name));
+    const int64_t total = Reg.ReadInteger("Total");
+    for (int64_t first = 1; first <= total; first += Batch) {
+        std::vector<std::string> numbers;
+        for (int64_t i = first; i <= total && i < first + Batch; ++i) numbers.push_back(std::to_string(i));
+        std::vector<std::string> read = Reg.ReadStrings(numbers);
+        const bool ended = read.size() < numbers.size();
+        for (std::string& name : read) names.push_back(std::move(name));
+        if (ended) break;
     }
     return names;
 }
@@ -166,11 +171,22 @@ const std::array<unsigned char, 256>& LowerCase() {
     return table;
 }
 
-bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
+// Appends the name in lower case to Folded; where it starts there.
+size_t AppendFolded(std::string& Folded, const char* Name, size_t Length) {
     const std::array<unsigned char, 256>& lower = LowerCase();
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&lower](char x, char y) {
-        return lower[static_cast<unsigned char>(x)] < lower[static_cast<unsigned char>(y)];
-    });
+    const size_t at = Folded.size();
+    Folded.resize(at + Length);
+    for (size_t i = 0; i < Length; ++i) Folded[at + i] = static_cast<char>(lower[static_cast<unsigned char>(Name[i])]);
+    return at;
+}
+
+// A recording's name: "*.wav" in any case, not hidden by a leading point.
+bool IsRecording(const char* Name, size_t Length) {
+    if (Length < 4 || Name[0] == '.') return false;
+    const std::array<unsigned char, 256>& lower = LowerCase();
+    const char* ext = Name + Length - 4;
+    return ext[0] == '.' && lower[static_cast<unsigned char>(ext[1])] == 'w' &&
+           lower[static_cast<unsigned char>(ext[2])] == 'a' && lower[static_cast<unsigned char>(ext[3])] == 'v';
 }
 
 // A new name for a recording: a ".WAV" name in the record folder itself.
@@ -506,51 +522,59 @@ void TSetupDlg::LoadDirectory() {
     PlayListView->Items()->Clear();
     const std::string dir = WithDelimiter(StorageDir->Text());
     std::vector<FileEntry> files;
+    std::string folded;  // every listed name in lower case, one after the other
     // The hide list is read once, at the first recording that needs it (as
     // each one's ReadDelFile would), and every name is then looked up in it.
-    std::optional<std::unordered_set<std::string>> hidden;
-    auto isHidden = [&hidden](const std::string& Name) {
-        if (!hidden) {
+    std::optional<std::vector<std::string>> hideList;
+    std::unordered_set<std::string_view> hidden;
+    auto isHidden = [&](std::string_view Name) {
+        if (!hideList) {
             TRegistry reg;
-            std::unordered_set<std::string> names;
-            if (reg.OpenKey(DelFileKey, false)) {
-                for (std::string& n : ReadHideList(reg)) names.insert(std::move(n));
-            }
-            hidden = std::move(names);
+            hideList.emplace();
+            if (reg.OpenKey(DelFileKey, false)) *hideList = ReadHideList(reg);
+            hidden.reserve(hideList->size());
+            hidden.insert(hideList->begin(), hideList->end());
         }
-        return hidden->count(Name) != 0;
+        return hidden.count(Name) != 0;
     };
     // A folder that cannot be listed lists nothing.
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
     while (const dirent* found = folder ? readdir(folder.get()) : nullptr) {
-        const std::string name = found->d_name;
-        if (name.empty() || name[0] == '.' || name.size() < 4 || UpperCase(name.substr(name.size() - 4)) != ".WAV") continue;
+        const std::string_view name = found->d_name;
+        if (!IsRecording(name.data(), name.size())) continue;
         // What a link names counts; a file that cannot be looked at is
         // listed without a time.
         struct stat info {};
         const bool looked = fstatat(dirfd(folder.get()), found->d_name, &info, 0) == 0;
         if (looked && S_ISDIR(info.st_mode)) continue;
         if (isHidden(name)) continue;
-        FileEntry entry;
+        FileEntry& entry = files.emplace_back();
         entry.Name = name;
-        if (looked) FileTime(info, entry);
-        files.push_back(std::move(entry));
+        entry.Folded = AppendFolded(folded, name.data(), name.size());
+        if (looked) {
+            entry.HasTime = true;
+            entry.Time = info.st_mtime;
+            entry.Key = entry.Time - (entry.Time % 2 + 2) % 2;
+        }
     }
-    // Newest first, equal times by name descending; a file without a time last.
-    std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) {
+    // Newest first, equal times by name descending without regard to case
+    // (names equal so by their bytes, descending); a file without a time last.
+    auto foldedName = [&folded](const FileEntry& f) { return std::string_view(folded).substr(f.Folded, f.Name.size()); };
+    std::sort(files.begin(), files.end(), [&foldedName](const FileEntry& a, const FileEntry& b) {
         if (a.HasTime != b.HasTime) return a.HasTime;
         if (a.Key != b.Key) return a.Key > b.Key;
-        return CaseInsensitiveLess(b.Name, a.Name);
+        if (const int order = foldedName(a).compare(foldedName(b))) return order > 0;
+        return a.Name > b.Name;
     });
     // The list shows all rows at once when they are in.
     TListItems* items = PlayListView->Items();
     DateWriter dates;
     items->BeginUpdate();
     try {
-        for (const FileEntry& f : files) {
+        for (FileEntry& f : files) {
             TListItem* item = items->Add();
-            item->SetCaption(f.Name);
             item->SubItems()->Add(dates.Text(f));
+            item->SetCaption(std::move(f.Name));
         }
         if (items->Count() >= 2) {
             items->Item(0)->SetSelected(true);

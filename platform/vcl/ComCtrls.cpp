@@ -21,8 +21,8 @@ TListColumn* TListColumns::Add() {
 
 void TListColumns::Update() { FOwner->ColumnsChanged(); }
 
-int TSubItems::Add(const std::string& S) {
-    FItems.push_back(S);
+int TSubItems::Add(std::string S) {
+    FItems.push_back(std::move(S));
     if (FOwner->FOwner) FOwner->FOwner->ItemChanged(FOwner);
     return Count() - 1;
 }
@@ -39,9 +39,9 @@ void TSubItems::Clear() {
 
 TListItem::TListItem(TListView* Owner) : FOwner(Owner) {}
 
-void TListItem::SetCaption(const std::string& Value) {
+void TListItem::SetCaption(std::string Value) {
     if (Value == FCaption) return;
-    FCaption = Value;
+    FCaption = std::move(Value);
     FOwner->ItemChanged(this);
 }
 
@@ -113,7 +113,7 @@ TListView::TListView(TComponent* AOwner)
 TListView::~TListView() { DestroyWidget(); }
 
 std::unique_ptr<widgetset::NativeControl> TListView::CreateWidget() {
-    auto list = std::make_unique<QtListView>(FHandle);
+    auto list = std::make_unique<QtListView>(FHandle, [this](int row, int column) { return RowText(row, column); });
     list->OnUserSelect = [this](int index) { FSelectedIndex = index < FItems->Count() ? index : -1; };
     list->OnUserFocus = [this](int index) { FFocusedIndex = index < FItems->Count() ? index : -1; };
     list->OnEditing = [this](int index) { return CanEdit(index); };
@@ -132,18 +132,23 @@ void TListView::InitWidget() {
     ShowAllRows();
 }
 
-// The display takes every row in one step, then the selection and focus.
+// The display takes the new number of rows in one step, then the selection
+// and focus; it asks for the texts of the rows it shows.
 void TListView::ShowAllRows() {
     QtListView* list = Native<QtListView>();
     FRowsStale = false;
     if (!list) return;
-    std::vector<widgetset::ListRow> rows;
-    rows.reserve(static_cast<size_t>(FItems->Count()));
-    for (int i = 0; i < FItems->Count(); ++i)
-        rows.push_back(widgetset::ListRow{&FItems->Item(i)->Caption(), &FItems->Item(i)->SubItems()->All()});
-    list->SetRows(rows);
+    list->SetRowCount(FItems->Count());
     list->SetSelected(FSelectedIndex);
     list->SetFocused(FFocusedIndex);
+}
+
+const std::string* TListView::RowText(int Row, int Column) const {
+    if (Row < 0 || Row >= FItems->Count() || Column < 0) return nullptr;
+    TListItem* item = FItems->Item(Row);
+    if (Column == 0) return &item->Caption();
+    const std::vector<std::string>& subItems = item->SubItems()->All();
+    return static_cast<size_t>(Column) <= subItems.size() ? &subItems[static_cast<size_t>(Column) - 1] : nullptr;
 }
 
 void TListView::ColumnsChanged() {
@@ -198,14 +203,14 @@ void TListView::SetItemFocused(TListItem* Item) {
 
 void TListView::ItemAdded(TListItem* Item) {
     if (FItems->Updating()) FRowsStale = true;
-    else if (auto* list = Native<QtListView>()) list->InsertRow(Item->Index(), Item->Caption(), Item->SubItems()->All());
+    else if (auto* list = Native<QtListView>()) list->InsertRow(Item->Index());
 }
 
 void TListView::ItemChanged(TListItem* Item) {
     const int index = Item->Index();
     if (index < 0) return;
     if (FItems->Updating()) FRowsStale = true;
-    else if (auto* list = Native<QtListView>()) list->UpdateRow(index, Item->Caption(), Item->SubItems()->All());
+    else if (auto* list = Native<QtListView>()) list->UpdateRow(index);
 }
 
 void TListView::ItemsUpdated() {
@@ -234,7 +239,7 @@ void TListView::ItemsCleared() {
     FSelectedIndex = -1;
     FFocusedIndex = -1;
     if (FItems->Updating()) FRowsStale = true;
-    else if (auto* list = Native<QtListView>()) list->Clear();
+    else if (auto* list = Native<QtListView>()) list->SetRowCount(0);
 }
 
 bool TListView::CanEdit(int Index) {

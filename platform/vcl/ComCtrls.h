@@ -1,6 +1,6 @@
 // The common controls: TListView (report view with columns, in-place edit of
 // the captions), TPageControl with its TTabSheet pages, and TTrackBar. Each
-// shows through its widgetset (QTreeWidget, QTabWidget, QSlider).
+// shows through its widgetset (QTreeView, QTabWidget, QSlider).
 #pragma once
 
 #include "vcl/StdCtrls.h"
@@ -43,7 +43,7 @@ private:
 class TSubItems {
 public:
     explicit TSubItems(TListItem* Owner) : FOwner(Owner) {}
-    int Add(const std::string& S);
+    int Add(std::string S);
     int Count() const { return static_cast<int>(FItems.size()); }
     const std::string& Strings(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
     void SetStrings(int Index, const std::string& S);
@@ -61,7 +61,7 @@ public:
     TListView* ListView() const { return FOwner; }
 
     const std::string& Caption() const { return FCaption; }
-    void SetCaption(const std::string& Value);
+    void SetCaption(std::string Value);
     TSubItems* SubItems() { return &FSubItems; }
     int Index() const;
     bool Selected() const;
@@ -168,6 +168,8 @@ protected:
 
 private:
     void ShowAllRows();
+    // What the display asks for the rows it shows (column 0: the caption).
+    const std::string* RowText(int Row, int Column) const;
     std::unique_ptr<TListColumns> FColumns;
     std::unique_ptr<TListItems> FItems;
     int FSelectedIndex = -1;

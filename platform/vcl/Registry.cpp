@@ -136,6 +136,26 @@ std::string TRegistry::ReadString(const std::string& Name) {
     return value->text;
 }
 
+std::vector<std::string> TRegistry::ReadStrings(const std::vector<std::string>& Names) {
+    std::vector<std::string> texts;
+    if (!FKeyOpen) return texts;
+    std::vector<std::optional<hive::Value>> values;
+    try {
+        values = hive::QueryValues(FCurrentPath, Names);
+    } catch (const hive::Error& e) {
+        Raise(e);
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::optional<hive::Value>& value = values[i];
+        if (!value) break;
+        if (value->type != hive::ValueType::String && value->type != hive::ValueType::ExpandString)
+            throw ERegistryException("Invalid data type for '" + Names[i] + "'");
+        if (value->text.empty()) break;
+        texts.push_back(std::move(value->text));
+    }
+    return texts;
+}
+
 int TRegistry::ReadInteger(const std::string& Name) {
     std::optional<hive::Value> value;
     if (FKeyOpen) {

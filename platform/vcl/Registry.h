@@ -8,6 +8,7 @@
 #include "win32/Windows.h"
 
 #include <string>
+#include <vector>
 
 namespace vcl {
 
@@ -40,6 +41,10 @@ public:
     // A missing value reads as the empty text; a value of a type other than
     // text or expandable text raises ERegistryException.
     std::string ReadString(const std::string& Name);
+    // ReadString of each name in turn, ending before the first that reads as
+    // the empty text (a list numbered on until its end), with one look at
+    // the registry for all of them where ReadString looks for each.
+    std::vector<std::string> ReadStrings(const std::vector<std::string>& Names);
     // A missing value or one of another type raises ERegistryException.
     int ReadInteger(const std::string& Name);
     void WriteString(const std::string& Name, const std::string& Value);

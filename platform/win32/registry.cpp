@@ -543,6 +543,21 @@ std::optional<Value> QueryValue(const std::string& keyPath, const std::string& n
     });
 }
 
+std::vector<std::optional<Value>> QueryValues(const std::string& keyPath, const std::vector<std::string>& names) {
+    std::vector<std::optional<Value>> values(names.size());
+    const auto normal = NormalizedPath(keyPath);
+    if (!normal) return values;
+    withHive([&](Hive& hive) {
+        Key* key = hive.Find(kCurrentUser, *normal);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const Entry* entry = key ? hive.FindValue(*key, names[i]) : nullptr;
+            values[i] = entry ? std::optional<Value>(hive.ValueOf(*entry)) : shellFolder(*normal, names[i]);
+        }
+        return true;
+    });
+    return values;
+}
+
 bool CreateKey(const std::string& path) {
     const auto normal = NormalizedPath(path);
     if (!normal) return false;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pellumo::win32::registry {
 
@@ -64,6 +65,8 @@ std::string FilePath();
 
 bool KeyExists(const std::string& path);
 std::optional<Value> QueryValue(const std::string& keyPath, const std::string& name);
+// QueryValue of each name, with one look at the file for all of them.
+std::vector<std::optional<Value>> QueryValues(const std::string& keyPath, const std::vector<std::string>& names);
 
 // False for a name that cannot be a key (an empty part, a line break, more
 // than 512 levels).

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -229,6 +230,48 @@ TEST_F(SetupDlgTest, AHideListWithADamagedTotalEndsAtItsLastEntry) {
     ASSERT_TRUE(reg.OpenKey("\\Software\\Pellumo MultiMedia\\FM Radio\\DelFile", false));
     EXPECT_EQ(reg.ReadInteger("Total"), 3);
     EXPECT_EQ(reg.ReadString("3"), "b.wav");
+}
+
+// A long hide list is read in batches: a name hides its recording wherever it
+// stands (at the ends of a batch too), and the list still ends at its first
+// gap, whatever value stands after it.
+TEST_F(SetupDlgTest, ALongHideListHidesEveryNameUpToItsFirstGap) {
+    const std::vector<int> named = {1, 4096, 4097, 20000};
+    for (int at : named) WriteWav(Record("h" + std::to_string(at) + ".wav"), 100);
+    WriteWav(Record("listed.wav"), 100);
+    auto writeHideList = [&](int gap) {
+        TRegistry reg;
+        reg.BeginUpdate();
+        reg.DeleteKey("\\Software\\Pellumo MultiMedia\\FM Radio\\DelFile");
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Pellumo MultiMedia\\FM Radio\\DelFile", true));
+        reg.WriteInteger("Total", 20000);
+        for (int i = 1; i <= 20000; ++i) {
+            const std::string number = std::to_string(i);
+            if (i == gap) continue;
+            if (gap && i == gap + 1) reg.WriteInteger(number, 1);  // read, it would be an error
+            else if (std::find(named.begin(), named.end(), i) != named.end()) reg.WriteString(number, "h" + number + ".wav");
+            else reg.WriteString(number, "gone_" + number + ".wav");
+        }
+        reg.EndUpdate();
+    };
+    auto listed = [&] {
+        std::vector<std::string> names = Captions(Dlg->PlayListView);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    writeHideList(0);
+    OpenDialog();
+    EXPECT_EQ(listed(), std::vector<std::string>{"listed.wav"});
+    EXPECT_TRUE(Dlg->ReadDelFile("h20000.wav"));
+    EXPECT_FALSE(Dlg->ReadDelFile("H20000.wav"));
+    CloseDialog();
+
+    writeHideList(10000);
+    OpenDialog();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"h20000.wav", "listed.wav"}));
+    EXPECT_FALSE(Dlg->ReadDelFile("h20000.wav"));
+    EXPECT_EQ(Boxes(), "");
 }
 
 // ---- renaming ---------------------------------------------------------------------------

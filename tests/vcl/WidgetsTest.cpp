@@ -22,7 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +79,12 @@ protected:
 
 // ---- list view --------------------------------------------------------------------
 
+// What the list shows: its rows and the text of a row's column.
+int ShownRows(QTreeView* tree) { return tree->model()->rowCount(); }
+std::string Shown(QTreeView* tree, int row, int column) {
+    return tree->model()->index(row, column).data().toString().toStdString();
+}
+
 TListView* PresetList(TForm* form, TWinControl* parent) {
     auto* list = new TListView(form);
     list->SetBounds(10, 10, 200, 160);
@@ -97,9 +103,9 @@ TEST_F(Widgets, TheSelectedRowOfAListWithGridLinesShowsInTheHighlight) {
     TListView* list = PresetList(Form, Form);
     list->SetGridLines(true);
     ShowForm();
-    auto* tree = NativeOf<QTreeWidget>(list);
+    auto* tree = NativeOf<QTreeView>(list);
     ASSERT_NE(tree, nullptr);
-    const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+    const QRect row = tree->visualRect(tree->model()->index(0, 0));
     ASSERT_FALSE(row.isEmpty());
     const QImage picture = tree->viewport()->grab().toImage();
     const QColor highlight = tree->palette().color(QPalette::Active, QPalette::Highlight);
@@ -142,7 +148,7 @@ TEST_F(Widgets, AnInPlaceEditCommitsOnEnterWithTheHandlersTextAndCancelsOnEscape
         std::string listKeys;
         list->OnKeyPress = [&](TObject*, char& key) { listKeys += key; };
         Pump();
-        auto* tree = NativeOf<QTreeWidget>(list);
+        auto* tree = NativeOf<QTreeView>(list);
         ASSERT_NE(tree, nullptr);
 
         QTest::keyClick(tree, Qt::Key_F2);
@@ -159,7 +165,7 @@ TEST_F(Widgets, AnInPlaceEditCommitsOnEnterWithTheHandlersTextAndCancelsOnEscape
         EXPECT_EQ(listKeys, c.listKeys);
         EXPECT_EQ(edited, c.edited);
         EXPECT_EQ(list->Items()->Item(0)->Caption(), c.shown);
-        EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), c.shown);
+        EXPECT_EQ(Shown(tree, 0, 0), c.shown);
         TObject::Free(list);
     }
 }
@@ -171,7 +177,7 @@ TEST_F(Widgets, AListFreedWhileItsEditorIsOpenReportsNothing) {
     int edited = 0;
     list->OnEdited = [&](TObject*, TListItem*, std::string&) { ++edited; };
     ShowForm();
-    auto* tree = NativeOf<QTreeWidget>(list);
+    auto* tree = NativeOf<QTreeView>(list);
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(list->Items()->Item(0)->EditCaption());
     QTest::keyClicks(tree->findChild<QLineEdit*>(), "99.1");
@@ -191,7 +197,7 @@ TEST_F(Widgets, EnterAndDeleteOnTheListReachItsKeyHandlersThroughTheMessageQueue
         if (key == VK_DELETE && list->Selected()) list->Selected()->Delete();
     };
     ShowForm();
-    auto* tree = NativeOf<QTreeWidget>(list);
+    auto* tree = NativeOf<QTreeView>(list);
     ASSERT_NE(tree, nullptr);
 
     QTest::keyClick(tree, Qt::Key_Return);
@@ -203,8 +209,8 @@ TEST_F(Widgets, EnterAndDeleteOnTheListReachItsKeyHandlersThroughTheMessageQueue
     Pump();
     ASSERT_EQ(list->Items()->Count(), 2);
     EXPECT_EQ(list->Items()->Item(0)->Caption(), "92.4");
-    EXPECT_EQ(tree->topLevelItemCount(), 2);
-    EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "92.4");
+    EXPECT_EQ(ShownRows(tree), 2);
+    EXPECT_EQ(Shown(tree, 0, 0), "92.4");
 }
 
 // Rows come and go at the start, in the middle and at the end, one by one
@@ -216,7 +222,7 @@ TEST_F(Widgets, RowIndicesSelectionAndShownRowsStayRightThroughAddsDeletesAndUpd
     list->Columns()->Add()->Caption = "Date";
     list->Columns()->Update();
     ShowForm();
-    auto* tree = NativeOf<QTreeWidget>(list);
+    auto* tree = NativeOf<QTreeView>(list);
     ASSERT_NE(tree, nullptr);
     TListItems* items = list->Items();
     int added = 0;
@@ -228,13 +234,13 @@ TEST_F(Widgets, RowIndicesSelectionAndShownRowsStayRightThroughAddsDeletesAndUpd
     };
     auto expectShown = [&](const std::string& step) {
         for (int i = 0; i < items->Count(); ++i) EXPECT_EQ(items->Item(i)->Index(), i) << step;
-        ASSERT_EQ(tree->topLevelItemCount(), items->Count()) << step;
+        ASSERT_EQ(ShownRows(tree), items->Count()) << step;
         for (int i = 0; i < items->Count(); ++i) {
-            EXPECT_EQ(tree->topLevelItem(i)->text(0).toStdString(), items->Item(i)->Caption()) << step << " row " << i;
-            EXPECT_EQ(tree->topLevelItem(i)->text(1).toStdString(), items->Item(i)->SubItems()->Strings(0)) << step;
+            EXPECT_EQ(Shown(tree, i, 0), items->Item(i)->Caption()) << step << " row " << i;
+            EXPECT_EQ(Shown(tree, i, 1), items->Item(i)->SubItems()->Strings(0)) << step;
         }
-        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
-        EXPECT_EQ(selected.isEmpty() ? -1 : tree->indexOfTopLevelItem(selected.first()), list->ItemIndex()) << step;
+        const QModelIndexList selected = tree->selectionModel()->selectedRows();
+        EXPECT_EQ(selected.isEmpty() ? -1 : selected.first().row(), list->ItemIndex()) << step;
         EXPECT_EQ(tree->currentIndex().isValid() ? tree->currentIndex().row() : -1,
                   list->ItemFocused() ? list->ItemFocused()->Index() : -1)
             << step;
@@ -259,7 +265,7 @@ TEST_F(Widgets, RowIndicesSelectionAndShownRowsStayRightThroughAddsDeletesAndUpd
              items->BeginUpdate();
              for (int i = 0; i < 10; ++i) items->Delete(i * 3);
              items->EndUpdate();
-             EXPECT_EQ(tree->topLevelItemCount(), 6) << "shown during the update";
+             EXPECT_EQ(ShownRows(tree), 6) << "shown during the update";
              items->Item(7)->SubItems()->SetStrings(0, "changed");
              items->Item(20)->SetSelected(true);
              items->Item(21)->SetFocused(true);
@@ -273,6 +279,63 @@ TEST_F(Widgets, RowIndicesSelectionAndShownRowsStayRightThroughAddsDeletesAndUpd
     }
     EXPECT_EQ(list->ItemIndex(), -1);
     EXPECT_EQ(list->ItemFocused()->Index(), 20);
+}
+
+// The list asks the control for the rows it shows: far down a long list the
+// rows on screen are the control's, the control's selection is shown there,
+// and what the user selects with the keys is the control's selection.
+TEST_F(Widgets, ALongListShowsAndSelectsTheControlsRowsWhereverItIsScrolled) {
+    TListView* list = PresetList(Form, Form);
+    list->Columns()->Add()->Caption = "Date";
+    list->Columns()->Update();
+    TListItems* items = list->Items();
+    items->BeginUpdate();
+    items->Clear();
+    for (int i = 0; i < 20000; ++i) {
+        TListItem* item = items->Add();
+        item->SetCaption("r" + std::to_string(i));
+        item->SubItems()->Add("d" + std::to_string(i));
+    }
+    items->Item(15000)->SetSelected(true);
+    items->Item(15000)->SetFocused(true);
+    items->EndUpdate();
+    ShowForm();
+    auto* tree = NativeOf<QTreeView>(list);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(ShownRows(tree), 20000);
+
+    auto expectOnScreen = [&](int row, const std::string& step) {
+        const QModelIndex at = tree->model()->index(row, 0);
+        EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualRect(at))) << step;
+        EXPECT_EQ(tree->selectionModel()->selectedRows(), QModelIndexList{at}) << step;
+        // Every row on screen shows the texts of the control's row.
+        for (int y = 1; y < tree->viewport()->height(); y += 4) {
+            const QModelIndex shown = tree->indexAt(QPoint(5, y));
+            if (!shown.isValid()) continue;
+            ASSERT_EQ(Shown(tree, shown.row(), 0), items->Item(shown.row())->Caption()) << step;
+            ASSERT_EQ(Shown(tree, shown.row(), 1), items->Item(shown.row())->SubItems()->Strings(0)) << step;
+        }
+    };
+    expectOnScreen(15000, "selected by the control");
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    Pump();
+    EXPECT_EQ(list->ItemIndex(), 15001);
+    EXPECT_EQ(list->ItemFocused(), items->Item(15001));
+    expectOnScreen(15001, "Down");
+
+    QTest::keyClick(tree, Qt::Key_End);
+    Pump();
+    EXPECT_EQ(list->ItemIndex(), 19999);
+    expectOnScreen(19999, "End");
+
+    // A row changed and a row removed far down show at once.
+    items->Item(19998)->SetCaption("renamed");
+    EXPECT_EQ(Shown(tree, 19998, 0), "renamed");
+    list->Selected()->Delete();
+    EXPECT_EQ(ShownRows(tree), 19999);
+    EXPECT_TRUE(tree->selectionModel()->selectedRows().isEmpty());
 }
 
 // ---- track bar ----------------------------------------------------------------------
@@ -505,7 +568,7 @@ TEST_F(Widgets, NativeControlsDrawInTheirControlsFontOrTheirParentsDownTheChain)
         return w ? w->font().family().toStdString() + " " + std::to_string(w->font().pixelSize()) : std::string();
     };
     auto* tabs = NativeOf<QTabWidget>(pages);
-    auto* tree = NativeOf<QTreeWidget>(list);
+    auto* tree = NativeOf<QTreeView>(list);
     ASSERT_NE(tabs, nullptr);
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(button->ParentFont());
@@ -533,10 +596,10 @@ TEST_F(Widgets, ListRowsAndHeaderAreAsHighAsOnWindowsForTheFont) {
     list->Font()->SetHeight(-16);
     list->SetGridLines(true);
     ShowForm();
-    auto* tree = NativeOf<QTreeWidget>(list);
+    auto* tree = NativeOf<QTreeView>(list);
     ASSERT_NE(tree, nullptr);
-    const QRect first = tree->visualItemRect(tree->topLevelItem(0));
-    const QRect second = tree->visualItemRect(tree->topLevelItem(1));
+    const QRect first = tree->visualRect(tree->model()->index(0, 0));
+    const QRect second = tree->visualRect(tree->model()->index(1, 0));
     EXPECT_EQ(first.height(), 19);
     EXPECT_EQ(second.top() - first.top(), 19);
     EXPECT_EQ(tree->header()->height(), 26);

@@ -3,8 +3,10 @@
 #include "vcl/widgetset/QtNative.h"
 #include "win32/driver/QtToolkit.h"
 
+#include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
@@ -12,20 +14,87 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace vcl::widgetset {
+
+// The control's rows as Qt's model: only their number is kept here; the
+// texts are asked of the control when a row is shown.
+class RowModel : public QAbstractTableModel {
+public:
+    RowModel(QtListView::RowText text, QObject* parent) : QAbstractTableModel(parent), FText(std::move(text)) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : FRows; }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(FHeaders.size()));
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
+        // During the control's bulk update its rows may already differ from
+        // those announced: a row it no longer has shows empty.
+        const std::string* text = FText ? FText(index.row(), index.column()) : nullptr;
+        return text ? QString::fromStdString(*text) : QString();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= FHeaders.size())
+            return QVariant();
+        return FHeaders[section];
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+    }
+
+    void SetHeaders(const QStringList& headers) {
+        const int before = columnCount(QModelIndex());
+        const int after = std::max<int>(1, static_cast<int>(headers.size()));
+        // Columns come and go without a reset, which would drop the selection.
+        if (after > before) beginInsertColumns(QModelIndex(), before, after - 1);
+        if (after < before) beginRemoveColumns(QModelIndex(), after, before - 1);
+        FHeaders = headers;
+        if (after > before) endInsertColumns();
+        if (after < before) endRemoveColumns();
+        emit headerDataChanged(Qt::Horizontal, 0, after - 1);
+    }
+    void Insert(int row) {
+        if (row < 0 || row > FRows) return;
+        beginInsertRows(QModelIndex(), row, row);
+        ++FRows;
+        endInsertRows();
+    }
+    void Changed(int row) {
+        if (row < 0 || row >= FRows) return;
+        emit dataChanged(index(row, 0), index(row, columnCount(QModelIndex()) - 1));
+    }
+    void Remove(int row) {
+        if (row < 0 || row >= FRows) return;
+        beginRemoveRows(QModelIndex(), row, row);
+        --FRows;
+        endRemoveRows();
+    }
+    void Reset(int rows) {
+        beginResetModel();
+        FRows = std::max(0, rows);
+        endResetModel();
+    }
+
+private:
+    QtListView::RowText FText;
+    QStringList FHeaders;
+    int FRows = 0;
+};
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-class NativeTree : public Forwarding<QTreeWidget> {
+class NativeTree : public Forwarding<QTreeView> {
 public:
     std::function<void()> doubleClicked;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        Forwarding<QTreeWidget>::mouseDoubleClickEvent(e);
+        Forwarding<QTreeView>::mouseDoubleClickEvent(e);
         if (e->button() == Qt::LeftButton && doubleClicked) doubleClicked();
     }
     // A key that comes up from the open in-place editor (Enter, which ends
@@ -38,7 +107,7 @@ protected:
             return;
         }
         FEditorKey = 0;
-        Forwarding<QTreeWidget>::keyPressEvent(e);
+        Forwarding<QTreeView>::keyPressEvent(e);
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         if (FEditorKey != 0 && e->key() == FEditorKey) {
@@ -46,7 +115,7 @@ protected:
             e->accept();
             return;
         }
-        Forwarding<QTreeWidget>::keyReleaseEvent(e);
+        Forwarding<QTreeView>::keyReleaseEvent(e);
     }
 
 private:
@@ -54,7 +123,8 @@ private:
 };
 
 // The in-place editor of the first column: asks the control before it opens
-// and hands it the text when the edit is committed (not when cancelled).
+// and hands it the text when the edit is committed (not when cancelled); the
+// control then takes the text as the row's caption.
 class CaptionDelegate : public QStyledItemDelegate {
 public:
     CaptionDelegate(QtListView* owner, QObject* parent) : QStyledItemDelegate(parent), FOwner(owner) {}
@@ -75,14 +145,11 @@ public:
         return size;
     }
 
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
         auto* line = qobject_cast<QLineEdit*>(editor);
-        if (!line) return;
+        if (!line || !FOwner->OnEdited) return;
         std::string text = line->text().toStdString();
-        // The handler may change the list; the row is followed, not its number.
-        const QPersistentModelIndex row(index);
-        if (FOwner->OnEdited && !NativeControl::Report([&] { FOwner->OnEdited(index.row(), text); })) return;
-        if (row.isValid()) FOwner->Applying([&] { model->setData(row, Q(text)); });
+        NativeControl::Report([&] { FOwner->OnEdited(index.row(), text); });
     }
 
 private:
@@ -111,7 +178,7 @@ public:
 
 // ---- QtListView ---------------------------------------------------------------
 
-QtListView::QtListView(HWND host) : NativeControl(host) {
+QtListView::QtListView(HWND host, RowText text) : NativeControl(host) {
     auto* tree = new NativeTree();
     tree->setRootIsDecorated(false);
     tree->setItemsExpandable(false);
@@ -119,33 +186,40 @@ QtListView::QtListView(HWND host) : NativeControl(host) {
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setAllColumnsShowFocus(true);
+    FModel = new RowModel(std::move(text), tree);
+    tree->setModel(FModel);
     tree->setItemDelegate(new CaptionDelegate(this, tree));
     tree->setHeader(new NativeHeader(tree));
     tree->doubleClicked = [this] {
         if (OnDblClick) Report([&] { OnDblClick(); });
     };
     Attach(tree);
-    if (!Native()) return;
-    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, [this, tree] {
+    if (!Native()) {
+        FModel = nullptr;
+        return;
+    }
+    QItemSelectionModel* selection = tree->selectionModel();
+    QObject::connect(selection, &QItemSelectionModel::selectionChanged, [this, selection] {
         if (IsApplying() || !OnUserSelect) return;
-        const QList<QTreeWidgetItem*> selected = tree->selectedItems();
-        const int row = selected.isEmpty() ? -1 : tree->indexOfTopLevelItem(selected.first());
+        const QModelIndexList rows = selection->selectedRows();
+        const int row = rows.isEmpty() ? -1 : rows.first().row();
         Report([&] { OnUserSelect(row); });
     });
-    QObject::connect(tree, &QTreeWidget::currentItemChanged, [this, tree](QTreeWidgetItem* current, QTreeWidgetItem*) {
+    QObject::connect(selection, &QItemSelectionModel::currentChanged, [this](const QModelIndex& current) {
         if (IsApplying() || !OnUserFocus) return;
-        const int row = current ? tree->indexOfTopLevelItem(current) : -1;
+        const int row = current.isValid() ? current.row() : -1;
         Report([&] { OnUserFocus(row); });
     });
 }
 
+RowModel* QtListView::Model() const { return Widget() ? FModel : nullptr; }
+
 void QtListView::SetColumns(const std::vector<ListColumn>& columns, bool clickable) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
-    if (!tree) return;
+    auto* tree = static_cast<QTreeView*>(Widget());
+    if (!Model()) return;
     QStringList labels;
     for (const ListColumn& c : columns) labels << Q(c.caption);
-    tree->setColumnCount(std::max<int>(1, static_cast<int>(columns.size())));
-    tree->setHeaderLabels(labels);
+    Applying([&] { FModel->SetHeaders(labels); });
     QHeaderView* header = tree->header();
     header->setSectionsClickable(clickable);
     header->setStretchLastSection(false);
@@ -162,7 +236,7 @@ void QtListView::SetColumns(const std::vector<ListColumn>& columns, bool clickab
 
 void QtListView::FontChanged() {
     // The rows and the header measure themselves again in the new font.
-    if (auto* tree = static_cast<QTreeWidget*>(Widget())) {
+    if (auto* tree = static_cast<QTreeView*>(Widget())) {
         tree->header()->setFont(tree->font());
         tree->header()->updateGeometry();
         tree->doItemsLayout();
@@ -170,7 +244,7 @@ void QtListView::FontChanged() {
 }
 
 void QtListView::SetLook(bool gridLines, bool keepSelection) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
+    auto* tree = static_cast<QTreeView*>(Widget());
     if (!tree) return;
     // A style sheet for an item's borders also takes over its selected look,
     // so that look is named again: without it the selected text is white on white.
@@ -189,95 +263,55 @@ void QtListView::SetLook(bool gridLines, bool keepSelection) {
 }
 
 void QtListView::SetEditable(bool editable) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
+    auto* tree = static_cast<QTreeView*>(Widget());
     if (!tree) return;
     tree->setEditTriggers(editable ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
 }
 
-namespace {
-
-QTreeWidgetItem* NewRow() {
-    auto* item = new QTreeWidgetItem();
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable);
-    return item;
+void QtListView::InsertRow(int index) {
+    if (RowModel* model = Model()) Applying([&] { model->Insert(index); });
 }
 
-void SetRowTexts(QTreeWidgetItem* item, const std::string& caption, const std::vector<std::string>& subItems) {
-    item->setText(0, Q(caption));
-    for (size_t i = 0; i < subItems.size(); ++i) item->setText(static_cast<int>(i) + 1, Q(subItems[i]));
-}
-
-}  // namespace
-
-void QtListView::InsertRow(int index, const std::string& caption, const std::vector<std::string>& subItems) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
-    if (!tree) return;
-    Applying([&] { tree->insertTopLevelItem(index, NewRow()); });
-    UpdateRow(index, caption, subItems);
-}
-
-void QtListView::SetRows(const std::vector<ListRow>& rows) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
-    if (!tree) return;
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(rows.size()));
-    for (const ListRow& row : rows) {
-        items.append(NewRow());
-        SetRowTexts(items.back(), *row.caption, *row.subItems);
-    }
-    Applying([&] {
-        tree->clear();
-        tree->insertTopLevelItems(0, items);
-    });
-}
-
-void QtListView::UpdateRow(int index, const std::string& caption, const std::vector<std::string>& subItems) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
-    QTreeWidgetItem* item = tree ? tree->topLevelItem(index) : nullptr;
-    if (!item) return;
-    Applying([&] { SetRowTexts(item, caption, subItems); });
+void QtListView::UpdateRow(int index) {
+    if (RowModel* model = Model()) Applying([&] { model->Changed(index); });
 }
 
 void QtListView::DeleteRow(int index) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
-    if (!tree) return;
-    Applying([&] { delete tree->takeTopLevelItem(index); });
+    if (RowModel* model = Model()) Applying([&] { model->Remove(index); });
 }
 
-void QtListView::Clear() {
-    if (auto* tree = static_cast<QTreeWidget*>(Widget())) Applying([&] { tree->clear(); });
+void QtListView::SetRowCount(int count) {
+    if (RowModel* model = Model()) Applying([&] { model->Reset(count); });
 }
 
 void QtListView::SetSelected(int index) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
-    if (!tree) return;
+    auto* tree = static_cast<QTreeView*>(Widget());
+    if (!Model()) return;
     Applying([&] {
-        tree->clearSelection();
-        if (QTreeWidgetItem* item = tree->topLevelItem(index)) {
-            item->setSelected(true);
-            tree->scrollToItem(item);
+        QItemSelectionModel* selection = tree->selectionModel();
+        selection->clearSelection();
+        const QModelIndex row = FModel->index(index, 0);
+        if (row.isValid()) {
+            selection->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            tree->scrollTo(row);
         }
     });
 }
 
 void QtListView::SetFocused(int index) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
-    if (!tree) return;
-    Applying([&] {
-        QItemSelectionModel* model = tree->selectionModel();
-        const QModelIndex at = index >= 0 ? tree->model()->index(index, 0) : QModelIndex();
-        model->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
-    });
+    auto* tree = static_cast<QTreeView*>(Widget());
+    if (!Model()) return;
+    Applying([&] { tree->selectionModel()->setCurrentIndex(FModel->index(index, 0), QItemSelectionModel::NoUpdate); });
 }
 
 bool QtListView::Edit(int index) {
-    auto* tree = static_cast<QTreeWidget*>(Widget());
-    QTreeWidgetItem* item = tree ? tree->topLevelItem(index) : nullptr;
-    if (!item) return false;
+    auto* tree = static_cast<QTreeView*>(Widget());
+    const QModelIndex row = Model() ? FModel->index(index, 0) : QModelIndex();
+    if (!row.isValid()) return false;
     tree->setFocus();
-    tree->editItem(item, 0);
-    return tree->isPersistentEditorOpen(item, 0) || tree->findChild<QLineEdit*>() != nullptr;
+    tree->edit(row);
+    return tree->isPersistentEditorOpen(row) || tree->findChild<QLineEdit*>() != nullptr;
 }
 
 // ---- QtPageControl ------------------------------------------------------------

@@ -1,6 +1,6 @@
-// The native widgets of the common controls: the list view (QTreeWidget with
-// an in-place editor), the page control (QTabWidget) and the track bar
-// (QSlider).
+// The native widgets of the common controls: the list view (a QTreeView over
+// the control's rows, with an in-place editor), the page control (QTabWidget)
+// and the track bar (QSlider).
 #pragma once
 
 #include "vcl/widgetset/NativeControl.h"
@@ -17,24 +17,25 @@ struct ListColumn {
     bool autoSize = false;
 };
 
-// A row's texts as the list holds them, for the time of one call.
-struct ListRow {
-    const std::string* caption;
-    const std::vector<std::string>* subItems;
-};
+class RowModel;
 
+// The list holds no rows of its own: it is told how many the control has
+// and where they change, and asks the control for the texts of the rows it
+// shows, so that a list of any length costs what its shown rows cost.
 class QtListView : public NativeControl {
 public:
-    explicit QtListView(HWND host);
+    // The text of a row's column (0: the caption); nullptr where there is none.
+    using RowText = std::function<const std::string*(int row, int column)>;
+    QtListView(HWND host, RowText text);
     void SetColumns(const std::vector<ListColumn>& columns, bool clickable);
     void SetLook(bool gridLines, bool keepSelection);
     void SetEditable(bool editable);
-    void InsertRow(int index, const std::string& caption, const std::vector<std::string>& subItems);
-    void UpdateRow(int index, const std::string& caption, const std::vector<std::string>& subItems);
+    // A row came at index, the row at index changed, the row at index went.
+    void InsertRow(int index);
+    void UpdateRow(int index);
     void DeleteRow(int index);
-    void Clear();
-    // Every row at once, in place of the ones shown.
-    void SetRows(const std::vector<ListRow>& rows);
+    // Every row anew: the control now has count rows.
+    void SetRowCount(int count);
     void SetSelected(int index);  // -1: none
     void SetFocused(int index);   // -1: none
     // Opens the editor on the row's caption; false when it could not open.
@@ -43,12 +44,17 @@ public:
     std::function<void(int)> OnUserSelect;
     std::function<void(int)> OnUserFocus;
     std::function<bool(int)> OnEditing;
-    // The committed text of row index; the handler may change it.
+    // The text committed for row index's caption: the control takes it as
+    // the caption (its handler may change it first) and says so by UpdateRow.
     std::function<void(int, std::string&)> OnEdited;
     std::function<void()> OnDblClick;
 
 protected:
     void FontChanged() override;
+
+private:
+    RowModel* Model() const;
+    RowModel* FModel = nullptr;  // the widget's, gone with it
 };
 
 class QtPageControl : public NativeControl {
