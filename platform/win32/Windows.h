@@ -401,6 +401,7 @@ BOOL IsIconic(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL ShowWindowAsync(HWND hwnd, int cmd);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// The whole window in screen coordinates, a child's too.
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 HWND GetForegroundWindow();
@@ -421,6 +422,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 HWND GetActiveWindow();
 HWND GetWindow(HWND hwnd, UINT cmd);
+// A child's parent; nullptr for a top-level window.
+HWND GetParent(HWND hwnd);
 HWND GetCapture();
 BOOL ScreenToClient(HWND hwnd, POINT* pt);
 BOOL ClientToScreen(HWND hwnd, POINT* pt);

@@ -870,14 +870,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     return SetWindowPosOnGui(hwnd, insertAfter, x, y, cx, cy, flags, false);
 }
 
-BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-    auto w = LookupWindow(hwnd);
-    if (!w || !rect) return FALSE;
-    std::lock_guard<std::mutex> guard(CoreLock());
-    *rect = w->rect;
-    return TRUE;
-}
-
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
     auto w = LookupWindow(hwnd);
     if (!w || !rect) return FALSE;
@@ -888,27 +880,55 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 
 namespace {
 
-// Where a window's client area starts on the screen: a child's rectangle is
-// kept in its parent's client coordinates, so the parents' offsets add up.
+// Where the client area of the window's parent starts on the screen (0, 0
+// for a top-level window): a child's rectangle is kept in its parent's
+// client coordinates, so the parents' offsets add up. The caller holds
+// CoreLock.
+POINT ParentOrigin(const WindowRecord& w) {
+    POINT origin{0, 0};
+    auto& windows = Table().windows;
+    auto it = windows.find(HandleValue(w.parent));
+    // A cycle cannot arise, but a bound keeps a damaged table from hanging.
+    for (int depth = 0; it != windows.end() && depth < 256; ++depth) {
+        const RECT area = ClientAreaOf(*it->second);
+        origin.x += area.left;
+        origin.y += area.top;
+        if (!it->second->parent) break;
+        it = windows.find(HandleValue(it->second->parent));
+    }
+    return origin;
+}
+
+// Where a window's client area starts on the screen; (0, 0) for none.
 bool ScreenOrigin(HWND hwnd, POINT* origin) {
     *origin = POINT{0, 0};
     if (!hwnd) return true;
     std::lock_guard<std::mutex> guard(CoreLock());
-    auto& windows = Table().windows;
-    auto it = windows.find(HandleValue(hwnd));
-    if (it == windows.end()) return false;
-    // A cycle cannot arise, but a bound keeps a damaged table from hanging.
-    for (int depth = 0; it != windows.end() && depth < 256; ++depth) {
-        const RECT area = ClientAreaOf(*it->second);
-        origin->x += area.left;
-        origin->y += area.top;
-        if (!it->second->parent) break;
-        it = windows.find(HandleValue(it->second->parent));
-    }
+    auto it = Table().windows.find(HandleValue(hwnd));
+    if (it == Table().windows.end()) return false;
+    const POINT parent = ParentOrigin(*it->second);
+    const RECT area = ClientAreaOf(*it->second);
+    *origin = POINT{parent.x + area.left, parent.y + area.top};
     return true;
 }
 
 }  // namespace
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    auto w = LookupWindow(hwnd);
+    if (!w || !rect) return FALSE;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    const POINT origin = ParentOrigin(*w);
+    *rect = RECT{w->rect.left + origin.x, w->rect.top + origin.y, w->rect.right + origin.x, w->rect.bottom + origin.y};
+    return TRUE;
+}
+
+HWND GetParent(HWND hwnd) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return nullptr;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    return w->parent;
+}
 
 BOOL ScreenToClient(HWND hwnd, POINT* pt) {
     POINT origin;
@@ -1321,6 +1341,8 @@ namespace pellumo::win32 {
 void RunMoveLoop(HWND hwnd) {
     RECT start;
     if (!GetWindowRect(hwnd, &start)) return;
+    // A child moves in its parent's client area.
+    MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&start), 2);
     POINT origin;
     {
         // Asked without the button down (a message from another program,

@@ -351,6 +351,116 @@ TEST_F(WindowCore, ACaptionAndFramesTakeTheirMetricsFromTheWindowRectangle) {
     }
 }
 
+// A child's rectangle is on the screen, below its parents' captions and
+// inside their frames; SetWindowPos and the parent's client coordinates
+// still place it, and it follows its parent. A grandchild (a child of a
+// child with a thin border) adds both.
+TEST_F(WindowCore, AChildsWindowRectangleIsOnTheScreen) {
+    struct Case {
+        const char* name;
+        DWORD style, exStyle;  // the parent's, which stands at 100, 100
+        RECT child, grandchild;
+    };
+    const Case cases[] = {
+        {"borderless", WS_POPUP, 0, {110, 120, 160, 160}, {116, 127, 136, 147}},
+        {"thin border", WS_POPUP | WS_BORDER, 0, {111, 121, 161, 161}, {117, 128, 137, 148}},
+        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {113, 142, 163, 182}, {119, 149, 139, 169}},
+        {"sizeable", WS_OVERLAPPEDWINDOW, 0, {114, 143, 164, 183}, {120, 150, 140, 170}},
+        {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, {113, 138, 163, 178}, {119, 145, 139, 165}},
+    };
+    auto Make = [](DWORD style, DWORD exStyle, RECT rect, HWND parent) {
+        WindowSpec spec;
+        spec.className = parent ? "Child" : "Parent";
+        spec.style = style | WS_VISIBLE;
+        spec.exStyle = exStyle;
+        spec.rect = rect;
+        spec.parent = parent;
+        return CreateWindowFromSpec(spec);
+    };
+    auto Rect = [](HWND w) {
+        RECT r{};
+        EXPECT_TRUE(GetWindowRect(w, &r));
+        return r;
+    };
+    auto Same = [](RECT a, RECT b) { return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom; };
+    auto Moved = [](RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND parent = Make(c.style, c.exStyle, {100, 100, 500, 400}, nullptr);
+        const HWND child = Make(WS_CHILD | WS_BORDER, 0, {10, 20, 60, 60}, parent);
+        const HWND grandchild = Make(WS_CHILD, 0, {5, 6, 25, 26}, child);
+        ASSERT_TRUE(parent && child && grandchild);
+        EXPECT_TRUE(Same(Rect(parent), RECT{100, 100, 500, 400}));
+        EXPECT_TRUE(Same(Rect(child), c.child));
+        EXPECT_TRUE(Same(Rect(grandchild), c.grandchild));
+
+        // The same places as the other calls that map between windows give them.
+        RECT inParent = Rect(child);
+        MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&inParent), 2);
+        EXPECT_TRUE(Same(inParent, RECT{10, 20, 60, 60}));
+        POINT corner{c.grandchild.left, c.grandchild.top};
+        ScreenToClient(child, &corner);
+        EXPECT_EQ(corner.x, 5);
+        EXPECT_EQ(corner.y, 6);
+        POINT origin{0, 0};
+        ClientToScreen(child, &origin);
+        EXPECT_EQ(origin.x, c.child.left + 1) << "inside the child's thin border";
+        EXPECT_EQ(origin.y, c.child.top + 1);
+        EXPECT_EQ(WindowFromPoint({c.grandchild.left, c.grandchild.top}), grandchild);
+        EXPECT_EQ(WindowFromPoint({c.grandchild.left - 1, c.grandchild.top}), child);
+        EXPECT_EQ(GetParent(grandchild), child);
+        EXPECT_EQ(GetParent(parent), nullptr);
+
+        // Placed in the parent's client area; carried along when the parent moves.
+        SetWindowPos(child, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(Same(Rect(child), Moved(c.child, 20, 20)));
+        SetWindowPos(parent, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(Same(Rect(child), Moved(c.child, 120, 70)));
+        EXPECT_TRUE(Same(Rect(grandchild), Moved(c.grandchild, 120, 70)));
+        DestroyWindow(parent);
+    }
+}
+
+// The system's drag-move keeps the pointer's offset: a child moves in its
+// parent's client area as far as the pointer went on the screen.
+TEST_F(WindowCore, TheDragMoveMovesAChildAsFarAsThePointer) {
+    const struct {
+        const char* name;
+        bool child;
+    } cases[] = {{"top-level window", false}, {"child of a captioned window", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowSpec spec;
+        spec.className = "Dragged";
+        spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+        spec.rect = RECT{100, 100, 500, 400};
+        const HWND parent = c.child ? CreateWindowFromSpec(spec) : nullptr;
+        spec.style = (c.child ? WS_CHILD : WS_POPUP | WS_CAPTION) | WS_VISIBLE;
+        spec.rect = RECT{10, 20, 60, 60};
+        spec.parent = parent;
+        const HWND w = CreateWindowFromSpec(spec);
+        ASSERT_NE(w, nullptr);
+        Pump();
+        RECT before{}, after{};
+        GetWindowRect(w, &before);
+
+        recorder->cursor = POINT{before.left + 5, before.top + 5};
+        DisplayInput(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        recorder->cursor = POINT{before.left + 12, before.top + 2};
+        DisplayInput(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(12, 2));
+        PostMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(12, 2));
+        SendMessageA(w, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        recorder->cursor = POINT{0, 0};
+
+        GetWindowRect(w, &after);
+        EXPECT_EQ(after.left - before.left, 7);
+        EXPECT_EQ(after.top - before.top, -3);
+        EXPECT_EQ(after.right - after.left, 50);
+        DestroyWindow(parent ? parent : w);
+        Pump();
+    }
+}
+
 TEST_F(WindowCore, FindWindowMatchesClassAndTextWithoutRegardToCase) {
     HWND a = MakeWindow("Shell_TrayWnd", "");
     HWND b = MakeWindow("TForm1", "Norvik Background");
