@@ -384,6 +384,7 @@ std::mutex& CoreLock() {
     return *lock;
 }
 
+// No window here has a menu bar.
 RECT FrameOf(const WindowRecord& w) {
     RECT r{0, 0, 0, 0};
     AdjustWindowRectEx(&r, w.style, FALSE, w.exStyle);
@@ -1241,14 +1242,17 @@ BOOL ReleaseCapture() {
 
 namespace {
 
-// The caption and the frames as Windows draws them in its standard look, at
-// 96 dots per inch; -1 for any other index.
+// The caption, the menu bar, the frames and edges as Windows draws them in
+// its standard look, at 96 dots per inch; -1 for any other index.
 int FrameMetric(int index) {
     switch (index) {
     case SM_CYCAPTION: return 19;
     case SM_CYSMCAPTION: return 15;
+    case SM_CYMENU: return 19;
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME:
@@ -1267,20 +1271,25 @@ int GetSystemMetrics(int index) {
     return ScreenMetric(index);
 }
 
-// A sizing frame, else a dialog frame (which a caption brings), else a thin
-// border; the caption above the client area.
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
+// A sizing frame, else a dialog frame (which a caption or a modal frame
+// brings), else a thin border; inside it a static edge and a client edge;
+// the caption and the menu bar above the client area.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     if (!rect) return FALSE;
     int cx = 0, cy = 0;
     if (style & WS_THICKFRAME) cx = FrameMetric(SM_CXFRAME), cy = FrameMetric(SM_CYFRAME);
-    else if (style & WS_DLGFRAME) cx = FrameMetric(SM_CXDLGFRAME), cy = FrameMetric(SM_CYDLGFRAME);
+    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+        cx = FrameMetric(SM_CXDLGFRAME), cy = FrameMetric(SM_CYDLGFRAME);
     else if (style & WS_BORDER) cx = FrameMetric(SM_CXBORDER), cy = FrameMetric(SM_CYBORDER);
+    if (exStyle & WS_EX_STATICEDGE) cx += FrameMetric(SM_CXBORDER), cy += FrameMetric(SM_CYBORDER);
+    if (exStyle & WS_EX_CLIENTEDGE) cx += FrameMetric(SM_CXEDGE), cy += FrameMetric(SM_CYEDGE);
     rect->left -= cx;
     rect->right += cx;
     rect->top -= cy;
     rect->bottom += cy;
     if ((style & WS_CAPTION) == WS_CAPTION)
         rect->top -= FrameMetric((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+    if (menu) rect->top -= FrameMetric(SM_CYMENU);
     return TRUE;
 }
 

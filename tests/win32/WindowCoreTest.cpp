@@ -260,10 +260,12 @@ TEST_F(WindowCore, TheWindowOwnsItsRegionAndHandsTheRectanglesToTheDisplay) {
 TEST_F(WindowCore, ACaptionAndFramesTakeTheirMetricsFromTheWindowRectangle) {
     const int border = GetSystemMetrics(SM_CXBORDER), dialog = GetSystemMetrics(SM_CXDLGFRAME),
               sizing = GetSystemMetrics(SM_CXFRAME), caption = GetSystemMetrics(SM_CYCAPTION),
-              small = GetSystemMetrics(SM_CYSMCAPTION);
+              small = GetSystemMetrics(SM_CYSMCAPTION), edge = GetSystemMetrics(SM_CXEDGE);
     ASSERT_EQ(GetSystemMetrics(SM_CYBORDER), border);
     ASSERT_EQ(GetSystemMetrics(SM_CYDLGFRAME), dialog);
     ASSERT_EQ(GetSystemMetrics(SM_CYFRAME), sizing);
+    ASSERT_EQ(GetSystemMetrics(SM_CYEDGE), edge);
+    ASSERT_EQ(edge, 2);
     ASSERT_GT(caption, small);
     ASSERT_GT(small, sizing);
     ASSERT_GT(sizing, dialog);
@@ -280,6 +282,15 @@ TEST_F(WindowCore, ACaptionAndFramesTakeTheirMetricsFromTheWindowRectangle) {
         {"sizeable", WS_OVERLAPPEDWINDOW, 0, sizing, sizing + caption},
         {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, dialog, dialog + small},
         {"child with a caption", WS_CHILD | WS_CAPTION, 0, dialog, dialog + caption},
+        {"client edge", WS_POPUP, WS_EX_CLIENTEDGE, edge, edge},
+        {"child with a client edge", WS_CHILD, WS_EX_CLIENTEDGE, edge, edge},
+        {"sizeable with a client edge", WS_OVERLAPPEDWINDOW, WS_EX_CLIENTEDGE, sizing + edge, sizing + edge + caption},
+        {"static edge", WS_POPUP, WS_EX_STATICEDGE, border, border},
+        {"static edge inside a thin border", WS_POPUP | WS_BORDER, WS_EX_STATICEDGE, 2 * border, 2 * border},
+        {"modal frame", WS_POPUP, WS_EX_DLGMODALFRAME, dialog, dialog},
+        {"modal frame instead of a thin border", WS_POPUP | WS_BORDER, WS_EX_DLGMODALFRAME, dialog, dialog},
+        {"modal frame with a caption", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, dialog, dialog + caption},
+        {"modal frame inside a sizing frame", WS_OVERLAPPEDWINDOW, WS_EX_DLGMODALFRAME, sizing, sizing + caption},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,6 +362,31 @@ TEST_F(WindowCore, ACaptionAndFramesTakeTheirMetricsFromTheWindowRectangle) {
     }
 }
 
+// A menu bar adds its height (the metric) above the client area, below any
+// caption; no window of the core has one, so its record never counts it.
+TEST_F(WindowCore, AMenuBarAddsItsHeightAboveTheClientArea) {
+    ASSERT_EQ(GetSystemMetrics(SM_CYMENU), 19);
+    const struct {
+        const char* name;
+        DWORD style, exStyle;
+        RECT adjusted;  // around the client rectangle 0, 0, 200, 100
+    } cases[] = {
+        {"borderless", WS_POPUP, 0, {0, -19, 200, 100}},
+        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {-3, -41, 203, 103}},
+        {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, {-3, -37, 203, 103}},
+        {"sizeable with a client edge", WS_OVERLAPPEDWINDOW, WS_EX_CLIENTEDGE, {-6, -44, 206, 106}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT r{0, 0, 200, 100};
+        ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, TRUE, c.exStyle));
+        EXPECT_EQ(r.left, c.adjusted.left);
+        EXPECT_EQ(r.top, c.adjusted.top);
+        EXPECT_EQ(r.right, c.adjusted.right);
+        EXPECT_EQ(r.bottom, c.adjusted.bottom);
+    }
+}
+
 // A child's rectangle is on the screen, below its parents' captions and
 // inside their frames; SetWindowPos and the parent's client coordinates
 // still place it, and it follows its parent. A grandchild (a child of a
@@ -367,6 +403,8 @@ TEST_F(WindowCore, AChildsWindowRectangleIsOnTheScreen) {
         {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {113, 142, 163, 182}, {119, 149, 139, 169}},
         {"sizeable", WS_OVERLAPPEDWINDOW, 0, {114, 143, 164, 183}, {120, 150, 140, 170}},
         {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, {113, 138, 163, 178}, {119, 145, 139, 165}},
+        {"dialog with a client edge", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_CLIENTEDGE, {115, 144, 165, 184},
+         {121, 151, 141, 171}},
     };
     auto Make = [](DWORD style, DWORD exStyle, RECT rect, HWND parent) {
         WindowSpec spec;
