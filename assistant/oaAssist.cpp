@@ -319,11 +319,15 @@ void TAssistant::UpdateStageParent() {
 
 // ---- moving ----------------------------------------------------------------------------------
 
+// Where the stage's window is, as a move places it: a docked stage in its
+// host's client area.
 POINT TAssistant::StagePosition() const {
     const HWND Wnd = Stage->StageWindow();
     RECT R;
     if (!Wnd || !GetWindowRect(Wnd, &R)) return POINT{Stage->Left(), Stage->Top()};
-    return POINT{R.left, R.top};
+    POINT P{R.left, R.top};
+    MapWindowPoints(nullptr, GetParent(Wnd), &P, 1);
+    return P;
 }
 
 void TAssistant::PlaceStage(POINT P) {

@@ -451,12 +451,13 @@ void TAssistantBalloon::Dispatch(TMessage& Message) {
 namespace {
 
 // The stage's rectangle on the screen. Its window is where the mover
-// thread put it, even before the class library's bounds have caught up; a
-// docked stage (or one inside a control) stands in its parent's client area.
+// thread put it, even before the class library's bounds have caught up.
+// Without a window the bounds count: a docked stage's (or one inside a
+// control) are in its parent's client area.
 RECT StageOnScreen(TAssistantStage* Stage) {
-    RECT R{Stage->Left(), Stage->Top(), Stage->Left() + Stage->Width(), Stage->Top() + Stage->Height()};
-    RECT W;
-    if (const HWND Wnd = Stage->StageWindow(); Wnd && GetWindowRect(Wnd, &W)) R = W;
+    RECT R;
+    if (const HWND Wnd = Stage->StageWindow(); Wnd && GetWindowRect(Wnd, &R)) return R;
+    R = RECT{Stage->Left(), Stage->Top(), Stage->Left() + Stage->Width(), Stage->Top() + Stage->Height()};
     auto* Corners = reinterpret_cast<POINT*>(&R);
     if (Stage->ParentWindow()) MapWindowPoints(Stage->ParentWindow(), nullptr, Corners, 2);
     else if (Stage->Parent() && Stage->Parent()->HandleAllocated()) MapWindowPoints(Stage->Parent()->Handle(), nullptr, Corners, 2);

@@ -153,29 +153,29 @@ struct PcmOutput::Impl {
 
     void writeDevice(const int16_t* frames, size_t frameCount, unsigned generation) {
         while (frameCount > 0 && generation == dropGeneration.load()) {
-            snd_pcm_sframes_t written;
+            snd_pcm_sframes_t taken;  // frames the device took, or an error
             {
                 std::lock_guard<std::mutex> guard(deviceLock);
                 if (generation != dropGeneration.load()) return;
-                written = snd_pcm_writei(pcm, frames, frameCount);
-                if (written == -EPIPE || written == -ESTRPIPE) {
+                taken = snd_pcm_writei(pcm, frames, frameCount);
+                if (taken == -EPIPE || taken == -ESTRPIPE) {
                     playedLocked();  // an underrun played all there was
-                    snd_pcm_recover(pcm, static_cast<int>(written), 1);
+                    snd_pcm_recover(pcm, static_cast<int>(taken), 1);
                     continue;
                 }
-                if (written > 0) this->written += static_cast<uint64_t>(written);
+                if (taken > 0) written += static_cast<uint64_t>(taken);
             }
-            if (written == -EAGAIN) {
+            if (taken == -EAGAIN) {
                 snd_pcm_wait(pcm, 20);
                 continue;
             }
-            if (written < 0) {
+            if (taken < 0) {
                 std::lock_guard<std::mutex> guard(deviceLock);
-                if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) return;  // device gone: discard
+                if (snd_pcm_recover(pcm, static_cast<int>(taken), 1) < 0) return;  // device gone: discard
                 continue;
             }
-            frames += static_cast<size_t>(written) * channels;
-            frameCount -= static_cast<size_t>(written);
+            frames += static_cast<size_t>(taken) * channels;
+            frameCount -= static_cast<size_t>(taken);
         }
     }
 

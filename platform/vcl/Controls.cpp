@@ -578,14 +578,13 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (!FUpdatingBounds) RequestAlign();
 }
 
-// The window core keeps a child window's rectangle in its parent's client
-// coordinates already, which are the control's own.
+// A window's rectangle is on the screen; a child control's bounds are in
+// its parent's client coordinates.
 void TWinControl::UpdateBoundsFromWindow() {
     if (!FHandle) return;
-    // The core keeps a child's rectangle in its parent's client coordinates,
-    // which are the control's own.
     RECT r;
     if (!GetWindowRect(FHandle, &r)) return;
+    MapWindowPoints(nullptr, GetParent(FHandle), reinterpret_cast<POINT*>(&r), 2);
     FUpdatingBounds = true;
     SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     FUpdatingBounds = false;

@@ -259,8 +259,11 @@ inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+inline constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 
 // Window class styles.
@@ -401,6 +404,7 @@ BOOL IsIconic(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL ShowWindowAsync(HWND hwnd, int cmd);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// The whole window in screen coordinates, a child's too.
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 HWND GetForegroundWindow();
@@ -421,6 +425,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 HWND GetActiveWindow();
 HWND GetWindow(HWND hwnd, UINT cmd);
+// A child's parent; nullptr for a top-level window.
+HWND GetParent(HWND hwnd);
 HWND GetCapture();
 BOOL ScreenToClient(HWND hwnd, POINT* pt);
 BOOL ClientToScreen(HWND hwnd, POINT* pt);
@@ -435,9 +441,9 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 int GetSystemMetrics(int index);
-// The window rectangle around a client rectangle: what the caption and the
-// frames of the style take (the metrics below). No window here has a menu
-// bar; menu adds nothing.
+// The window rectangle around a client rectangle: what the caption, the
+// frames and edges of the styles and, with menu, a menu bar take (the
+// metrics below).
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 // The deepest shown window of this process under a screen point (its region
 // counts), or nullptr.
@@ -446,14 +452,17 @@ HWND WindowFromPoint(POINT pt);
 BOOL MessageBeep(UINT type);
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
-// The caption and the frames of a window, in pixels.
+// The caption, the menu bar, the frames and edges of a window, in pixels.
 inline constexpr int SM_CYCAPTION = 4;
 inline constexpr int SM_CXBORDER = 5;
 inline constexpr int SM_CYBORDER = 6;
 inline constexpr int SM_CXDLGFRAME = 7;
 inline constexpr int SM_CYDLGFRAME = 8;
+inline constexpr int SM_CYMENU = 15;
 inline constexpr int SM_CXFRAME = 32;
 inline constexpr int SM_CYFRAME = 33;
+inline constexpr int SM_CXEDGE = 45;
+inline constexpr int SM_CYEDGE = 46;
 inline constexpr int SM_CYSMCAPTION = 51;
 
 // keyboard.cpp: the high bit (a negative result) while the key is down;

@@ -384,6 +384,7 @@ std::mutex& CoreLock() {
     return *lock;
 }
 
+// No window here has a menu bar.
 RECT FrameOf(const WindowRecord& w) {
     RECT r{0, 0, 0, 0};
     AdjustWindowRectEx(&r, w.style, FALSE, w.exStyle);
@@ -870,14 +871,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     return SetWindowPosOnGui(hwnd, insertAfter, x, y, cx, cy, flags, false);
 }
 
-BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-    auto w = LookupWindow(hwnd);
-    if (!w || !rect) return FALSE;
-    std::lock_guard<std::mutex> guard(CoreLock());
-    *rect = w->rect;
-    return TRUE;
-}
-
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
     auto w = LookupWindow(hwnd);
     if (!w || !rect) return FALSE;
@@ -888,27 +881,55 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 
 namespace {
 
-// Where a window's client area starts on the screen: a child's rectangle is
-// kept in its parent's client coordinates, so the parents' offsets add up.
+// Where the client area of the window's parent starts on the screen (0, 0
+// for a top-level window): a child's rectangle is kept in its parent's
+// client coordinates, so the parents' offsets add up. The caller holds
+// CoreLock.
+POINT ParentOrigin(const WindowRecord& w) {
+    POINT origin{0, 0};
+    auto& windows = Table().windows;
+    auto it = windows.find(HandleValue(w.parent));
+    // A cycle cannot arise, but a bound keeps a damaged table from hanging.
+    for (int depth = 0; it != windows.end() && depth < 256; ++depth) {
+        const RECT area = ClientAreaOf(*it->second);
+        origin.x += area.left;
+        origin.y += area.top;
+        if (!it->second->parent) break;
+        it = windows.find(HandleValue(it->second->parent));
+    }
+    return origin;
+}
+
+// Where a window's client area starts on the screen; (0, 0) for none.
 bool ScreenOrigin(HWND hwnd, POINT* origin) {
     *origin = POINT{0, 0};
     if (!hwnd) return true;
     std::lock_guard<std::mutex> guard(CoreLock());
-    auto& windows = Table().windows;
-    auto it = windows.find(HandleValue(hwnd));
-    if (it == windows.end()) return false;
-    // A cycle cannot arise, but a bound keeps a damaged table from hanging.
-    for (int depth = 0; it != windows.end() && depth < 256; ++depth) {
-        const RECT area = ClientAreaOf(*it->second);
-        origin->x += area.left;
-        origin->y += area.top;
-        if (!it->second->parent) break;
-        it = windows.find(HandleValue(it->second->parent));
-    }
+    auto it = Table().windows.find(HandleValue(hwnd));
+    if (it == Table().windows.end()) return false;
+    const POINT parent = ParentOrigin(*it->second);
+    const RECT area = ClientAreaOf(*it->second);
+    *origin = POINT{parent.x + area.left, parent.y + area.top};
     return true;
 }
 
 }  // namespace
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    auto w = LookupWindow(hwnd);
+    if (!w || !rect) return FALSE;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    const POINT origin = ParentOrigin(*w);
+    *rect = RECT{w->rect.left + origin.x, w->rect.top + origin.y, w->rect.right + origin.x, w->rect.bottom + origin.y};
+    return TRUE;
+}
+
+HWND GetParent(HWND hwnd) {
+    auto w = LookupWindow(hwnd);
+    if (!w) return nullptr;
+    std::lock_guard<std::mutex> guard(CoreLock());
+    return w->parent;
+}
 
 BOOL ScreenToClient(HWND hwnd, POINT* pt) {
     POINT origin;
@@ -1221,14 +1242,17 @@ BOOL ReleaseCapture() {
 
 namespace {
 
-// The caption and the frames as Windows draws them in its standard look, at
-// 96 dots per inch; -1 for any other index.
+// The caption, the menu bar, the frames and edges as Windows draws them in
+// its standard look, at 96 dots per inch; -1 for any other index.
 int FrameMetric(int index) {
     switch (index) {
     case SM_CYCAPTION: return 19;
     case SM_CYSMCAPTION: return 15;
+    case SM_CYMENU: return 19;
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME:
@@ -1247,20 +1271,25 @@ int GetSystemMetrics(int index) {
     return ScreenMetric(index);
 }
 
-// A sizing frame, else a dialog frame (which a caption brings), else a thin
-// border; the caption above the client area.
-BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
+// A sizing frame, else a dialog frame (which a caption or a modal frame
+// brings), else a thin border; inside it a static edge and a client edge;
+// the caption and the menu bar above the client area.
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     if (!rect) return FALSE;
     int cx = 0, cy = 0;
     if (style & WS_THICKFRAME) cx = FrameMetric(SM_CXFRAME), cy = FrameMetric(SM_CYFRAME);
-    else if (style & WS_DLGFRAME) cx = FrameMetric(SM_CXDLGFRAME), cy = FrameMetric(SM_CYDLGFRAME);
+    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+        cx = FrameMetric(SM_CXDLGFRAME), cy = FrameMetric(SM_CYDLGFRAME);
     else if (style & WS_BORDER) cx = FrameMetric(SM_CXBORDER), cy = FrameMetric(SM_CYBORDER);
+    if (exStyle & WS_EX_STATICEDGE) cx += FrameMetric(SM_CXBORDER), cy += FrameMetric(SM_CYBORDER);
+    if (exStyle & WS_EX_CLIENTEDGE) cx += FrameMetric(SM_CXEDGE), cy += FrameMetric(SM_CYEDGE);
     rect->left -= cx;
     rect->right += cx;
     rect->top -= cy;
     rect->bottom += cy;
     if ((style & WS_CAPTION) == WS_CAPTION)
         rect->top -= FrameMetric((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+    if (menu) rect->top -= FrameMetric(SM_CYMENU);
     return TRUE;
 }
 
@@ -1321,6 +1350,8 @@ namespace pellumo::win32 {
 void RunMoveLoop(HWND hwnd) {
     RECT start;
     if (!GetWindowRect(hwnd, &start)) return;
+    // A child moves in its parent's client area.
+    MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&start), 2);
     POINT origin;
     {
         // Asked without the button down (a message from another program,

@@ -235,19 +235,33 @@ TEST_F(BalloonWindow, TheShownBalloonFollowsTheStage) {
     EXPECT_EQ(B->TailPosition(), tpRightTop);
 }
 
-// A docked stage stands in its host's client area; a custom balloon shows
-// the caller's panel in place of the contents.
+// A docked stage stands in its host's client area, below the host's
+// caption and inside its frames, and the balloon opens above it there; a
+// custom balloon shows the caller's panel in place of the contents.
 TEST_F(BalloonWindow, DockedStageAndTheCallersPanel) {
-    vcl::TForm Host(nullptr);
-    Host.SetBorderStyle(vcl::TFormBorderStyle::bsNone);
-    Host.SetBounds(100, 200, 600, 400);
-    Host.Show();
-    A->SetDockSite(&Host);
-    A->SetStageLeft(50);
-    A->SetStageTop(60);
-    Place({50, 60, 150, 160});
-    EXPECT_TRUE(B->StageRect() == (RECT{150, 260, 250, 360})) << Text(B->StageRect());
-    A->SetDockSite(nullptr);
+    const struct {
+        vcl::TFormBorderStyle Host;
+        RECT Stage, Bounds;  // on the screen
+    } Hosts[] = {
+        {vcl::TFormBorderStyle::bsNone, {150, 260, 250, 360}, {150, 181, 332, 265}},
+        {vcl::TFormBorderStyle::bsSingle, {153, 282, 253, 382}, {153, 203, 335, 287}},
+        {vcl::TFormBorderStyle::bsSizeable, {154, 283, 254, 383}, {154, 204, 336, 288}},
+    };
+    for (const auto& H : Hosts) {
+        SCOPED_TRACE(static_cast<int>(H.Host));
+        vcl::TForm Host(nullptr);
+        Host.SetBorderStyle(H.Host);
+        Host.SetBounds(100, 200, 600, 400);
+        Host.Show();
+        A->SetDockSite(&Host);
+        A->SetStageLeft(50);
+        A->SetStageTop(60);
+        Place({50, 60, 150, 160});
+        EXPECT_TRUE(B->StageRect() == H.Stage) << Text(B->StageRect());
+        EXPECT_EQ(B->TailPosition(), tpAboveLeft);
+        EXPECT_TRUE(Bounds() == H.Bounds) << Text(Bounds());
+        A->SetDockSite(nullptr);
+    }
 
     auto* Caller = new vcl::TPanel(B);
     Caller->SetParent(B);

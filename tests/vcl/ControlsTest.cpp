@@ -134,6 +134,36 @@ TEST(ClientToScreen, AddsThePositionsOfTheParentsAndOfTheForm) {
     TObject::Free(form);
 }
 
+// A window moved or sized behind the class library's back (by the display,
+// a drag, another thread) gives its control bounds in the parent's client
+// area, whatever caption and frames the form has, also in a nested panel;
+// a form's bounds are on the screen.
+TEST(Bounds, AWindowMovedBehindTheLibrarysBackGivesBoundsInItsParent) {
+    for (TFormBorderStyle style : {TFormBorderStyle::bsNone, TFormBorderStyle::bsSingle, TFormBorderStyle::bsSizeable,
+                                   TFormBorderStyle::bsToolWindow}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        auto* form = new TForm(Application);
+        form->SetBorderStyle(style);
+        form->SetBounds(300, 200, 400, 300);
+        auto* panel = new TPanel(form);
+        panel->SetBounds(10, 20, 200, 150);
+        panel->SetParent(form);
+        auto* inner = new TPanel(form);
+        inner->SetBounds(5, 6, 50, 40);
+        inner->SetParent(panel);
+        form->HandleNeeded();
+
+        SetWindowPos(inner->Handle(), nullptr, 7, 8, 30, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(panel->Handle(), nullptr, 12, 14, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(form->Handle(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Application->ProcessMessages();
+        EXPECT_EQ(inner->BoundsRect(), Rect(7, 8, 37, 28));
+        EXPECT_EQ(panel->BoundsRect(), Rect(12, 14, 212, 164));
+        EXPECT_EQ(form->BoundsRect(), Rect(40, 60, 440, 360));
+        TObject::Free(form);
+    }
+}
+
 // The program has its taskbar button (the application window is visible)
 // from the first showing of the main form; the notification icon's
 // minimize hides it, with the minimized forms, and the restore brings them

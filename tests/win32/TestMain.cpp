@@ -13,14 +13,14 @@ std::unique_ptr<pellumo::testing::TestWorld> world;
 
 }  // namespace
 
-RecordingDriver* recorder = nullptr;
+TestDriver* recorder = nullptr;
 
 std::string MessageBoxLog() { return world->MessageBoxLog(); }
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     world = std::make_unique<pellumo::testing::TestWorld>("win32-test");
-    auto driver = std::make_unique<RecordingDriver>(MakeQtDesktopDriver());
+    auto driver = std::make_unique<TestDriver>(MakeQtDesktopDriver());
     recorder = driver.get();
     InstallDriver(std::move(driver));
     InitGuiThread();

@@ -11,7 +11,15 @@
 
 using namespace pellumo::win32;
 
-extern RecordingDriver* recorder;
+// The recording driver with a pointer the tests place.
+class TestDriver : public RecordingDriver {
+public:
+    using RecordingDriver::RecordingDriver;
+    POINT cursorPos() override { return cursor; }
+    POINT cursor{0, 0};
+};
+
+extern TestDriver* recorder;
 std::string MessageBoxLog();
 
 struct Seen {

@@ -260,10 +260,12 @@ TEST_F(WindowCore, TheWindowOwnsItsRegionAndHandsTheRectanglesToTheDisplay) {
 TEST_F(WindowCore, ACaptionAndFramesTakeTheirMetricsFromTheWindowRectangle) {
     const int border = GetSystemMetrics(SM_CXBORDER), dialog = GetSystemMetrics(SM_CXDLGFRAME),
               sizing = GetSystemMetrics(SM_CXFRAME), caption = GetSystemMetrics(SM_CYCAPTION),
-              small = GetSystemMetrics(SM_CYSMCAPTION);
+              small = GetSystemMetrics(SM_CYSMCAPTION), edge = GetSystemMetrics(SM_CXEDGE);
     ASSERT_EQ(GetSystemMetrics(SM_CYBORDER), border);
     ASSERT_EQ(GetSystemMetrics(SM_CYDLGFRAME), dialog);
     ASSERT_EQ(GetSystemMetrics(SM_CYFRAME), sizing);
+    ASSERT_EQ(GetSystemMetrics(SM_CYEDGE), edge);
+    ASSERT_EQ(edge, 2);
     ASSERT_GT(caption, small);
     ASSERT_GT(small, sizing);
     ASSERT_GT(sizing, dialog);
@@ -280,6 +282,15 @@ TEST_F(WindowCore, ACaptionAndFramesTakeTheirMetricsFromTheWindowRectangle) {
         {"sizeable", WS_OVERLAPPEDWINDOW, 0, sizing, sizing + caption},
         {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, dialog, dialog + small},
         {"child with a caption", WS_CHILD | WS_CAPTION, 0, dialog, dialog + caption},
+        {"client edge", WS_POPUP, WS_EX_CLIENTEDGE, edge, edge},
+        {"child with a client edge", WS_CHILD, WS_EX_CLIENTEDGE, edge, edge},
+        {"sizeable with a client edge", WS_OVERLAPPEDWINDOW, WS_EX_CLIENTEDGE, sizing + edge, sizing + edge + caption},
+        {"static edge", WS_POPUP, WS_EX_STATICEDGE, border, border},
+        {"static edge inside a thin border", WS_POPUP | WS_BORDER, WS_EX_STATICEDGE, 2 * border, 2 * border},
+        {"modal frame", WS_POPUP, WS_EX_DLGMODALFRAME, dialog, dialog},
+        {"modal frame instead of a thin border", WS_POPUP | WS_BORDER, WS_EX_DLGMODALFRAME, dialog, dialog},
+        {"modal frame with a caption", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, dialog, dialog + caption},
+        {"modal frame inside a sizing frame", WS_OVERLAPPEDWINDOW, WS_EX_DLGMODALFRAME, sizing, sizing + caption},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,6 +359,143 @@ TEST_F(WindowCore, ACaptionAndFramesTakeTheirMetricsFromTheWindowRectangle) {
         EXPECT_EQ(Received().back().lParam, MAKELPARAM(width, height));
         DestroyWindow(w);
         if (parent) DestroyWindow(parent);
+    }
+}
+
+// A menu bar adds its height (the metric) above the client area, below any
+// caption; no window of the core has one, so its record never counts it.
+TEST_F(WindowCore, AMenuBarAddsItsHeightAboveTheClientArea) {
+    ASSERT_EQ(GetSystemMetrics(SM_CYMENU), 19);
+    const struct {
+        const char* name;
+        DWORD style, exStyle;
+        RECT adjusted;  // around the client rectangle 0, 0, 200, 100
+    } cases[] = {
+        {"borderless", WS_POPUP, 0, {0, -19, 200, 100}},
+        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {-3, -41, 203, 103}},
+        {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, {-3, -37, 203, 103}},
+        {"sizeable with a client edge", WS_OVERLAPPEDWINDOW, WS_EX_CLIENTEDGE, {-6, -44, 206, 106}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT r{0, 0, 200, 100};
+        ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, TRUE, c.exStyle));
+        EXPECT_EQ(r.left, c.adjusted.left);
+        EXPECT_EQ(r.top, c.adjusted.top);
+        EXPECT_EQ(r.right, c.adjusted.right);
+        EXPECT_EQ(r.bottom, c.adjusted.bottom);
+    }
+}
+
+// A child's rectangle is on the screen, below its parents' captions and
+// inside their frames; SetWindowPos and the parent's client coordinates
+// still place it, and it follows its parent. A grandchild (a child of a
+// child with a thin border) adds both.
+TEST_F(WindowCore, AChildsWindowRectangleIsOnTheScreen) {
+    struct Case {
+        const char* name;
+        DWORD style, exStyle;  // the parent's, which stands at 100, 100
+        RECT child, grandchild;
+    };
+    const Case cases[] = {
+        {"borderless", WS_POPUP, 0, {110, 120, 160, 160}, {116, 127, 136, 147}},
+        {"thin border", WS_POPUP | WS_BORDER, 0, {111, 121, 161, 161}, {117, 128, 137, 148}},
+        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, {113, 142, 163, 182}, {119, 149, 139, 169}},
+        {"sizeable", WS_OVERLAPPEDWINDOW, 0, {114, 143, 164, 183}, {120, 150, 140, 170}},
+        {"tool window", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, {113, 138, 163, 178}, {119, 145, 139, 165}},
+        {"dialog with a client edge", WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_CLIENTEDGE, {115, 144, 165, 184},
+         {121, 151, 141, 171}},
+    };
+    auto Make = [](DWORD style, DWORD exStyle, RECT rect, HWND parent) {
+        WindowSpec spec;
+        spec.className = parent ? "Child" : "Parent";
+        spec.style = style | WS_VISIBLE;
+        spec.exStyle = exStyle;
+        spec.rect = rect;
+        spec.parent = parent;
+        return CreateWindowFromSpec(spec);
+    };
+    auto Rect = [](HWND w) {
+        RECT r{};
+        EXPECT_TRUE(GetWindowRect(w, &r));
+        return r;
+    };
+    auto Same = [](RECT a, RECT b) { return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom; };
+    auto Moved = [](RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND parent = Make(c.style, c.exStyle, {100, 100, 500, 400}, nullptr);
+        const HWND child = Make(WS_CHILD | WS_BORDER, 0, {10, 20, 60, 60}, parent);
+        const HWND grandchild = Make(WS_CHILD, 0, {5, 6, 25, 26}, child);
+        ASSERT_TRUE(parent && child && grandchild);
+        EXPECT_TRUE(Same(Rect(parent), RECT{100, 100, 500, 400}));
+        EXPECT_TRUE(Same(Rect(child), c.child));
+        EXPECT_TRUE(Same(Rect(grandchild), c.grandchild));
+
+        // The same places as the other calls that map between windows give them.
+        RECT inParent = Rect(child);
+        MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&inParent), 2);
+        EXPECT_TRUE(Same(inParent, RECT{10, 20, 60, 60}));
+        POINT corner{c.grandchild.left, c.grandchild.top};
+        ScreenToClient(child, &corner);
+        EXPECT_EQ(corner.x, 5);
+        EXPECT_EQ(corner.y, 6);
+        POINT origin{0, 0};
+        ClientToScreen(child, &origin);
+        EXPECT_EQ(origin.x, c.child.left + 1) << "inside the child's thin border";
+        EXPECT_EQ(origin.y, c.child.top + 1);
+        EXPECT_EQ(WindowFromPoint({c.grandchild.left, c.grandchild.top}), grandchild);
+        EXPECT_EQ(WindowFromPoint({c.grandchild.left - 1, c.grandchild.top}), child);
+        EXPECT_EQ(GetParent(grandchild), child);
+        EXPECT_EQ(GetParent(parent), nullptr);
+
+        // Placed in the parent's client area; carried along when the parent moves.
+        SetWindowPos(child, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(Same(Rect(child), Moved(c.child, 20, 20)));
+        SetWindowPos(parent, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(Same(Rect(child), Moved(c.child, 120, 70)));
+        EXPECT_TRUE(Same(Rect(grandchild), Moved(c.grandchild, 120, 70)));
+        DestroyWindow(parent);
+    }
+}
+
+// The system's drag-move keeps the pointer's offset: a child moves in its
+// parent's client area as far as the pointer went on the screen.
+TEST_F(WindowCore, TheDragMoveMovesAChildAsFarAsThePointer) {
+    const struct {
+        const char* name;
+        bool child;
+    } cases[] = {{"top-level window", false}, {"child of a captioned window", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowSpec spec;
+        spec.className = "Dragged";
+        spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+        spec.rect = RECT{100, 100, 500, 400};
+        const HWND parent = c.child ? CreateWindowFromSpec(spec) : nullptr;
+        spec.style = (c.child ? WS_CHILD : WS_POPUP | WS_CAPTION) | WS_VISIBLE;
+        spec.rect = RECT{10, 20, 60, 60};
+        spec.parent = parent;
+        const HWND w = CreateWindowFromSpec(spec);
+        ASSERT_NE(w, nullptr);
+        Pump();
+        RECT before{}, after{};
+        GetWindowRect(w, &before);
+
+        recorder->cursor = POINT{before.left + 5, before.top + 5};
+        DisplayInput(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        recorder->cursor = POINT{before.left + 12, before.top + 2};
+        DisplayInput(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(12, 2));
+        PostMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(12, 2));
+        SendMessageA(w, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        recorder->cursor = POINT{0, 0};
+
+        GetWindowRect(w, &after);
+        EXPECT_EQ(after.left - before.left, 7);
+        EXPECT_EQ(after.top - before.top, -3);
+        EXPECT_EQ(after.right - after.left, 50);
+        DestroyWindow(parent ? parent : w);
+        Pump();
     }
 }
 
