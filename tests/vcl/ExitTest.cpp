@@ -123,6 +123,16 @@ pid_t SpawnChild(const char* mode, const std::string& folder) {
     return child;
 }
 
+// Waits for the child's end: its wait status, or -1 when it still ran at
+// the deadline (it is killed then).
+int WaitForChild(pid_t child) {
+    int status = 0;
+    if (pellumo::testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; })) return status;
+    ::kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+}
+
 // The top-level windows of one process of the session, once it shows a
 // window with that text.
 std::vector<pellumo::session::WindowInfo> WindowsOf(pid_t pid, const std::string& text) {
@@ -240,11 +250,8 @@ TEST(ProgramExit, AQuitTakenByAWaitInsideAHandlerEndsTheProgram) {
             for (const auto& w : WindowsOf(child, "Nested"))
                 if (w.text == "Nested") pellumo::session::sendRemote(w.hwnd, WM_WAIT, 0, 0, nullptr, 5000);
         }
-        int status = 0;
-        pellumo::testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; });
-        if (::kill(child, 0) == 0) {
-            ::kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+        const int status = WaitForChild(child);
+        if (status < 0) {
             ADD_FAILURE() << where << ": still running";
             continue;
         }
@@ -277,13 +284,8 @@ TEST(ProgramExit, WhatWasPostedBeforeTheQuitIsHandled) {
     const pellumo::testing::TempFolder folder("vcl-posted");
     const pid_t child = SpawnChild("--posted-then-terminated", folder.Path());
     ASSERT_GT(child, 0);
-    int status = 0;
-    pellumo::testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; });
-    if (::kill(child, 0) == 0) {
-        ::kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "still running";
-    }
+    const int status = WaitForChild(child);
+    ASSERT_GE(status, 0) << "still running";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(ReadFile(folder.Path() + "/closed"), "closed\n");
 }
@@ -321,11 +323,8 @@ TEST(ProgramExit, AThreadThatSendsWithoutALimitDoesNotHoldUpTheEnd) {
     for (int round = 0; round < 20; ++round) {
         const pid_t child = SpawnChild("--sending-at-exit", folder);
         ASSERT_GT(child, 0);
-        int status = 0;
-        pellumo::testing::WaitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; });
-        if (::kill(child, 0) == 0) {
-            ::kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+        const int status = WaitForChild(child);
+        if (status < 0) {
             ADD_FAILURE() << "round " << round << ": still running";
             break;
         }
