@@ -330,13 +330,19 @@ void renewRegistration(uint32_t slot) {
     }
     if (sameFolder) ::close(fresh);
     else detail::moveFolder(fresh);
-    int fd = bindSocket(slot);
-    if (fd < 0) return lose(detail::socketName(slot) + ": " + std::strerror(errno));
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        std::swap(s.listenFd, fd);
+    // A socket still in its place keeps the peers that wait on it.
+    if (!ownsSocket(dir, slot)) {
+        int fd = bindSocket(slot);
+        if (fd < 0) {
+            return lose("cannot serve windows in session folder \"" + folder() + "\": " + detail::socketName(slot) +
+                        ": " + std::strerror(errno));
+        }
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            std::swap(s.listenFd, fd);
+        }
+        ::close(fd);
     }
-    ::close(fd);
     publishWindows(slot);
     detail::republishAtoms();
     detail::retakeMutexes();

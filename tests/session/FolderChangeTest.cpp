@@ -51,6 +51,11 @@ struct FolderPeer {
     }
     // Its window answers a send by handle; the fake gives 2 * 5 + 1.
     bool reachable() const { return tool({"--hwnd", first, "WM_FMREMOTE", "5", "1"}).out == "11\n"; }
+    // Reachable, with its slot file and published windows in the folder.
+    bool registered() const {
+        return reachable() && ::access(entry(".lock").c_str(), F_OK) == 0 &&
+               ::access(entry(".windows").c_str(), F_OK) == 0;
+    }
     std::string entry(const std::string& suffix) const {
         return desktop + "/slot-" + std::to_string(slot) + suffix;
     }
@@ -110,7 +115,7 @@ TEST(SessionFolderChange, AProgramRegistersAgainOnItsSlotWhereverItsEntryWent) {
         FolderPeer peer(newDesktop(dir, "desktop"));
         ASSERT_TRUE(peer.reachable());
         c.change(peer, dir);
-        EXPECT_TRUE(WaitUntil([&] { return peer.reachable(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(WaitUntil([&] { return peer.registered(); }, std::chrono::seconds(20)));
         // The same handles, listed once; its registered message and its
         // mutex mean the same to a program that starts now.
         const Result list = peer.tool({"--list"});
