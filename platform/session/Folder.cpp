@@ -169,9 +169,10 @@ FolderState openFolder() {
     return s;
 }
 
+// Never destroyed: the service threads may still use it while the process exits.
 const FolderState& state() {
-    static const FolderState s = openFolder();
-    return s;
+    static const FolderState* s = new FolderState(openFolder());
+    return *s;
 }
 
 // The slot this process holds, for its exit; 0 before it holds one.

@@ -308,6 +308,8 @@ void lose(const std::string& why) {
 // handles of its windows carry it.
 void renewRegistration(uint32_t slot) {
     Service& s = service();
+    // The process is ending and took its entries away itself.
+    if (s.servedSlot == 0) return;
     std::string why;
     const int fresh = detail::reopenFolder(why);
     if (fresh < 0) return lose(why);

@@ -9,12 +9,14 @@
 #include "tests/support/Wait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using pellumo::testing::WaitUntil;
@@ -186,9 +188,53 @@ TEST(SessionFolderChange, AProgramStaysReachableThroughManyChangesOfItsFolder) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         if (round % 2 == 0) removeAll(peer.desktop);
-        else replaceWith(peer.desktop, newDesktop(dir, "fresh"));
+        else replaceWith(peer.desktop, newDesktop(dir, "fresh" + std::to_string(round)));
         ASSERT_TRUE(WaitUntil([&] { return peer.reachable(); }, std::chrono::seconds(20)));
     }
     EXPECT_EQ(readFile(peer.errors), "");
     EXPECT_EQ(peer.peer({"atoms", "PeerMessage"}).out, peer.message + "\n");
+}
+
+// The folder is replaced under a serving process again and again while its
+// other threads go on with the session: registered messages, mutexes, its
+// windows' changes and look-ups. Each round it is reached again.
+TEST(SessionFolderChange, ThreadsOfAServingProcessGoOnWhileItsFolderIsReplaced) {
+    const uint32_t mine = (session::processSlot() << session::kSlotShift) | 1;
+    session::LocalHost host;
+    host.listTopLevel = [mine] {
+        session::WindowInfo w;
+        w.hwnd = mine;
+        w.className = "TRaceForm";
+        return std::vector<session::WindowInfo>{w};
+    };
+    host.send = [](const session::RemoteMessage& m, std::string&) -> intptr_t { return m.msg + 1; };
+    session::serve(host);
+    const std::string desktop = session::folder();
+    auto reached = [&] {
+        return run({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null", PELLUMO_SEND, "--hwnd", hexHandle(mine), "41"})
+                   .out == "42\n";
+    };
+    ASSERT_TRUE(reached());
+
+    std::atomic<bool> done{false};
+    std::thread others([&] {
+        for (int n = 0; !done; ++n) {
+            session::windowsChanged();
+            session::registerMessage("RaceMessage" + std::to_string(n % 64));
+            session::MutexToken token;
+            bool existed = false;
+            if (session::openMutex("RaceMutex", token, existed)) session::closeMutex(token);
+            session::listWindows();
+        }
+    });
+    TempDir dir;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 2 == 0) removeAll(desktop);
+        else replaceWith(desktop, newDesktop(dir, "fresh" + std::to_string(round)));
+        EXPECT_TRUE(WaitUntil(reached, std::chrono::seconds(20)));
+    }
+    done = true;
+    others.join();
+    session::stopServing();
 }

@@ -361,7 +361,8 @@ TEST(SessionService, AStoppedProcessIsListedAsNotAnsweringAndACallSaysSo) {
     stopped.resume();
     // Going on, it answers for itself again.
     EXPECT_TRUE(WaitUntil([&] {
-        const session::WindowInfo* main = find(session::listWindows(), peer.first);
+        const std::vector<session::WindowInfo> windows = session::listWindows();
+        const session::WindowInfo* main = find(windows, peer.first);
         return main && main->answering && main->visible;
     }));
 }
