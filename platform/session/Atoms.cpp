@@ -93,51 +93,91 @@ bool appendLine(int fd, const std::string& line) {
     return true;
 }
 
-uint32_t lookUpOrAdd(const std::string& name) {
+std::string atomLine(uint32_t number, const std::string& name, bool endsInNewline) {
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%04x", number);
+    // A torn last line stays a line of its own, so ours parses.
+    return (endsInNewline ? "" : "\n") + std::string(digits) + " " + detail::hexEncode(name) + "\n";
+}
+
+// Runs step on the table read from the atoms file, under the file's lock.
+template <typename Step>
+void withTable(Step&& step) {
     const int fd = ::openat(detail::folderFd(), "atoms", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return 0;
-    uint32_t number = 0;
+    if (fd < 0) return;
     if (::flock(fd, LOCK_EX) == 0) {
         Table table;
         bool endsInNewline = true;
-        if (readTable(fd, table, endsInNewline)) {
-            auto it = table.byName.find(folded(name));
-            if (it != table.byName.end()) {
-                number = it->second;
-            } else if ((number = freeNumber(table)) != 0) {
-                char digits[12];
-                std::snprintf(digits, sizeof digits, "%04x", number);
-                // A torn last line stays a line of its own, so ours parses.
-                const std::string line =
-                    (endsInNewline ? "" : "\n") + std::string(digits) + " " + detail::hexEncode(name) + "\n";
-                if (!appendLine(fd, line)) number = 0;
-            }
-        }
+        if (readTable(fd, table, endsInNewline)) step(fd, table, endsInNewline);
         ::flock(fd, LOCK_UN);
     }
     ::close(fd);
+}
+
+uint32_t lookUpOrAdd(const std::string& name) {
+    uint32_t number = 0;
+    withTable([&](int fd, const Table& table, bool endsInNewline) {
+        auto it = table.byName.find(folded(name));
+        if (it != table.byName.end()) {
+            number = it->second;
+        } else if ((number = freeNumber(table)) != 0) {
+            if (!appendLine(fd, atomLine(number, name, endsInNewline))) number = 0;
+        }
+    });
     return number;
+}
+
+// The numbers this process was given: a number once given never changes in
+// the session, so each process asks the file once per name. Made on first
+// use, since names may be registered while the program's statics are made.
+struct Known {
+    std::mutex lock;
+    std::map<std::string, uint32_t> numbers;  // folded name -> number
+};
+
+Known& known() {
+    static Known k;
+    return k;
 }
 
 }  // namespace
 
 uint32_t registerMessage(const std::string& name) {
     if (name.empty() || name.size() > kMaxName) return 0;
-    // A number once given never changes in the session, so each process
-    // asks the file once per name.
-    static std::mutex lock;
-    static std::map<std::string, uint32_t> known;
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = known.find(folded(name));
-    if (it != known.end()) return it->second;
+    Known& k = known();
+    std::lock_guard<std::mutex> guard(k.lock);
+    auto it = k.numbers.find(folded(name));
+    if (it != k.numbers.end()) return it->second;
     uint32_t number = 0;
     try {
         number = lookUpOrAdd(name);
     } catch (const SessionError&) {
         return 0;
     }
-    if (number != 0) known.emplace(folded(name), number);
+    if (number != 0) k.numbers.emplace(folded(name), number);
     return number;
 }
+
+namespace detail {
+
+void republishAtoms() {
+    Known& k = known();
+    std::lock_guard<std::mutex> guard(k.lock);
+    if (k.numbers.empty()) return;
+    try {
+        withTable([&k](int fd, const Table& table, bool endsInNewline) {
+            for (const auto& [name, number] : k.numbers) {
+                // Where the new folder gave the name or the number to another
+                // already, the two stay apart: nothing can join them now.
+                if (table.byName.count(name) || table.used.count(number)) continue;
+                if (!appendLine(fd, atomLine(number, name, endsInNewline))) return;
+                endsInNewline = true;
+            }
+        });
+    } catch (const SessionError&) {
+    }
+}
+
+}  // namespace detail
 
 }  // namespace pellumo::session

@@ -169,20 +169,27 @@ FolderState openFolder() {
     return s;
 }
 
+// Never destroyed: the service threads may still use it while the process exits.
 const FolderState& state() {
-    static const FolderState s = openFolder();
-    return s;
+    static const FolderState* s = new FolderState(openFolder());
+    return *s;
 }
 
 // The slot this process holds, for its exit; 0 before it holds one.
 uint32_t heldSlot = 0;
 // Who holds it: a child forked from the holder inherits the exit hook, not the slot.
 pid_t heldBy = 0;
+// The descriptor whose lock holds the slot. A claim in a folder that took
+// the old one's place comes in under the same number.
+int heldFd = -1;
 
 // A clean end takes the slot's lock file away (the socket went before it),
-// so the folder does not grow with every program run.
+// so the folder does not grow with every program run; only while it is
+// still ours, since a folder that replaced ours may hold another's.
 void removeSlotLockAtExit() {
-    if (heldSlot != 0 && heldBy == ::getpid()) ::unlinkat(state().fd, detail::slotLockName(heldSlot).c_str(), 0);
+    if (heldSlot == 0 || heldBy != ::getpid()) return;
+    const std::string name = detail::slotLockName(heldSlot);
+    if (detail::sameFile(state().fd, name, heldFd)) ::unlinkat(state().fd, name.c_str(), 0);
 }
 
 // Lock files of slots no live process holds, left by killed processes.
@@ -223,6 +230,7 @@ uint32_t claimSlot() {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && detail::sameFile(dir, name, fd)) {
             heldSlot = slot;
             heldBy = ::getpid();
+            heldFd = fd;
             std::atexit(removeSlotLockAtExit);
             removeStaleSlotLocks(dir, slot);
             return slot;
@@ -285,6 +293,8 @@ std::string socketName(uint32_t slot) { return "slot-" + std::to_string(slot) + 
 
 std::string slotLockName(uint32_t slot) { return "slot-" + std::to_string(slot) + ".lock"; }
 
+std::string windowsName(uint32_t slot) { return "slot-" + std::to_string(slot) + ".windows"; }
+
 bool sameFile(int dir, const std::string& name, int fd) {
     struct stat named {}, held {};
     return ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
@@ -300,9 +310,45 @@ void removeFreeSlot(int dir, uint32_t slot, bool withSocket) {
     // Removed only while locked, and only the very file that is locked.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(dir, name, fd)) {
         if (withSocket) ::unlinkat(dir, socketName(slot).c_str(), 0);
+        ::unlinkat(dir, windowsName(slot).c_str(), 0);
+        ::unlinkat(dir, (windowsName(slot) + ".new").c_str(), 0);
         ::unlinkat(dir, name.c_str(), 0);
     }
     ::close(fd);
+}
+
+int reopenFolder(std::string& why) {
+    FolderState fresh = openFolder();
+    why = fresh.error;
+    return fresh.fd;
+}
+
+bool sameFolder(int a, int b) {
+    struct stat sa {}, sb {};
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool holdsSlotLock() { return heldSlot != 0 && sameFile(state().fd, slotLockName(heldSlot), heldFd); }
+
+bool reclaimSlot(int dir, std::string& why) {
+    const std::string name = slotLockName(heldSlot);
+    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(dir, name, fd)) {
+        why = "slot " + std::to_string(heldSlot) + " of session folder \"" + state().path +
+              "\" is held by another process";
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (sameFile(state().fd, name, heldFd)) ::unlinkat(state().fd, name.c_str(), 0);
+    // The old lock goes with the descriptor it was taken on.
+    ::dup3(fd, heldFd, O_CLOEXEC);
+    ::close(fd);
+    return true;
+}
+
+void moveFolder(int dir) {
+    ::dup3(dir, state().fd, O_CLOEXEC);
+    ::close(dir);
 }
 
 bool socketAddress(uint32_t slot, sockaddr_un& address, socklen_t& length) {

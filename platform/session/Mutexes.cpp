@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -35,6 +37,18 @@ private:
     int FFd = -1;
 };
 
+// The lock files this process's handles hold, by descriptor, so that a
+// folder that takes the old one's place gets them again.
+struct Held {
+    std::mutex lock;
+    std::map<int, std::string> files;
+};
+
+Held& held() {
+    static Held* h = new Held;  // never destroyed: handles close at exit
+    return *h;
+}
+
 }  // namespace
 
 bool openMutex(const std::string& name, MutexToken& token, bool& existed) {
@@ -60,14 +74,43 @@ bool openMutex(const std::string& name, MutexToken& token, bool& existed) {
     }
     token.fd = fd;
     token.path = folder() + "/" + file;
+    Held& h = held();
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.files[fd] = file;
     return true;
 }
 
 void closeMutex(MutexToken& token) {
+    Held& h = held();
+    std::lock_guard<std::mutex> lock(h.lock);
     // Closing the file's only descriptor drops its lock.
-    if (token.fd >= 0) ::close(token.fd);
+    if (token.fd >= 0) {
+        h.files.erase(token.fd);
+        ::close(token.fd);
+    }
     token.fd = -1;
     token.path.clear();
 }
+
+namespace detail {
+
+void retakeMutexes() {
+    Held& h = held();
+    std::lock_guard<std::mutex> lock(h.lock);
+    if (h.files.empty()) return;
+    const int dir = folderFd();
+    Guard guard(dir);
+    if (!guard.held()) return;
+    for (const auto& [fd, file] : h.files) {
+        if (sameFile(dir, file, fd)) continue;
+        const int fresh = ::openat(dir, file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fresh < 0) continue;
+        // The handle keeps its descriptor; the lock on the old file goes with it.
+        if (::flock(fresh, LOCK_SH) == 0) ::dup3(fresh, fd, O_CLOEXEC);
+        ::close(fresh);
+    }
+}
+
+}  // namespace detail
 
 }  // namespace pellumo::session

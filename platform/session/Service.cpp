@@ -1,6 +1,8 @@
 // Each process serves its top-level windows on the socket of its slot; other
 // processes of the session list them and call them through it. Peers are
-// accepted only when they run as the same user.
+// accepted only when they run as the same user. The serving process also
+// publishes its windows for the time it cannot answer, and keeps itself
+// registered when the session folder changes under it.
 #include "session/Internal.h"
 #include "session/Session.h"
 #include "session/Wire.h"
@@ -9,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -20,7 +24,9 @@
 #include <system_error>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -37,6 +43,13 @@ constexpr int kPostTimeoutMs = 2000;
 // Peers served at once, each on a thread of its own, so that one that stalls
 // or waits for a long message holds up nobody else; more wait in the backlog.
 constexpr int kMaxWorkers = 32;
+// What of the session folder is watched: the folder itself removed, moved
+// or its mode changed; a file in it removed or moved away (only this
+// process's socket and slot file matter).
+constexpr uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
+// A change is looked at once the changes around it are over: a folder that
+// is being removed loses its files one by one before it goes.
+constexpr auto kSettle = std::chrono::milliseconds(100);
 
 struct Service {
     std::mutex lock;
@@ -53,6 +66,16 @@ struct Service {
     // The serving process: a forked child inherits the exit hook, not the socket.
     pid_t servedBy = 0;
     int dirFd = -1;
+    // The socket file as bound, told from one that took its name since.
+    std::atomic<uint64_t> socketDev{0}, socketIno{0};
+    // The window list changed since it was last published.
+    std::atomic<bool> publishPending{false};
+    // The service thread's own: the watch on the session folder (-1 where
+    // no watch could be had), and whether it said that the process can no
+    // longer be reached.
+    int notifyFd = -1;
+    int watch = -1;
+    bool lost = false;
 };
 
 // Never destroyed: service threads may still run while the process exits.
@@ -169,6 +192,166 @@ void handleConnection(int fd, uint32_t slot) {
     detail::writeFrame(fd, reply, detail::deadlineIn(kReplyTimeoutMs));
 }
 
+// Whether the slot's socket file in dir is the one this process bound.
+bool ownsSocket(int dir, uint32_t slot) {
+    Service& s = service();
+    struct stat st {};
+    return ::fstatat(dir, detail::socketName(slot).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode) &&
+           st.st_dev == s.socketDev && st.st_ino == s.socketIno;
+}
+
+// A listening socket under the slot's name in the session folder; -1 with
+// errno set.
+int bindSocket(uint32_t slot) {
+    Service& s = service();
+    const int dir = detail::folderFd();
+    const std::string name = detail::socketName(slot);
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (!detail::socketAddress(slot, address, length)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    // Our slot is ours alone, so a socket of that name was left by a dead process.
+    ::unlinkat(dir, name.c_str(), 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 64) != 0 ||
+        ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    s.socketDev = st.st_dev;
+    s.socketIno = st.st_ino;
+    return fd;
+}
+
+bool writeWhole(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Publishes this process's windows for the time it cannot answer a look-up
+// (stopped, or hung). Written whole under another name and renamed, so a
+// reader never sees half of it.
+void publishWindows(uint32_t slot, const LocalHost& host) {
+    const int dir = detail::folderFd();
+    const std::string body = detail::encodePublished(static_cast<int>(::getpid()), ownWindows(host, slot));
+    const std::string name = detail::windowsName(slot), written = name + ".new";
+    const int fd = ::openat(dir, written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const bool whole = fd >= 0 && writeWhole(fd, body);
+    if (fd >= 0) ::close(fd);
+    if (!whole || ::renameat(dir, written.c_str(), dir, name.c_str()) != 0) {
+        // No list rather than one that is no longer true.
+        ::unlinkat(dir, written.c_str(), 0);
+        ::unlinkat(dir, name.c_str(), 0);
+    }
+}
+
+void publishWindows(uint32_t slot) {
+    uint32_t ignored = 0;
+    const std::shared_ptr<const LocalHost> host = localHost(ignored);
+    if (host) publishWindows(slot, *host);
+}
+
+// Watches the folder the session folder's descriptor names now.
+void watchFolder() {
+    Service& s = service();
+    if (s.notifyFd < 0) return;
+    const std::string path = "/proc/self/fd/" + std::to_string(detail::folderFd());
+    const int watch = ::inotify_add_watch(s.notifyFd, path.c_str(), kFolderEvents);
+    if (s.watch >= 0 && s.watch != watch) ::inotify_rm_watch(s.notifyFd, s.watch);
+    s.watch = watch;
+}
+
+// Whether the events that wait on the watch concern this process's entry
+// in the session folder: the folder itself, its socket or its slot file.
+bool concernsUs(uint32_t slot) {
+    Service& s = service();
+    alignas(inotify_event) char buffer[4096];
+    bool concerns = false;
+    for (;;) {
+        const ssize_t n = ::read(s.notifyFd, buffer, sizeof buffer);
+        if (n <= 0) return concerns;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                concerns = true;
+            } else if (event->wd == s.watch) {
+                const std::string name = event->len > 0 ? event->name : "";
+                concerns |= name.empty() || name == detail::socketName(slot) || name == detail::slotLockName(slot);
+            }
+        }
+    }
+}
+
+// Said once, until the process is registered again.
+void lose(const std::string& why) {
+    Service& s = service();
+    if (s.lost) return;
+    s.lost = true;
+    std::fprintf(stderr, "pellumo: other programs can no longer reach this one's windows (%s)\n", why.c_str());
+}
+
+// The session folder, or this process's entry in it, changed: it registers
+// again where the folder's path now leads, on the same slot, since the
+// handles of its windows carry it.
+void renewRegistration(uint32_t slot) {
+    Service& s = service();
+    // The process is ending and took its entries away itself.
+    if (s.servedSlot == 0) return;
+    std::string why;
+    const int fresh = detail::reopenFolder(why);
+    if (fresh < 0) return lose(why);
+    const int dir = detail::folderFd();
+    const bool sameFolder = detail::sameFolder(fresh, dir);
+    const bool slotHeld = sameFolder && detail::holdsSlotLock();
+    if (slotHeld && ownsSocket(dir, slot)) {
+        ::close(fresh);
+        s.lost = false;
+        return;
+    }
+    if (!sameFolder && ownsSocket(dir, slot)) {
+        // What was ours in the old folder goes with it.
+        ::unlinkat(dir, detail::windowsName(slot).c_str(), 0);
+        ::unlinkat(dir, detail::socketName(slot).c_str(), 0);
+    }
+    if (!slotHeld && !detail::reclaimSlot(fresh, why)) {
+        ::close(fresh);
+        return lose(why);
+    }
+    if (sameFolder) ::close(fresh);
+    else detail::moveFolder(fresh);
+    // A socket still in its place keeps the peers that wait on it.
+    if (!ownsSocket(dir, slot)) {
+        int fd = bindSocket(slot);
+        if (fd < 0) {
+            return lose("cannot serve windows in session folder \"" + folder() + "\": " + detail::socketName(slot) +
+                        ": " + std::strerror(errno));
+        }
+        {
+            std::lock_guard<std::mutex> guard(s.lock);
+            std::swap(s.listenFd, fd);
+        }
+        ::close(fd);
+    }
+    publishWindows(slot);
+    detail::republishAtoms();
+    detail::retakeMutexes();
+    watchFolder();
+    s.lost = false;
+}
+
 void serveConnection(int fd, uint32_t slot) {
     handleConnection(fd, slot);
     ::close(fd);
@@ -180,22 +363,45 @@ void serveConnection(int fd, uint32_t slot) {
     s.changed.notify_all();
 }
 
-void runService(int listenFd, int wakeFd, uint32_t slot) {
+// The service thread: accepts peers, publishes the windows when they
+// change, and looks at the folder when it changed. Idle, it sleeps.
+void runService(uint32_t slot) {
     Service& s = service();
+    // When a change to the folder is looked at; max while none waits.
+    Clock::time_point settled = Clock::time_point::max();
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(s.lock);
             s.changed.wait(guard, [&] { return s.stopping || s.workers < kMaxWorkers; });
             if (s.stopping) return;
         }
-        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        int timeout = -1;
+        if (settled != Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(settled - Clock::now()).count();
+            timeout = static_cast<int>(std::max<long long>(left, 0));
+        }
+        pollfd fds[3] = {{s.listenFd, POLLIN, 0}, {s.wakeFd, POLLIN, 0}, {s.notifyFd, POLLIN, 0}};
+        if (::poll(fds, 3, timeout) < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (fds[1].revents != 0) return;
+        if (fds[1].revents != 0) {
+            uint64_t count = 0;
+            (void)!::read(s.wakeFd, &count, sizeof count);
+            {
+                std::lock_guard<std::mutex> guard(s.lock);
+                if (s.stopping) return;
+            }
+            if (s.publishPending.exchange(false)) publishWindows(slot);
+        }
+        if (fds[2].revents != 0 && concernsUs(slot)) settled = Clock::now() + kSettle;
+        if (Clock::now() >= settled) {
+            settled = Clock::time_point::max();
+            renewRegistration(slot);
+            continue;
+        }
         if (!(fds[0].revents & POLLIN)) continue;
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int fd = ::accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) continue;
         {
             std::lock_guard<std::mutex> guard(s.lock);
@@ -226,7 +432,10 @@ void removeSocketAtExit() {
     Service& s = service();
     if (s.servedBy != ::getpid()) return;
     const uint32_t slot = s.servedSlot.exchange(0);
-    if (slot != 0) ::unlinkat(s.dirFd, detail::socketName(slot).c_str(), 0);
+    if (slot != 0 && ownsSocket(s.dirFd, slot)) {
+        ::unlinkat(s.dirFd, detail::windowsName(slot).c_str(), 0);
+        ::unlinkat(s.dirFd, detail::socketName(slot).c_str(), 0);
+    }
 }
 
 [[noreturn]] void failServing(const std::string& what) {
@@ -261,9 +470,9 @@ int connectOnce(uint32_t slot, int* pid, bool& busy) {
 // A full backlog is tried again this often until the deadline.
 constexpr auto kBusyRetry = std::chrono::milliseconds(5);
 
-int connectTo(uint32_t slot, Clock::time_point deadline, int* pid) {
+// busy is left set when the backlog was still full at the deadline.
+int connectTo(uint32_t slot, Clock::time_point deadline, int* pid, bool& busy) {
     for (;;) {
-        bool busy = false;
         const int fd = connectOnce(slot, pid, busy);
         if (fd >= 0 || !busy || Clock::now() >= deadline) return fd;
         std::this_thread::sleep_for(kBusyRetry);
@@ -271,18 +480,23 @@ int connectTo(uint32_t slot, Clock::time_point deadline, int* pid) {
 }
 
 // unanswered, where given, is set when the process took the request but
-// gave no answer by the deadline.
+// gave no answer by the deadline, or let nobody in by then (a program
+// stopped long enough has a full backlog).
 bool exchange(uint32_t slot, const std::string& request, std::string& reply, int timeoutMs, int* pid = nullptr,
               bool* unanswered = nullptr) {
     const Clock::time_point deadline = detail::deadlineIn(timeoutMs);
     if (unanswered) *unanswered = false;
     int fd = -1;
+    bool busy = false;
     try {
-        fd = connectTo(slot, deadline, pid);
+        fd = connectTo(slot, deadline, pid, busy);
     } catch (const SessionError&) {
         return false;
     }
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (unanswered && busy) *unanswered = true;
+        return false;
+    }
     const bool ok = detail::writeFrame(fd, request, deadline) &&
                     detail::readFrame(fd, reply, detail::kMaxReply, deadline);
     if (!ok && unanswered && timeoutMs >= 0 && Clock::now() >= deadline) *unanswered = true;
@@ -344,6 +558,7 @@ struct Ask {
     int pid = 0;
     bool finished = false;  // answered, refused or given up
     bool answered = false;
+    bool stalled = false;   // took the request, or kept its backlog full, past the deadline
     detail::FrameReader reply{detail::kMaxReply};
 };
 
@@ -411,13 +626,61 @@ std::vector<Ask> askAll(const std::set<uint32_t>& slots, const std::string& requ
             if (progress != detail::FrameReader::More) finishAsk(*polled[i], progress == detail::FrameReader::Done);
         }
     }
-    for (Ask& ask : asks)
+    for (Ask& ask : asks) {
+        ask.stalled = !ask.finished;
         if (ask.fd >= 0) ::close(ask.fd);
+    }
     return asks;
+}
+
+bool readPublished(uint32_t slot, std::string& body) {
+    int dir = -1;
+    try {
+        dir = detail::folderFd();
+    } catch (const SessionError&) {
+        return false;
+    }
+    const int fd = ::openat(dir, detail::windowsName(slot).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size > 0 &&
+                 st.st_size <= static_cast<off_t>(detail::kMaxReply);
+    if (whole) {
+        body.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < body.size()) {
+            const ssize_t n = ::read(fd, body.data() + done, body.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        whole = done == body.size();
+    }
+    ::close(fd);
+    return whole;
+}
+
+// What a process that did not answer in time last published: its windows
+// as they stood, as not answering. Only a list written by the process that
+// holds the socket counts (socketPid, where the connection named it; else a
+// live one), so a dead holder's list never stands for a live one's.
+std::vector<WindowInfo> publishedWindows(uint32_t slot, int socketPid) {
+    std::string body;
+    int pid = 0;
+    std::vector<WindowInfo> windows;
+    if (!readPublished(slot, body) || !detail::decodePublished(body, pid, windows)) return {};
+    if (socketPid != 0 ? pid != socketPid : (::kill(pid, 0) != 0 && errno != EPERM)) return {};
+    std::erase_if(windows, [slot](const WindowInfo& w) { return slotOfHandle(w.hwnd) != slot; });
+    for (WindowInfo& w : windows) {
+        w.pid = pid;
+        w.visible = w.iconic = false;
+        w.answering = false;
+    }
+    return windows;
 }
 
 // The windows a peer listed; none when its answer is no list.
 std::vector<WindowInfo> windowsOf(Ask& ask) {
+    if (ask.stalled) return publishedWindows(ask.slot, ask.pid);
     std::vector<WindowInfo> windows;
     if (!ask.answered || !detail::decodeWindows(ask.reply.body(), windows)) return {};
     // A process answers for its own slot only; the kernel names its process.
@@ -435,27 +698,18 @@ void serve(LocalHost host) {
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.thread.joinable()) {
         s.host = std::make_shared<const LocalHost>(std::move(host));
+        s.publishPending = true;
+        const uint64_t one = 1;
+        (void)!::write(s.wakeFd, &one, sizeof one);
         return;
     }
     const uint32_t slot = processSlot();
     const int dir = detail::folderFd();
-    sockaddr_un address{};
-    socklen_t length = 0;
-    if (!detail::socketAddress(slot, address, length)) {
-        errno = ENAMETOOLONG;
-        failServing("socket address");
-    }
-    // Our slot is ours alone, so a socket of that name was left by a dead process.
-    ::unlinkat(dir, detail::socketName(slot).c_str(), 0);
+    // A list published on our slot was a dead process's.
+    ::unlinkat(dir, detail::windowsName(slot).c_str(), 0);
     removeStaleSockets(dir, socketSlots(), slot);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) failServing("socket");
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 64) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        failServing(detail::socketName(slot));
-    }
+    const int fd = bindSocket(slot);
+    if (fd < 0) failServing(detail::socketName(slot));
     const int wake = ::eventfd(0, EFD_CLOEXEC);
     if (wake < 0) {
         const int error = errno;
@@ -471,9 +725,18 @@ void serve(LocalHost host) {
     s.dirFd = dir;
     s.servedSlot = slot;
     s.servedBy = ::getpid();
+    // Without a watch (the user's inotify instances used up) the process is
+    // served as ever, only not registered again when the folder changes.
+    s.notifyFd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    s.watch = -1;
+    s.lost = false;
+    watchFolder();
+    // Published before serve returns, so a program stopped at once is found.
+    s.publishPending = false;
+    publishWindows(slot, *s.host);
     static const bool exitHook = std::atexit(removeSocketAtExit) == 0;
     (void)exitHook;
-    s.thread = std::thread(runService, fd, wake, slot);
+    s.thread = std::thread(runService, slot);
 }
 
 void stopServing() {
@@ -483,7 +746,10 @@ void stopServing() {
         std::lock_guard<std::mutex> guard(s.lock);
         if (!s.thread.joinable()) return;
         s.servedSlot = 0;
-        ::unlinkat(s.dirFd, detail::socketName(s.slot).c_str(), 0);
+        if (ownsSocket(s.dirFd, s.slot)) {
+            ::unlinkat(s.dirFd, detail::windowsName(s.slot).c_str(), 0);
+            ::unlinkat(s.dirFd, detail::socketName(s.slot).c_str(), 0);
+        }
         s.stopping = true;
         const uint64_t one = 1;
         if (::write(s.wakeFd, &one, sizeof one) != sizeof one) {
@@ -498,9 +764,20 @@ void stopServing() {
     s.changed.wait(guard, [&] { return s.workers == 0; });
     ::close(s.listenFd);
     ::close(s.wakeFd);
-    s.listenFd = s.wakeFd = -1;
+    if (s.notifyFd >= 0) ::close(s.notifyFd);
+    s.listenFd = s.wakeFd = s.notifyFd = s.watch = -1;
     s.host.reset();
     s.slot = 0;
+}
+
+void windowsChanged() {
+    Service& s = service();
+    // One wake for a run of changes: the thread publishes them all at once.
+    if (s.publishPending.exchange(true)) return;
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.wakeFd < 0 || s.stopping) return;
+    const uint64_t one = 1;
+    (void)!::write(s.wakeFd, &one, sizeof one);
 }
 
 std::vector<WindowInfo> listWindows() {

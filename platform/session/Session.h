@@ -61,6 +61,10 @@ struct WindowInfo {
     bool visible = false;
     bool iconic = false;
     int pid = 0;
+    // False for a window of a live process that did not answer the look-up
+    // (stopped or hung): what it last published is all that is known of it,
+    // and visible and iconic are false.
+    bool answering = true;
 };
 
 // A message between processes. It carries numbers only; where the sender's
@@ -100,17 +104,28 @@ struct LocalHost {
 // processes which ended without removing them left behind go first. The
 // socket is removed when the process exits. Throws SessionError when the
 // folder or the socket is unusable.
+// While it serves, the process publishes its top-level windows in
+// "slot-<n>.windows" for the time it cannot answer, and watches the folder:
+// when the folder's path comes to name another folder (or none), or its
+// socket or slot file goes, it registers again on the same slot where the
+// folder passes the checks of the start (made again when it is gone), or
+// says once on standard error that it can no longer be reached.
 void serve(LocalHost host);
 // Stops the service and removes the socket. It waits for the hooks that are
 // running, so a hook must not wait without a time-out for the thread that
 // calls stopServing.
 void stopServing();
+// Tells the service that this process's top-level windows changed (one made
+// or destroyed, a text set), so that what it publishes stays true. Cheap, and
+// nothing while the process does not serve.
+void windowsChanged();
 
 // Windows of every live process of the session, this one included, in the
 // order of the processes' slots; pid is the process's id as the kernel
-// reports it. The processes are asked side by side, and those that have not
-// answered a second after the look-up began are left out. Empty when the
-// session folder is unusable.
+// reports it. The processes are asked side by side under one deadline (a
+// second); one that took the request but has not answered by then (stopped,
+// or hung) is listed from the windows it last published, with answering
+// false. Empty when the session folder is unusable.
 std::vector<WindowInfo> listWindows();
 
 // A LocalHost's send throws this when the window exists but did not take the

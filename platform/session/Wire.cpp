@@ -186,6 +186,18 @@ bool decodeWindows(const std::string& body, std::vector<WindowInfo>& windows) {
     return r.atEnd();
 }
 
+std::string encodePublished(int pid, const std::vector<WindowInfo>& windows) {
+    Writer w;
+    w.i32(pid);
+    return w.bytes() + encodeWindows(windows);
+}
+
+bool decodePublished(const std::string& body, int& pid, std::vector<WindowInfo>& windows) {
+    Reader r(body);
+    pid = r.i32();
+    return r.ok() && pid > 0 && decodeWindows(body.substr(sizeof(int32_t)), windows);
+}
+
 std::string encodeCall(uint8_t type, const RemoteMessage& message) {
     Writer w;
     w.u8(type);

@@ -118,6 +118,12 @@ bool decodeList(const std::string& request);
 std::string encodeWindows(const std::vector<WindowInfo>& windows);
 bool decodeWindows(const std::string& body, std::vector<WindowInfo>& windows);
 
+// The windows a process publishes in its slot's file, for the time it cannot
+// answer: the process id that wrote it, then the windows as a list answer
+// carries them.
+std::string encodePublished(int pid, const std::vector<WindowInfo>& windows);
+bool decodePublished(const std::string& body, int& pid, std::vector<WindowInfo>& windows);
+
 // kSend, kPost and kSendData: the message; with kSendData its marshalled bytes.
 std::string encodeCall(uint8_t type, const RemoteMessage& message);
 bool decodeCall(const std::string& request, RemoteMessage& message);

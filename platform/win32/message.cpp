@@ -217,8 +217,11 @@ std::vector<session::WindowInfo> OtherProcessesWindows() {
     std::vector<session::WindowInfo> result;
     try {
         const uint32_t own = session::processSlot();
+        // A broadcast leaves out a program that did not answer the look-up
+        // (stopped or hung): waiting for each of its windows in turn would
+        // hold the sender up for nothing.
         for (auto& info : session::listWindows())
-            if (session::slotOfHandle(info.hwnd) != own) result.push_back(std::move(info));
+            if (session::slotOfHandle(info.hwnd) != own && info.answering) result.push_back(std::move(info));
     } catch (const std::exception&) {
     }
     return result;

@@ -509,6 +509,7 @@ HWND CreateWindowFromSpec(const WindowSpec& spec) {
             Raise(t, w->value);
         }
     }
+    if (!spec.parent) session::windowsChanged();
     const HWND hwnd = H(w->value);
     // The record is in the table now, where other threads may change it.
     NativeWindowSpec native{hwnd, spec.parent, spec.text, area, spec.style & ~WS_VISIBLE, spec.exStyle, spec.displayed};
@@ -745,6 +746,7 @@ BOOL DestroyWindow(HWND hwnd) {
         if (t.capture == w->value) t.capture = 0;
         if (t.active == w->value) t.active = 0;
     }
+    if (IsTopLevel(*w)) session::windowsChanged();
     KillTimersOf(hwnd);
     DropMessagesOf(hwnd);
     Driver().destroyWindow(hwnd);
@@ -965,10 +967,14 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
     auto w = LookupWindow(hwnd);
     if (!w) return FALSE;
     const std::string value = text ? text : "";
+    bool changed = false;
     {
         std::lock_guard<std::mutex> guard(CoreLock());
+        changed = w->text != value;
         w->text = value;
     }
+    // Other programs find a top-level window by its text.
+    if (changed && IsTopLevel(*w)) session::windowsChanged();
     if (IsGuiThread()) Driver().setText(hwnd, value);
     else RunOnGuiThread([hwnd, value] {
         if (IsWindow(hwnd)) Driver().setText(hwnd, value);

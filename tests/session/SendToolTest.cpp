@@ -3,6 +3,7 @@
 #include "TestSession.h"
 #include "session/Session.h"
 
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace sessiontest;
@@ -141,6 +142,40 @@ TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThereEndingOrFul
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const Result r = run(argv);
         EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, c.said);
+    }
+}
+
+// A stopped program is found by what it last published, listed as not
+// answering, and a send to it says that it did not answer; a broadcast
+// names each of its windows, waiting for the program once.
+TEST(PellumoSend, AStoppedProgramIsListedFoundAndSaidNotToAnswer) {
+    ServedPeer peer;
+    ASSERT_EQ(::kill(peer.child.pid(), SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{peer.child.pid()};
+    const std::string pid = std::to_string(peer.child.pid());
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string said;
+    } cases[] = {
+        {{"--list"}, 0,
+         peer.first + "\tFakeClass\tFake Text\tnot answering\t" + pid + "\n" + peer.second +
+             "\tPeerHidden\t\tnot answering\t" + pid + "\n"},
+        {{"--class", "FakeClass", "WM_NULL", "0", "0"}, 1, "pellumo-send: the window did not answer within 5 s\n"},
+        {{"--broadcast", "WM_NULL"}, 1,
+         "pellumo-send: the window " + peer.first + " did not answer within 5 s\n" + "pellumo-send: the window " +
+             peer.second + " did not answer within 5 s\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", PELLUMO_SEND};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Result r = run(argv);
+        EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out, c.said);
     }
 }

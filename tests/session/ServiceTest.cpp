@@ -2,6 +2,7 @@
 // stuck and misbehaving peers cannot hang or crash anyone.
 #include "TestSession.h"
 #include "session/Session.h"
+#include "session/Wire.h"
 #include "tests/support/Wait.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <memory>
@@ -43,7 +45,10 @@ struct Peer {
         second = (slot << session::kSlotShift) | 2;
     }
     std::string calls() const { return readFile(log); }
-    std::string socketPath() const { return PrivateWorld::desktop() + "/slot-" + std::to_string(slot) + ".sock"; }
+    std::string socketPath() const { return entry(".sock"); }
+    std::string entry(const std::string& suffix) const {
+        return PrivateWorld::desktop() + "/slot-" + std::to_string(slot) + suffix;
+    }
 
     TempDir dir;
     std::string log;
@@ -92,7 +97,7 @@ std::string answerTo(const std::string& path, const std::string& bytes) {
 class StalledPeer {
 public:
     explicit StalledPeer(bool full) {
-        const std::string folder = PrivateWorld::desktop();
+        const std::string folder = session::folder();
         for (uint32_t slot = 4095; slot > 0 && FLock < 0; --slot) {
             const std::string lock = folder + "/slot-" + std::to_string(slot) + ".lock";
             const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -121,6 +126,7 @@ public:
         }
     }
     ~StalledPeer() {
+        ::unlink((FPath.substr(0, FPath.size() - 5) + ".windows").c_str());
         for (int fd : FQueued) ::close(fd);
         ::close(FListen);
         ::unlink(FPath.c_str());
@@ -129,6 +135,7 @@ public:
     }
     StalledPeer(const StalledPeer&) = delete;
     StalledPeer& operator=(const StalledPeer&) = delete;
+    uint32_t slot() const { return static_cast<uint32_t>(std::stoul(FPath.substr(FPath.rfind('-') + 1))); }
 
 private:
     static std::string socketOf(uint32_t slot) {
@@ -138,6 +145,38 @@ private:
     std::string FLockPath, FPath;
     std::vector<int> FQueued;
 };
+
+// Sends SIGSTOP to a process, and SIGCONT when the test is done with it,
+// whatever the test found.
+class Stopped {
+public:
+    explicit Stopped(pid_t pid) : FPid(pid) { EXPECT_EQ(::kill(pid, SIGSTOP), 0); }
+    ~Stopped() { resume(); }
+    void resume() {
+        if (FPid > 0) ::kill(FPid, SIGCONT);
+        FPid = 0;
+    }
+
+private:
+    pid_t FPid;
+};
+
+// Connections a stopped peer's backlog takes until it is full.
+std::vector<int> fillBacklog(const std::string& path) {
+    std::vector<int> queued;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            EXPECT_EQ(errno, EAGAIN);
+            ::close(fd);
+            return queued;
+        }
+        queued.push_back(fd);
+    }
+}
 
 std::string frame(const std::string& body) {
     const uint32_t size = static_cast<uint32_t>(body.size());
@@ -286,6 +325,87 @@ TEST(SessionService, StalledPeersHoldUpALookUpByOneDeadlineInAll) {
     EXPECT_NE(live.calls().find("post " + hexHandle(live.first) + " 0 0 0\n"), std::string::npos) << live.calls();
 }
 
+// A stopped program holds its slot and its socket takes connections, but
+// nothing answers: it is listed from what it last published, as not
+// answering, and a call to it says that it did not answer, also once its
+// backlog is full and it lets nobody in.
+TEST(SessionService, AStoppedProcessIsListedAsNotAnsweringAndACallSaysSo) {
+    Peer live("LiveClass", "Live Text");
+    Peer peer("TMainForm", "FM Form");
+    Stopped stopped(peer.child.pid());
+    std::vector<int> queued;
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "its backlog full" : "its backlog open");
+        if (full) queued = fillBacklog(peer.socketPath());
+        const std::vector<session::WindowInfo> windows = session::listWindows();
+        ASSERT_NE(find(windows, live.first), nullptr);
+        EXPECT_TRUE(find(windows, live.first)->answering);
+        const session::WindowInfo* main = find(windows, peer.first);
+        ASSERT_NE(main, nullptr);
+        EXPECT_FALSE(main->answering);
+        EXPECT_EQ(main->className, "TMainForm");
+        EXPECT_EQ(main->text, "FM Form");
+        EXPECT_EQ(main->pid, peer.child.pid());
+        ASSERT_NE(find(windows, peer.second), nullptr);
+        EXPECT_FALSE(find(windows, peer.second)->answering);
+
+        session::CallFailure failure = session::CallFailure::None;
+        const session::RemoteMessage message{peer.first, kWM_FMREMOTE, 5, 1, false, {}};
+        EXPECT_FALSE(session::sendRemote(message, nullptr, nullptr, 300, &failure));
+        EXPECT_EQ(failure, session::CallFailure::NoAnswer);
+        failure = session::CallFailure::None;
+        EXPECT_FALSE(session::postRemote(peer.first, kWM_FMREMOTE, 5, 1, &failure));
+        EXPECT_EQ(failure, session::CallFailure::NoAnswer);
+    }
+    for (int fd : queued) ::close(fd);
+    stopped.resume();
+    // Going on, it answers for itself again.
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<session::WindowInfo> windows = session::listWindows();
+        const session::WindowInfo* main = find(windows, peer.first);
+        return main && main->answering && main->visible;
+    }));
+}
+
+// What a slot's file lists stands for its process only where that process
+// wrote it: a dead holder's list, or a damaged one, is no list.
+TEST(SessionService, APublishedListCountsOnlyForTheProcessThatHoldsTheSocket) {
+    StalledPeer stalled(false);  // its socket is this process's
+    const uint32_t slot = stalled.slot();
+    const uint32_t own = (slot << session::kSlotShift) | 1, foreign = ((slot % 4095 + 1) << session::kSlotShift) | 1;
+    const std::vector<session::WindowInfo> published{{own, "TMainForm", "FM Form", true, false, 0},
+                                                     {foreign, "TOther", "", true, false, 0}};
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool listed;
+    } cases[] = {
+        {"its own", session::detail::encodePublished(::getpid(), published), true},
+        {"another process's", session::detail::encodePublished(::getppid(), published), false},
+        {"damaged", session::detail::encodePublished(::getpid(), published).substr(0, 20), false},
+        {"empty", "", false},
+    };
+    const std::string path = PrivateWorld::desktop() + "/slot-" + std::to_string(slot) + ".windows";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        const std::vector<session::WindowInfo> windows = session::listWindows();
+        const session::WindowInfo* main = find(windows, own);
+        EXPECT_EQ(main != nullptr, c.listed);
+        if (main) {
+            EXPECT_EQ(main->className, "TMainForm");
+            EXPECT_FALSE(main->answering);
+            EXPECT_FALSE(main->visible);
+            EXPECT_EQ(main->pid, ::getpid());
+        }
+        // A window of another slot is not its to list.
+        EXPECT_EQ(find(windows, foreign), nullptr);
+    }
+}
+
 TEST(SessionService, SendGivesUpAfterItsTimeout) {
     Peer peer;
     intptr_t result = 12345;
@@ -406,19 +526,24 @@ TEST(SessionService, ALongCallOrAStalledPeerHoldsUpNobody) {
 
 TEST(SessionService, NoSocketIsLeftBehind) {
     // A killed process leaves its socket; the next process to serve removes it.
+    // Its published windows go with it.
     auto killed = std::make_unique<Peer>();
-    const std::string stale = killed->socketPath();
+    const std::string stale = killed->socketPath(), staleWindows = killed->entry(".windows");
+    ASSERT_TRUE(WaitUntil([&] { return ::access(staleWindows.c_str(), F_OK) == 0; }));
     killed->child.kill();
     ASSERT_EQ(::access(stale.c_str(), F_OK), 0);
     Peer next;
     EXPECT_NE(::access(stale.c_str(), F_OK), 0) << stale;
+    EXPECT_NE(::access(staleWindows.c_str(), F_OK), 0) << staleWindows;
     EXPECT_EQ(::access(next.socketPath().c_str(), F_OK), 0);
     EXPECT_NE(find(session::listWindows(), next.first), nullptr);
 
     // A process that ends cleanly removes its own.
+    ASSERT_TRUE(WaitUntil([&] { return ::access(next.entry(".windows").c_str(), F_OK) == 0; }));
     ASSERT_EQ(::kill(next.child.pid(), SIGTERM), 0);
     EXPECT_EQ(next.child.wait(), 0);
     EXPECT_NE(::access(next.socketPath().c_str(), F_OK), 0);
+    EXPECT_NE(::access(next.entry(".windows").c_str(), F_OK), 0);
 }
 
 TEST(SessionService, ProgramRunsLeaveOneLockFilePerLiveProcess) {

@@ -57,6 +57,25 @@ TEST(Wire, ListRequestAndItsWindows) {
     });
 }
 
+TEST(Wire, PublishedWindows) {
+    const std::vector<WindowInfo> windows = {{0x00010002, "TMainForm", "FM Form", false, false, 0}};
+    const std::string bytes = U32(4242) + encodeWindows(windows);
+    EXPECT_EQ(encodePublished(4242, windows), bytes);
+    int pid = 0;
+    std::vector<WindowInfo> back;
+    ASSERT_TRUE(decodePublished(bytes, pid, back));
+    EXPECT_EQ(pid, 4242);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].className, "TMainForm");
+    ExpectOnlyWholeDecodes(bytes, [](const std::string& b) {
+        int p = 0;
+        std::vector<WindowInfo> w;
+        return decodePublished(b, p, w);
+    });
+    // No process has a number of 0 or below.
+    for (int32_t none : {0, -1}) EXPECT_FALSE(decodePublished(U32(static_cast<uint32_t>(none)) + encodeWindows(windows), pid, back));
+}
+
 TEST(Wire, CallRequestsOfEachKindAndTheirAnswers) {
     struct Case {
         const char* what;

@@ -1,7 +1,10 @@
 // A process of the session for the tests: reports the folder, registers
-// messages, or serves two fake windows and logs every call it receives.
+// messages, says whether a named mutex is held, or serves two fake windows
+// and logs every call it receives. A serving peer registers the message
+// PeerMessage and holds the mutex PeerMutex, as a program does.
 //   session_peer folder
 //   session_peer atoms NAME...
+//   session_peer mutex NAME
 //   session_peer serve CLASS TEXT LOGFILE
 #include "session/Session.h"
 
@@ -106,8 +109,12 @@ int serveFake(const std::string& className, const std::string& text, const char*
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &term, nullptr);
+    session::MutexToken mutex;
+    bool existed = false;
+    if (!session::openMutex("PeerMutex", mutex, existed)) return 4;
+    const uint32_t message = session::registerMessage("PeerMessage");
     session::serve(host);
-    std::printf("ready %u\n", slot);
+    std::printf("ready %u %x\n", slot, message);
     std::fflush(stdout);
     int signal = 0;
     sigwait(&term, &signal);
@@ -123,6 +130,13 @@ int main(int argc, char** argv) {
             std::printf("%s\n", session::folder().c_str());
             return 0;
         }
+        if (mode == "mutex" && argc == 3) {
+            session::MutexToken token;
+            bool existed = false;
+            if (!session::openMutex(argv[2], token, existed)) return 4;
+            std::printf("%s\n", existed ? "held" : "free");
+            return 0;
+        }
         if (mode == "atoms") {
             for (int i = 2; i < argc; ++i) std::printf("%x\n", session::registerMessage(argv[i]));
             return 0;
@@ -132,6 +146,6 @@ int main(int argc, char** argv) {
         std::printf("error: %s\n", e.what());
         return 3;
     }
-    std::fprintf(stderr, "usage: session_peer folder | atoms NAME... | serve CLASS TEXT LOGFILE\n");
+    std::fprintf(stderr, "usage: session_peer folder | atoms NAME... | mutex NAME | serve CLASS TEXT LOGFILE\n");
     return 2;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ const char kHelp[] =
     "                     They are sent only; other system messages that carry a pointer\n"
     "                     cannot reach another process.\n"
     "  --post             post the message instead of sending it; prints nothing\n"
-    "  --list             list the windows: handle, class, text, visible or hidden, process id\n"
+    "  --list             list the windows: handle, class, text, visible, hidden or not answering\n"
+    "                     (its program is stopped or hung), process id\n"
     "\n"
     "Exit status: 0 done, 1 no window found, it did not answer within 5 s, its queue\n"
     "is full or its program is ending, 2 usage error, 3 the session folder is unusable.\n"
@@ -209,28 +211,39 @@ std::string escaped(const std::string& s) {
     return out;
 }
 
+// A window of a program that did not answer the look-up (stopped or hung)
+// is listed as what it last published, with no state but that.
+const char* stateOf(const session::WindowInfo& w) {
+    if (!w.answering) return "not answering";
+    return w.visible ? "visible" : "hidden";
+}
+
 int listWindows() {
     for (const session::WindowInfo& w : session::listWindows()) {
         std::printf("0x%08x\t%s\t%s\t%s\t%d\n", w.hwnd, escaped(w.className).c_str(), escaped(w.text).c_str(),
-                    w.visible ? "visible" : "hidden", w.pid);
+                    stateOf(w), w.pid);
     }
     return kFound;
 }
 
 // The windows the target names; as FindWindowA, --class and --text give the
 // first window that matches.
-std::vector<uint32_t> targetWindows(const Options& o) {
-    if (o.target == Target::Handle) return {o.hwnd};
-    std::vector<uint32_t> handles;
-    for (const session::WindowInfo& w : session::listWindows()) {
+std::vector<session::WindowInfo> targetWindows(const Options& o) {
+    if (o.target == Target::Handle) {
+        session::WindowInfo w;
+        w.hwnd = o.hwnd;
+        return {w};
+    }
+    std::vector<session::WindowInfo> windows;
+    for (session::WindowInfo& w : session::listWindows()) {
         if (o.target == Target::Find) {
             if (o.className && w.className != *o.className) continue;
             if (o.text && w.text != *o.text) continue;
-            return {w.hwnd};
+            return {w};
         }
-        handles.push_back(w.hwnd);
+        windows.push_back(std::move(w));
     }
-    return handles;
+    return windows;
 }
 
 // The message as it crosses: numbers, or the bytes a pointer would give.
@@ -270,6 +283,24 @@ session::RemoteMessage buildMessage(const Options& o, UINT msg, const std::strin
     return m;
 }
 
+// Sends or posts the message to its window, printing a send's result; how
+// it failed, or None.
+session::CallFailure callWindow(const Options& o, const session::RemoteMessage& message) {
+    session::CallFailure failure = session::CallFailure::None;
+    if (o.post) {
+        session::postRemote(message.hwnd, message.msg, message.wParam, message.lParam, &failure);
+        return failure;
+    }
+    intptr_t result = 0;
+    std::string reply;
+    if (!session::sendRemote(message, &result, &reply, kSendTimeoutMs, &failure)) return failure;
+    if (o.target == Target::Broadcast) std::printf("0x%08x\t", message.hwnd);
+    std::printf("%" PRIdPTR, result);
+    if (CarriageOf(message.msg, 0) == Carriage::TextOut) std::printf("\t%s", escaped(reply).c_str());
+    std::printf("\n");
+    return session::CallFailure::None;
+}
+
 int deliver(const Options& o) {
     size_t first = 0;
     UINT msg = 0;
@@ -292,25 +323,24 @@ int deliver(const Options& o) {
         else if (failure == session::CallFailure::Ending) ++ending;
         else if (failure == session::CallFailure::QueueFull) ++full;
     };
-    for (uint32_t hwnd : targetWindows(o)) {
-        message.hwnd = hwnd;
-        session::CallFailure failure = session::CallFailure::None;
-        if (o.post) {
-            if (session::postRemote(hwnd, msg, message.wParam, message.lParam, &failure)) ++reached;
-            else failed(failure);
+    std::set<int> silent;  // programs listed as not answering that did not answer this call either
+    for (const session::WindowInfo& w : targetWindows(o)) {
+        message.hwnd = w.hwnd;
+        // A broadcast waits once for a program that does not answer, not
+        // once for each of its windows.
+        const session::CallFailure failure =
+            !w.answering && silent.count(w.pid) ? session::CallFailure::NoAnswer : callWindow(o, message);
+        if (failure == session::CallFailure::None) {
+            ++reached;
             continue;
         }
-        intptr_t result = 0;
-        std::string reply;
-        if (!session::sendRemote(message, &result, &reply, kSendTimeoutMs, &failure)) {
-            failed(failure);
-            continue;
+        if (failure == session::CallFailure::NoAnswer) {
+            if (!w.answering) silent.insert(w.pid);
+            if (o.target == Target::Broadcast)
+                std::fprintf(stderr, "pellumo-send: the window 0x%08x did not answer within %d s\n", w.hwnd,
+                             kSendTimeoutMs / 1000);
         }
-        ++reached;
-        if (o.target == Target::Broadcast) std::printf("0x%08x\t", hwnd);
-        std::printf("%" PRIdPTR, result);
-        if (CarriageOf(msg, 0) == Carriage::TextOut) std::printf("\t%s", escaped(reply).c_str());
-        std::printf("\n");
+        failed(failure);
     }
     if (reached == 0 && ending > 0) {
         // It takes no more messages: the message came too late, which a
@@ -324,8 +354,10 @@ int deliver(const Options& o) {
         return kNotFound;
     }
     if (reached == 0 && unanswered > 0) {
-        // It exists, but is busy (a message box of its own, a long handler).
-        std::fprintf(stderr, "pellumo-send: the window did not answer within %d s\n", kSendTimeoutMs / 1000);
+        // It exists, but is busy (a message box of its own, a long
+        // handler) or stopped. A broadcast named each window already.
+        if (o.target != Target::Broadcast)
+            std::fprintf(stderr, "pellumo-send: the window did not answer within %d s\n", kSendTimeoutMs / 1000);
         return kNotFound;
     }
     if (reached == 0) {
