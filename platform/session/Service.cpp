@@ -39,7 +39,6 @@ using detail::Clock;
 constexpr int kRequestTimeoutMs = 1000;
 constexpr int kReplyTimeoutMs = 1000;
 constexpr int kListTimeoutMs = 1000;
-constexpr int kPostTimeoutMs = 2000;
 // Peers served at once, each on a thread of its own, so that one that stalls
 // or waits for a long message holds up nobody else; more wait in the backlog.
 constexpr int kMaxWorkers = 32;

@@ -170,6 +170,8 @@ bool sendRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, 
 // bytes); reply receives what the receiver gives back.
 bool sendRemote(const RemoteMessage& message, intptr_t* result, std::string* reply, int timeoutMs,
                 CallFailure* failure = nullptr);
+// A post waits this long for the receiving process to take it.
+constexpr int kPostTimeoutMs = 2000;
 bool postRemote(uint32_t hwnd, uint32_t msg, uintptr_t wParam, intptr_t lParam, CallFailure* failure = nullptr);
 bool showWindowRemote(uint32_t hwnd, int cmd);
 

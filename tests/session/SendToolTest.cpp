@@ -166,6 +166,8 @@ TEST(PellumoSend, AStoppedProgramIsListedFoundAndSaidNotToAnswer) {
          peer.first + "\tFakeClass\tFake Text\tnot answering\t" + pid + "\n" + peer.second +
              "\tPeerHidden\t\tnot answering\t" + pid + "\n"},
         {{"--class", "FakeClass", "WM_NULL", "0", "0"}, 1, "pellumo-send: the window did not answer within 5 s\n"},
+        {{"--class", "FakeClass", "WM_NULL", "0", "0", "--post"}, 1,
+         "pellumo-send: the window did not answer within 2 s\n"},
         {{"--broadcast", "WM_NULL"}, 1,
          "pellumo-send: the window " + peer.first + " did not answer within 5 s\n" + "pellumo-send: the window " +
              peer.second + " did not answer within 5 s\n"},
