@@ -541,13 +541,12 @@ void TSetupDlg::LoadDirectory() {
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(dir.c_str()), closedir);
     while (const dirent* found = folder ? readdir(folder.get()) : nullptr) {
         const std::string_view name = found->d_name;
-        if (!IsRecording(name.data(), name.size())) continue;
+        if (!IsRecording(name.data(), name.size()) || isHidden(name)) continue;
         // What a link names counts; a file that cannot be looked at is
-        // listed without a time.
+        // listed without a time. A hidden one is not looked at.
         struct stat info {};
         const bool looked = fstatat(dirfd(folder.get()), found->d_name, &info, 0) == 0;
         if (looked && S_ISDIR(info.st_mode)) continue;
-        if (isHidden(name)) continue;
         FileEntry& entry = files.emplace_back();
         entry.Name = name;
         entry.Folded = AppendFolded(folded, name.data(), name.size());
