@@ -87,6 +87,10 @@ inline constexpr UINT kPointerMessages[] = {
 // that sent it would have the class library let go of a live window.
 inline constexpr UINT kTeardownMessages[] = {WM_DESTROY, WM_NCDESTROY};
 
+constexpr bool IsTeardownMessage(UINT msg) {
+    return std::find(std::begin(kTeardownMessages), std::end(kTeardownMessages), msg) != std::end(kTeardownMessages);
+}
+
 // How msg crosses to another process; lParam matters for WM_TIMER, whose
 // LParam, when set, is the code of a timer procedure.
 constexpr Carriage CarriageOf(UINT msg, LPARAM lParam) {
@@ -96,8 +100,7 @@ constexpr Carriage CarriageOf(UINT msg, LPARAM lParam) {
     if (msg == WM_TIMER) return lParam != 0 ? Carriage::Refused : Carriage::Numbers;
     if (std::find(std::begin(kPointerMessages), std::end(kPointerMessages), msg) != std::end(kPointerMessages))
         return Carriage::Refused;
-    if (std::find(std::begin(kTeardownMessages), std::end(kTeardownMessages), msg) != std::end(kTeardownMessages))
-        return Carriage::Refused;
+    if (IsTeardownMessage(msg)) return Carriage::Refused;
     return Carriage::Numbers;
 }
 

@@ -123,6 +123,26 @@ TEST(PellumoSend, NothingFoundAndUsageErrors) {
     EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
 }
 
+// A refused message is refused for its own reason.
+TEST(PellumoSend, ARefusedMessageSaysWhy) {
+    ServedPeer peer;
+    const struct {
+        const char* message;
+        std::string said;
+    } cases[] = {
+        {"WM_WINDOWPOSCHANGED", "WM_WINDOWPOSCHANGED carries a pointer, which cannot reach another process"},
+        {"WM_DESTROY", "WM_DESTROY is the window's own end, which only its program reports"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Result r = run({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", PELLUMO_SEND, "--class", "FakeClass",
+                              c.message, "0", "1"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
+}
+
 TEST(PellumoSend, AWindowThatDoesNotAnswerIsToldFromOneThatIsNotThereEndingOrFull) {
     ServedPeer peer;
     const struct {

@@ -20,6 +20,7 @@
 namespace session = pellumo::session;
 using pellumo::win32::Carriage;
 using pellumo::win32::CarriageOf;
+using pellumo::win32::IsTeardownMessage;
 
 namespace {
 
@@ -254,6 +255,8 @@ session::RemoteMessage buildMessage(const Options& o, UINT msg, const std::strin
     session::RemoteMessage m;
     m.msg = msg;
     const Carriage carriage = CarriageOf(msg, hasL ? static_cast<LPARAM>(numberOr(p[first + 1], 1)) : 0);
+    if (carriage == Carriage::Refused && IsTeardownMessage(msg))
+        throw UsageError{name + " is the window's own end, which only its program reports"};
     if (carriage == Carriage::Refused)
         throw UsageError{name + " carries a pointer, which cannot reach another process"};
     if (carriage != Carriage::Numbers && o.post) throw UsageError{name + " can be sent, not posted"};
