@@ -112,6 +112,10 @@ void TfrmTunerPanel::InitComponents() {
     SlidingText->SetDirection(components::tdLeft);
     SlidingText->SetSpeedInterval(100);
     SlidingText->OnShowingTextARoundIsOver = [this](TObject* Sender) { SlidingTextShowingTextARoundIsOver(Sender); };
+    // The strip has no menu of its own: it shows the form's.
+    SlidingText->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        WorkAreaMouseUp(Sender, Button, Shift, X, Y);
+    };
 
     SpVoice = new TSpVoice(this);
     SpVoice->Name = "SpVoice";
@@ -134,10 +138,12 @@ void TfrmTunerPanel::InitComponents() {
     };
 }
 
-// The form's PopupMenu: a right click on the picture opens the panel's menu.
-void TfrmTunerPanel::WorkAreaMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+// The form's PopupMenu: a right click on the picture, or on the key-name
+// strip in front of it, opens the panel's menu.
+void TfrmTunerPanel::WorkAreaMouseUp(TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
     if (Button != TMouseButton::mbRight) return;
-    const TPoint p = imageWorkArea->ClientToScreen(Point(X, Y));
+    auto* clicked = dynamic_cast<TControl*>(Sender);
+    const TPoint p = (clicked ? clicked : imageWorkArea)->ClientToScreen(Point(X, Y));
     PopupMenuMain->Popup(p.X, p.Y);
 }
 

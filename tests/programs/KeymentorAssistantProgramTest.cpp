@@ -363,8 +363,10 @@ TEST_F(KeymentorAssistant, ACloseOrQuitPostedWhileAMenuIsOpenEndsTheProgram) {
         const char* name;
         bool character;
         const char* message;
+        int y = 300;  // where the panel is right-clicked
     } cases[] = {
         {"the panel's menu, WM_CLOSE", false, "WM_CLOSE"},
+        {"the panel's menu from the key-name strip, WM_CLOSE", false, "WM_CLOSE", 500},
         {"the character's menu, WM_CLOSE", true, "WM_CLOSE"},
         {"the character's menu, WM_QUIT", true, "WM_QUIT"},
     };
@@ -377,7 +379,7 @@ TEST_F(KeymentorAssistant, ACloseOrQuitPostedWhileAMenuIsOpenEndsTheProgram) {
             ASSERT_TRUE(WaitUntil([&] { return Character(); }, 20s));
             ASSERT_TRUE(MenuOpensAt(BesideX + Side / 2, BesideY + Side / 2));
         } else {
-            ASSERT_TRUE(MenuOpensAt(ScreenWidth - 110, 300));
+            ASSERT_TRUE(MenuOpensAt(ScreenWidth - 110, c.y));
         }
         Screenshot("menu");
         ASSERT_EQ(Send({c.message, "--post"}), 0);
