@@ -67,16 +67,21 @@ TEST_F(NoDisplay, EveryProgramNamesTheDisplayAndEndsWithItsStatus) {
 TEST_F(NoDisplay, TheRegistrationToolNamesTheDisplayAndGivesItsMessage) {
     const std::string unreachable = ":64999";
     ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X64999"));
-    // No regsvr32 on that path: the first library is reported missing.
-    const std::vector<std::string> argv{"env", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
-                                        "-u", "PELLUMO_MESSAGEBOX_LOG", "DISPLAY=" + unreachable,
-                                        "PATH=/usr/bin:/bin", "sh", "-c", "exec \"$0\" 2>&1", WEXMORE_PROGRAM};
-    std::string output;
-    EXPECT_EQ(RunCommand(argv, &output), 0);
-    EXPECT_EQ(output, "wexmore: no display could be opened (DISPLAY is \"" + unreachable +
-                          "\")\n"
-                          "Norvik Malvora Register Tool: Can't find Orbisk.dll file.\n\n"
-                          "Please check whether the file exists or not.\n");
+    for (const std::string& display : {std::string(), unreachable}) {
+        SCOPED_TRACE(display.empty() ? "DISPLAY unset" : display);
+        // No regsvr32 on that path: the first library is reported missing.
+        std::vector<std::string> argv{"env", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                      "-u", "PELLUMO_MESSAGEBOX_LOG", "-u", "DISPLAY", "PATH=/usr/bin:/bin"};
+        if (!display.empty()) argv.push_back("DISPLAY=" + display);
+        argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" 2>&1", WEXMORE_PROGRAM});
+        const std::string named = display.empty() ? "DISPLAY is not set" : "DISPLAY is \"" + display + "\"";
+        std::string output;
+        EXPECT_EQ(RunCommand(argv, &output), 0);
+        EXPECT_EQ(output, "wexmore: no display could be opened (" + named +
+                              ")\n"
+                              "Norvik Malvora Register Tool: Can't find Orbisk.dll file.\n\n"
+                              "Please check whether the file exists or not.\n");
+    }
 }
 
 TEST_F(NoDisplay, TheScreenshotToolTakesNoOptions) {

@@ -52,12 +52,6 @@ std::string Remedy() {
     return "; DISPLAY= ./run " + program + " starts it on a private screen";
 }
 
-void SayNoDisplay() {
-    std::fprintf(stderr, "%s: no display could be opened (%s)%s\n", program_invocation_short_name,
-                 DisplayDescription().c_str(), Remedy().c_str());
-    std::fflush(stderr);
-}
-
 void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         held->push_back(HeldMessage{type, context.category ? context.category : "", text});
@@ -98,6 +92,12 @@ void Replay(const HeldMessage& m) {
 }
 
 }  // namespace
+
+void SayNoDisplay() {
+    std::fprintf(stderr, "%s: no display could be opened (%s)%s\n", program_invocation_short_name,
+                 DisplayDescription().c_str(), Remedy().c_str());
+    std::fflush(stderr);
+}
 
 void OpenDisplayOrExit(const std::function<void()>& make) {
     std::vector<HeldMessage> messages;

@@ -18,4 +18,7 @@ inline constexpr int kNoDisplayExitCode = 1;
 // shell has none), which Qt replaces with one of its own that serves.
 void OpenDisplayOrExit(const std::function<void()>& make);
 
+// The one line that says no display could be opened, naming the display.
+void SayNoDisplay();
+
 }  // namespace pellumo::win32

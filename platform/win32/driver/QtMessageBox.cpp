@@ -64,7 +64,14 @@ QMessageBox::Icon iconFor(UINT type) {
 }  // namespace
 
 std::optional<int> ShowQtMessageBox(const std::string& caption, const std::string& text, UINT type) {
-    if (!QCoreApplication::instance() && !displayRequested()) return std::nullopt;
+    if (!QCoreApplication::instance() && !displayRequested()) {
+        // Where nothing names a display, the program says so once, as one
+        // whose display cannot be reached does; a headless platform asked
+        // for by name is not missing.
+        static const bool said = requestedPlatforms().empty() && (SayNoDisplay(), true);
+        (void)said;
+        return std::nullopt;
+    }
     QApplication* app = application();
     if (!app || isHeadless(QGuiApplication::platformName())) return std::nullopt;
     if (QThread::currentThread() != app->thread()) return std::nullopt;
