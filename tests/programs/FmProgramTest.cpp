@@ -588,6 +588,22 @@ TEST_F(FmProgram, CtrlCDuringARecordingLeavesAWavFileWhoseHeaderMatchesIt) {
     ExpectWholeWav(wav);
 }
 
+// A remote control that sent a burst of keys does not hold up the end of the
+// session: the keys still queued are not handled (each step up tunes for
+// 0.6 s, so the hundred would take a minute), and the settings are saved.
+TEST_F(FmProgram, KeysStillQueuedWhenTheSessionEndsAreNotHandled) {
+    auto fm = StartRadio();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(SendToWindow(PELLUMO_SEND, "TMainForm", {"WM_CHAR", "117", "0", "--post"}), 0) << i;
+    ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
+    EXPECT_EQ(fm->WaitForExit(20s), 0);
+    // From 88.0 MHz (no settings yet), the hundred steps would reach 98.0.
+    const std::string saved = Registry();
+    const auto value = saved.find("\"LastChannel\"=dword:");
+    ASSERT_NE(value, std::string::npos) << saved;
+    EXPECT_LT(std::stoul(saved.substr(value + 20, 8), nullptr, 16), 98000000u) << saved;
+}
+
 // A session manager follows SIGTERM with SIGHUP at once; a second signal
 // of these kinds while the first is handled changes nothing, and nor does
 // SIGTERM after Ctrl-C: the orderly end goes on. Only a second Ctrl-C ends
