@@ -108,7 +108,7 @@ TEST_F(FmSession, AfterItsSessionFolderChangesTheRadioIsReachedAgainOrSaysItCann
     }
 }
 
-TEST_F(FmSession, AStoppedRadioIsListedAsNotAnsweringAndASendToItSaysSo) {
+TEST_F(FmSession, AStoppedRadioIsListedAsNotAnsweringAndWhatItDidNotTakeIsNotCarriedOutLater) {
     auto fm = StartRadio();
     ASSERT_EQ(::kill(fm->Pid(), SIGSTOP), 0);
     struct Resume {
@@ -129,8 +129,17 @@ TEST_F(FmSession, AStoppedRadioIsListedAsNotAnsweringAndASendToItSaysSo) {
             EXPECT_NE(line.find("\tnot answering\t"), std::string::npos) << line;
         }
 
+    // A close that the radio did not take while stopped is not carried out
+    // once it goes on: its sender was told that it did not arrive.
+    EXPECT_EQ(Send({"--class", "TMainForm", "WM_CLOSE", "0", "0", "--post"}, &said), 1);
+    EXPECT_EQ(said, "pellumo-send: the window did not answer within 2 s\n");
+    EXPECT_EQ(Send({"--class", "TMainForm", "WM_CLOSE", "0", "0"}, &said), 1);
+    EXPECT_EQ(said, "pellumo-send: the window did not answer within 5 s\n");
+
     ::kill(fm->Pid(), SIGCONT);
     EXPECT_TRUE(WaitUntil([&] { return Reached(); }, 20s));
+    EXPECT_TRUE(Reached());
+    EXPECT_TRUE(fm->Running());
     EXPECT_EQ(Send({"--class", "TMainForm", "WM_CLOSE"}), 0);
     EXPECT_EQ(fm->WaitForExit(20s), 0);
 }
