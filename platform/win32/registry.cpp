@@ -12,9 +12,9 @@
 
 #include "win32/registryfile.h"
 
+#include "session/Session.h"
+
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
 #include <climits>
 #include <cerrno>
 #include <cstdio>
@@ -29,8 +29,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -162,71 +160,18 @@ std::string timestamp() {
     throw DamagedFile(message, aside);
 }
 
-// A save takes milliseconds; a program that holds the lock for this long
-// is stopped or hung in the middle of its save, and waiting for it would
-// hold up whoever saves next, a program's end included.
-constexpr auto kLockWait = std::chrono::seconds(5);
-
-// Takes the flock on fd, waiting kLockWait at most; false with error set
-// (EWOULDBLOCK: another holder kept it that long). The wait runs on a thread
-// of its own, on a second descriptor of the same open file: abandoned, it
-// may still take the lock later, which then goes with the last descriptor.
-bool LockWithin(int fd, int& error) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK) {
-        error = errno;
-        return false;
-    }
-    struct Wait {
-        std::mutex lock;
-        std::condition_variable changed;
-        bool done = false;
-        int error = 0;
-    };
-    auto wait = std::make_shared<Wait>();
-    const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (second < 0) {
-        error = errno;
-        return false;
-    }
-    try {
-        std::thread([wait, second] {
-            int result = 0;
-            while ((result = ::flock(second, LOCK_EX)) != 0 && errno == EINTR) {
-            }
-            const int failure = result == 0 ? 0 : errno;
-            ::close(second);
-            std::lock_guard<std::mutex> guard(wait->lock);
-            wait->done = true;
-            wait->error = failure;
-            wait->changed.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        ::close(second);
-        error = EAGAIN;
-        return false;
-    }
-    std::unique_lock<std::mutex> guard(wait->lock);
-    if (!wait->changed.wait_for(guard, kLockWait, [&] { return wait->done; })) {
-        error = EWOULDBLOCK;
-        return false;
-    }
-    error = wait->error;
-    return error == 0;
-}
-
 class FileLock {
 public:
     explicit FileLock(const std::string& path) {
         const std::string lockPath = path + ".lock";
         FFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (FFd < 0) throw Error(systemError("Cannot open the lock file", lockPath, errno));
-        int error = 0;
-        if (!LockWithin(FFd, error)) {
+        if (!session::lockWithin(FFd)) {
+            const int error = errno;
             ::close(FFd);
             if (error == EWOULDBLOCK)
                 throw Error("Cannot lock " + lockPath + ": another program has held it for " +
-                            std::to_string(kLockWait.count()) + " s");
+                            std::to_string(session::kLockWait.count()) + " s");
             throw Error(systemError("Cannot lock", lockPath, error));
         }
     }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,22 @@ TEST_F(FmSession, AfterItsSessionFolderChangesTheRadioIsReachedAgainOrSaysItCann
         EXPECT_EQ(Send({"--class", "TMainForm", "WM_CLOSE"}), 0);
         EXPECT_EQ(fm->WaitForExit(20s), 0);
     }
+}
+
+// A program stopped in the middle of adding a name to the session's table
+// of registered messages holds its lock: a radio started meanwhile waits for
+// it only briefly, comes up, and ends with the end of the session.
+TEST_F(FmSession, ARadioStartedWhileAStoppedProgramHoldsTheSessionsTableComesUpAndEnds) {
+    const int held = ::open((desktop + "/atoms").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    struct Release {
+        int fd;
+        ~Release() { ::close(fd); }
+    } release{held};
+    auto fm = StartRadio();
+    ASSERT_EQ(::kill(fm->Pid(), SIGTERM), 0);
+    EXPECT_EQ(fm->WaitForExit(30s), 0);
 }
 
 TEST_F(FmSession, AStoppedRadioIsListedAsNotAnsweringAndWhatItDidNotTakeIsNotCarriedOutLater) {
