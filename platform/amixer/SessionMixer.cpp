@@ -3,6 +3,7 @@
 // file by rename, so a reader never sees half a file. Every program watches
 // the folder with inotify and reports the controls whose values moved.
 #include "amixer/MixerDevice.h"
+#include "session/Session.h"
 
 #include <algorithm>
 #include <atomic>
@@ -99,7 +100,7 @@ bool writeState(const std::string& folder, const LineValues& values) {
 class FileLock {
 public:
     explicit FileLock(const std::string& path) : FFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (FFd >= 0 && ::flock(FFd, LOCK_EX) != 0) {
+        if (FFd >= 0 && !session::lockWithin(FFd)) {
             ::close(FFd);
             FFd = -1;
         }

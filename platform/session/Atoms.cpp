@@ -105,7 +105,7 @@ template <typename Step>
 void withTable(Step&& step) {
     const int fd = ::openat(detail::folderFd(), "atoms", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
-    if (::flock(fd, LOCK_EX) == 0) {
+    if (lockWithin(fd)) {
         Table table;
         bool endsInNewline = true;
         if (readTable(fd, table, endsInNewline)) step(fd, table, endsInNewline);

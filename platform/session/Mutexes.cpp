@@ -23,7 +23,7 @@ class Guard {
 public:
     explicit Guard(int dir) {
         FFd = ::openat(dir, "mutex.guard", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (FFd >= 0 && ::flock(FFd, LOCK_EX) != 0) {
+        if (FFd >= 0 && !lockWithin(FFd)) {
             ::close(FFd);
             FFd = -1;
         }

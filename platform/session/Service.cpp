@@ -183,10 +183,21 @@ bool answer(const std::string& request, uint32_t slot, std::string& reply) {
     return false;
 }
 
+// Whether the peer has closed its socket: it gave up waiting (this process
+// was stopped, say) and was told that its message did not arrive. A peer
+// that only shut down its sending side still waits for the answer.
+bool peerGone(int fd) {
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 void handleConnection(int fd, uint32_t slot) {
     if (!sameUser(fd)) return;
     std::string request, reply;
     if (!detail::readFrame(fd, request, detail::kMaxRequest, detail::deadlineIn(kRequestTimeoutMs))) return;
+    // Its message is not carried out behind its back once the process goes
+    // on; a show still is: the window's state is what its caller wants.
+    if (detail::requestType(request) != detail::kShow && peerGone(fd)) return;
     if (!answer(request, slot, reply)) return;
     detail::writeFrame(fd, reply, detail::deadlineIn(kReplyTimeoutMs));
 }

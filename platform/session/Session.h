@@ -7,6 +7,7 @@
 // windows when another process asks for them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -41,6 +42,14 @@ inline uint32_t slotOfHandle(uint32_t hwnd) { return hwnd >> kSlotShift; }
 // without regard to case. 0 on failure (empty name, longer than 255 bytes,
 // unusable session folder).
 uint32_t registerMessage(const std::string& name);
+
+// Takes an exclusive flock on fd, as every writer of the session's files and
+// of the registry file does, waiting kLockWait at most: a program that holds
+// such a lock that long is stopped or hung in the middle of what it does
+// under it, and waiting for it would hold up the others, their end included.
+// False with errno set (EWOULDBLOCK: the holder kept it that long).
+inline constexpr std::chrono::seconds kLockWait{5};
+bool lockWithin(int fd);
 
 // Named mutex: held by a lock file for the life of the returned token.
 // existed is set when another live handle (this or another process) holds the name.

@@ -466,6 +466,13 @@ void EndSession(bool ending) {
     for (HWND w : LocalTopLevelWindows()) Guarded([&] { return DeliverMessage(w, WM_ENDSESSION, ending ? TRUE : FALSE, 0); });
 }
 
+void DropPostedMessages() {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    q.posted.clear();
+    q.keyTexts.clear();
+}
+
 void SetApplicationTitle(const std::string& title) {
     std::lock_guard<std::mutex> guard(Errors().lock);
     Errors().title = title;

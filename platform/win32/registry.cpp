@@ -1,7 +1,8 @@
 // The HKEY_CURRENT_USER hive in a .reg file (registryfile.h). The process
 // keeps the hive it last read or wrote, with the file's device, inode, size
 // and modification time: a read parses the file again only when one of them
-// changed. Writes hold an flock on "<file>.lock", start from the newest file,
+// changed. Writes hold an flock on "<file>.lock" (waiting for it a few
+// seconds at most), start from the newest file,
 // apply their change and replace the file by rename, so a reader sees either
 // the old or the new file and never a partial one. Through a symbolic link
 // it is the link's target that is read and replaced, and a replaced file
@@ -10,6 +11,8 @@
 #include "win32/registry.h"
 
 #include "win32/registryfile.h"
+
+#include "session/Session.h"
 
 #include <cctype>
 #include <climits>
@@ -163,12 +166,13 @@ public:
         const std::string lockPath = path + ".lock";
         FFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (FFd < 0) throw Error(systemError("Cannot open the lock file", lockPath, errno));
-        while (::flock(FFd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                const int error = errno;
-                ::close(FFd);
-                throw Error(systemError("Cannot lock", lockPath, error));
-            }
+        if (!session::lockWithin(FFd)) {
+            const int error = errno;
+            ::close(FFd);
+            if (error == EWOULDBLOCK)
+                throw Error("Cannot lock " + lockPath + ": another program has held it for " +
+                            std::to_string(session::kLockWait.count()) + " s");
+            throw Error(systemError("Cannot lock", lockPath, error));
         }
     }
     ~FileLock() { ::close(FFd); }

@@ -103,6 +103,10 @@ void SetApplicationIcon(HICON icon);
 // GUI thread only.
 bool QueryEndSession();
 void EndSession(bool ending);
+// What is still posted when the session has ended is never handled, as
+// Windows ends the process after WM_ENDSESSION: a burst of keys from a
+// remote control does not hold the end up. GUI thread only.
+void DropPostedMessages();
 
 // The application title: the caption of the error box.
 void SetApplicationTitle(const std::string& title);

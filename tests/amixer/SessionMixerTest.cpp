@@ -1,18 +1,23 @@
 // The session mixer's state file and its change reports between programs.
 #include "amixer/MixerDevice.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <mutex>
 #include <vector>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pellumo::amixer;
 namespace fs = std::filesystem;
@@ -92,6 +97,26 @@ TEST_F(SessionMixerTest, DamagedStateFailsToReadAndIsRenewedByAWrite) {
     ASSERT_TRUE(mixer->read(v));
     EXPECT_EQ(v.left, 65535);
     EXPECT_EQ(v.mute, 1);
+}
+
+// A program stopped in the middle of its change holds the lock: a write
+// waits for it a few seconds, then fails; once it is let go, writes work.
+TEST_F(SessionMixerTest, ALockHeldByAStoppedProgramFailsTheWriteAfterABoundedWait) {
+    auto mixer = openSessionMixer(FFolder);
+    const int held = ::open((FFolder + "/mixer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another open file: another holder
+    auto write = std::async(std::launch::async, [&] { return mixer->write(1000, 1000, 1); });
+    const bool ended = pellumo::testing::WaitUntil(
+        [&] { return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(60));
+    ::close(held);  // a write still waiting ends now
+    const bool written = write.get();
+    EXPECT_TRUE(ended) << "the write still waited for the lock";
+    EXPECT_FALSE(written);
+    LineValues v;
+    ASSERT_TRUE(mixer->read(v));
+    EXPECT_EQ(v.left, 65535);
+    EXPECT_TRUE(mixer->write(1000, 1000, 1));
 }
 
 TEST_F(SessionMixerTest, APipeInPlaceOfTheStateIsDamagedAndReplacedWithoutWaitingForAWriter) {

@@ -10,12 +10,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -586,6 +588,45 @@ TEST_F(FmProgram, CtrlCDuringARecordingLeavesAWavFileWhoseHeaderMatchesIt) {
     ASSERT_EQ(kill(fm->Pid(), SIGINT), 0);
     EXPECT_EQ(fm->WaitForExit(10s), 0);
     ExpectWholeWav(wav);
+}
+
+// A remote control that sent a burst of keys does not hold up the end of the
+// session: the keys still queued are not handled (each step up tunes for
+// 0.6 s, so the hundred would take a minute), and the settings are saved.
+TEST_F(FmProgram, KeysStillQueuedWhenTheSessionEndsAreNotHandled) {
+    auto fm = StartRadio();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(SendToWindow(PELLUMO_SEND, "TMainForm", {"WM_CHAR", "117", "0", "--post"}), 0) << i;
+    ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
+    EXPECT_EQ(fm->WaitForExit(20s), 0);
+    // From 88.0 MHz (no settings yet), the hundred steps would reach 98.0.
+    const std::string saved = Registry();
+    const auto value = saved.find("\"LastChannel\"=dword:");
+    ASSERT_NE(value, std::string::npos) << saved;
+    EXPECT_LT(std::stoul(saved.substr(value + 20, 8), nullptr, 16), 98000000u) << saved;
+}
+
+// Another program stopped in the middle of its save holds the registry's
+// lock: the radio's save at the end of the session waits for it only
+// briefly, then names the lock, and the radio ends.
+TEST_F(FmProgram, TheEndOfTheSessionWaitsBrieflyForARegistryLockAnotherProgramHolds) {
+    auto first = StartRadio();
+    CloseByMark(*first);  // writes the registry file
+    const std::string before = Registry();
+    ASSERT_NE(before.find("\"LastChannel\""), std::string::npos);
+    auto fm = StartRadio(Folder + "/stderr");
+    const std::string lock = Folder + "/registry.reg.lock";
+    const int held = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
+    const int status = fm->WaitForExit(60s);
+    ::close(held);
+    EXPECT_EQ(status, 0);
+    std::ifstream in(Folder + "/stderr");
+    const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(errors.find("Cannot lock " + lock + ": another program has held it"), std::string::npos) << errors;
+    EXPECT_EQ(Registry(), before);
 }
 
 // A session manager follows SIGTERM with SIGHUP at once; a second signal

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +109,23 @@ TEST_F(FmSession, AfterItsSessionFolderChangesTheRadioIsReachedAgainOrSaysItCann
     }
 }
 
-TEST_F(FmSession, AStoppedRadioIsListedAsNotAnsweringAndASendToItSaysSo) {
+// A program stopped in the middle of adding a name to the session's table
+// of registered messages holds its lock: a radio started meanwhile waits for
+// it only briefly, comes up, and ends with the end of the session.
+TEST_F(FmSession, ARadioStartedWhileAStoppedProgramHoldsTheSessionsTableComesUpAndEnds) {
+    const int held = ::open((desktop + "/atoms").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    struct Release {
+        int fd;
+        ~Release() { ::close(fd); }
+    } release{held};
+    auto fm = StartRadio();
+    ASSERT_EQ(::kill(fm->Pid(), SIGTERM), 0);
+    EXPECT_EQ(fm->WaitForExit(30s), 0);
+}
+
+TEST_F(FmSession, AStoppedRadioIsListedAsNotAnsweringAndWhatItDidNotTakeIsNotCarriedOutLater) {
     auto fm = StartRadio();
     ASSERT_EQ(::kill(fm->Pid(), SIGSTOP), 0);
     struct Resume {
@@ -129,8 +146,17 @@ TEST_F(FmSession, AStoppedRadioIsListedAsNotAnsweringAndASendToItSaysSo) {
             EXPECT_NE(line.find("\tnot answering\t"), std::string::npos) << line;
         }
 
+    // A close that the radio did not take while stopped is not carried out
+    // once it goes on: its sender was told that it did not arrive.
+    EXPECT_EQ(Send({"--class", "TMainForm", "WM_CLOSE", "0", "0", "--post"}, &said), 1);
+    EXPECT_EQ(said, "pellumo-send: the window did not answer within 2 s\n");
+    EXPECT_EQ(Send({"--class", "TMainForm", "WM_CLOSE", "0", "0"}, &said), 1);
+    EXPECT_EQ(said, "pellumo-send: the window did not answer within 5 s\n");
+
     ::kill(fm->Pid(), SIGCONT);
     EXPECT_TRUE(WaitUntil([&] { return Reached(); }, 20s));
+    EXPECT_TRUE(Reached());
+    EXPECT_TRUE(fm->Running());
     EXPECT_EQ(Send({"--class", "TMainForm", "WM_CLOSE"}), 0);
     EXPECT_EQ(fm->WaitForExit(20s), 0);
 }

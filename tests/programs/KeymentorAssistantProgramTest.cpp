@@ -9,6 +9,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -148,6 +150,33 @@ protected:
 
 };
 
+// The library's trial that Parent runs: its helper, or a fork of it where
+// it was copied alone (other children come and go: a bus launcher); or 0.
+pid_t TrialOf(pid_t Parent) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        const std::string command = stat.substr(open + 1, close - open - 1);
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == Parent && (command == "pellumo-library" || command == "keymentor"))
+            return static_cast<pid_t>(std::stol(stat));
+    }
+    return 0;
+}
+
+// A process that still runs: there, and not a zombie.
+bool Alive(pid_t Pid) {
+    std::ifstream in("/proc/" + std::to_string(Pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
 
 TEST_F(KeymentorAssistant, HelpModeBringsTheCharacterBesideThePanelAndItsMenuCentresIt) {
     auto panel = StartPanel(KEYMENTOR_PROGRAM);
@@ -280,7 +309,8 @@ TEST_F(KeymentorAssistant, ADamagedActorIsReportedAndThePanelRuns) {
 // An actor library whose own code never returns, as it loads or in
 // GetActorInfo: the panel waits for its trial only briefly, so messages sent
 // as soon as the panel's window is there are answered within the sender's
-// wait, and the library is refused with the usual box.
+// wait, and the library is refused with the usual box. A panel killed
+// meanwhile leaves no trial looping behind it.
 TEST_F(KeymentorAssistant, AHangingActorIsRefusedAndThePanelAnswersMeanwhile) {
     using pellumo::testing::ActorImage;
     const struct {
@@ -308,6 +338,16 @@ TEST_F(KeymentorAssistant, AHangingActorIsRefusedAndThePanelAnswersMeanwhile) {
         EXPECT_TRUE(panel.Running());
         EXPECT_EQ(Send({"WM_CLOSE"}), 0);
         EXPECT_EQ(panel.WaitForExit(20s), 0);
+    }
+    for (bool withHelper : {true, false}) {
+        SCOPED_TRACE(withHelper ? "the panel killed during the trial" : "the panel copied alone killed during the trial");
+        Program panel(ProgramBesideDamagedActor("hang-killed" + std::to_string(withHelper), cases[1].apply, withHelper));
+        pid_t trial = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (trial = TrialOf(panel.Pid())) > 0; }, 30s, 1ms));
+        ASSERT_EQ(::kill(panel.Pid(), SIGKILL), 0);
+        // It ends by itself: it does not go on looping in the library for ever.
+        EXPECT_TRUE(WaitUntil([&] { return !Alive(trial); }, 20s));
+        if (Alive(trial)) ::kill(trial, SIGKILL);
     }
 }
 

@@ -4,7 +4,8 @@
 # give: its text reaches the terminal and the default answer is taken. The
 # command ends with the program, with its exit status, and says nothing of
 # the screen going away, of a screenshot not taken, or of a runtime folder.
-# ./run itself names a program it does not know.
+# ./run itself names a program it does not know, and pellumo-shot writes
+# into what its name stands for.
 # Usage: pellumo-test-world headless_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1 build_dir=$2
@@ -70,6 +71,26 @@ for c in "none/x.png|No such file or directory" "folder|Is a directory"; do
   [ ! -e "$world/$name.part.png" ] || fail "pellumo-shot $name: leaves its temporary file"
 done
 rm -f "$build_dir/screens/headless-test-shot-error.png"
+
+# A pipe is written into and a link keeps pointing at its file, which gets
+# the picture: what the name stands for is never replaced (as root, /dev/null
+# would have become a picture).
+mkfifo "$world/pipe.png"
+timeout 60 cat "$world/pipe.png" >"$world/piped" &
+reader=$!
+echo old >"$world/target.png"
+ln -s target.png "$world/link.png"
+for name in pipe.png link.png; do
+  "$source_dir/scripts/headless.sh" headless-test-shot-into "$bin/pellumo-shot" "$world/$name" >"$world/shot-into.out" 2>&1 ||
+    { fail "pellumo-shot $name: exit status $?"; cat "$world/shot-into.out"; }
+done
+wait "$reader"
+[ -p "$world/pipe.png" ] || fail "pellumo-shot replaced the pipe"
+[ -L "$world/link.png" ] || fail "pellumo-shot replaced the link"
+for picture in piped target.png; do
+  [ "$(head -c 4 "$world/$picture" | tail -c 3)" = PNG ] || fail "pellumo-shot wrote no picture into $picture"
+done
+rm -f "$build_dir/screens/headless-test-shot-into.png"
 
 # An unknown program is named before the usage, and nothing is built.
 "$source_dir/run" fmm >"$world/run.out" 2>&1

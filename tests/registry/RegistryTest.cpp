@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -969,6 +971,45 @@ TEST_F(RegistryTest, AnUpdateIsOneWriteThatOtherProgramsSeeAtItsEnd) {
     EXPECT_EQ(after.ReadInteger("Before"), 1);
     EXPECT_EQ(after.ReadInteger("Child"), 2);
     for (int i = 1; i <= 1000; ++i) EXPECT_EQ(after.ReadString(std::to_string(i)), "file" + std::to_string(i) + ".wav");
+}
+
+// A program stopped in the middle of its save holds the lock: a write waits
+// for it a few seconds, then fails naming the lock, and the file keeps what
+// it had; once the lock is let go, writes go on.
+TEST_F(RegistryTest, ALockHeldByAStoppedProgramFailsTheWriteAfterABoundedWait) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    reg.WriteInteger("Before", 1);
+    const std::string before = readText(FFile);
+    const std::string lockPath = FFile.string() + ".lock";
+    const int held = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another open file: another holder
+
+    testing::internal::CaptureStderr();
+    auto write = std::async(std::launch::async, [] {
+        TRegistry r;
+        try {
+            return r.OpenKey(kSettingsKey, false) && (r.WriteInteger("During", 2), true);
+        } catch (const ERegistryException&) {
+            return false;
+        }
+    });
+    const bool ended = pellumo::testing::WaitUntil(
+        [&] { return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(60));
+    ::close(held);  // a write still waiting ends now
+    const bool written = write.get();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended) << "the write still waited for the lock";
+    EXPECT_FALSE(written);
+    EXPECT_NE(said.find("Cannot lock " + lockPath + ": another program has held it"), std::string::npos) << said;
+    EXPECT_EQ(readText(FFile), before);
+
+    reg.WriteInteger("After", 3);
+    TRegistry after;
+    ASSERT_TRUE(after.OpenKey(kSettingsKey, false));
+    EXPECT_EQ(after.ReadInteger("After"), 3);
+    EXPECT_FALSE(after.ValueExists("During"));
 }
 
 TEST_F(RegistryTest, WhatIsNoRegularFileIsRefusedAtOnce) {

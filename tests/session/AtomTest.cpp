@@ -1,9 +1,17 @@
-// Registered messages: one number per name, whichever process asks.
+// Registered messages: one number per name, whichever process asks; and the
+// session's locks, which a stopped program may hold.
 #include "TestSession.h"
 #include "session/Session.h"
+#include "tests/support/Wait.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace sessiontest;
 namespace session = pellumo::session;
@@ -91,4 +99,38 @@ TEST(RegisteredMessages, DamagedLinesOfTheTableAreSkipped) {
     // New names got numbers of their own, which another process sees too.
     EXPECT_EQ(atomsOf({"Usurper", "TooLow", "Torn"}), (std::vector<uint32_t>{seen[2], seen[3], seen[4]}));
     EXPECT_EQ(session::registerMessage("Torn"), seen[4]);
+}
+
+// A program stopped while it holds one of the session's locks (in the
+// middle of adding a name, or of opening a named mutex) costs the others a
+// bounded wait: the call fails, and works again once the lock is let go.
+TEST(SessionLocks, ALockHeldByAStoppedProgramCostsABoundedWait) {
+    const struct {
+        const char* file;
+        std::function<bool()> call;
+    } cases[] = {
+        {"atoms", [] { return session::registerMessage("A name added while the table is locked") != 0; }},
+        {"mutex.guard", [] {
+             session::MutexToken token;
+             bool existed = false;
+             if (!session::openMutex("A mutex opened while the guard is locked", token, existed)) return false;
+             session::closeMutex(token);
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = session::folder() + "/" + c.file;
+        const int held = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another open file: another holder
+        auto call = std::async(std::launch::async, c.call);
+        const bool ended = pellumo::testing::WaitUntil(
+            [&] { return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(60));
+        ::close(held);  // a call still waiting ends now
+        const bool done = call.get();
+        EXPECT_TRUE(ended) << "the call still waited for the lock";
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(c.call());
+    }
 }

@@ -106,6 +106,20 @@ TEST_F(Skylid, TheEndOfTheSessionBringsTheTaskbarBackAndAKillDoesNot) {
     }
 }
 
+// A taskbar whose program is stopped as the backdrop ends is shown once
+// its program goes on: the show waits for it, though Skylid does not.
+TEST_F(Skylid, ATaskbarStoppedAsTheBackdropEndsIsShownWhenItGoesOn) {
+    Program taskbar(FAKE_TASKBAR);
+    ASSERT_TRUE(WaitUntil(TaskbarVisible));
+    Program skylid(SKYLID);
+    ASSERT_TRUE(WaitUntil(BackdropUp));
+    ASSERT_EQ(::kill(taskbar.Pid(), SIGSTOP), 0);
+    ::kill(skylid.Pid(), SIGTERM);
+    EXPECT_EQ(skylid.WaitForExit(20s), 0);
+    ASSERT_EQ(::kill(taskbar.Pid(), SIGCONT), 0);
+    EXPECT_TRUE(WaitUntil(TaskbarVisible));
+}
+
 TEST_F(Skylid, WorksTheSameWithoutATaskbar) {
     Program skylid(SKYLID);
     ASSERT_TRUE(WaitUntil(BackdropUp));

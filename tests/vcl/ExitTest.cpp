@@ -290,6 +290,42 @@ TEST(ProgramExit, WhatWasPostedBeforeTheQuitIsHandled) {
     EXPECT_EQ(ReadFile(folder.Path() + "/closed"), "closed\n");
 }
 
+// ---- the end of the session -------------------------------------------------------
+
+// A flood of messages waits when the session ends (SIGTERM, on the display's
+// driver): the program ends without handling them, and tells how many it
+// handled.
+int RunEndedSessionProgram(const std::string& folder) {
+    InstallDriver(MakeQtDriver());
+    Application->Initialize();
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->Show();
+    static int handled = 0;
+    OldProc = reinterpret_cast<WNDPROC>(SetWindowLongA(
+        main->Handle(), GWL_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            if (msg == WM_TEST) ++handled;
+            return CallWindowProcA(OldProc, hwnd, msg, w, l);
+        })));
+    for (int i = 0; i < 1000; ++i) PostMessageA(main->Handle(), WM_TEST, 0, 0);
+    std::raise(SIGTERM);
+    Application->Run();
+    std::ofstream(folder + "/handled") << handled << "\n";
+    return 0;
+}
+
+TEST(ProgramExit, WhatIsQueuedWhenTheSessionEndsIsNotHandled) {
+    const pellumo::testing::TempFolder folder("vcl-session-end");
+    const pid_t child = SpawnChild("--ended-session", folder.Path());
+    ASSERT_GT(child, 0);
+    const int status = WaitForChild(child);
+    ASSERT_GE(status, 0) << "still running";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    // At most the one taken with the signal, before the loop looked again.
+    const std::string handled = ReadFile(folder.Path() + "/handled");
+    EXPECT_TRUE(handled == "0\n" || handled == "1\n") << handled;
+}
+
 // ---- a thread that sends to the GUI thread while the program ends ----------------
 
 std::atomic<bool> StopSending{false};
@@ -370,6 +406,12 @@ int main(int argc, char** argv) {
         ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
         ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
         return RunPostedThenTerminatedProgram(argv[2]);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--ended-session") {
+        ::setenv("PELLUMO_DESKTOP", (std::string(argv[2]) + "/desktop").c_str(), 1);
+        ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return RunEndedSessionProgram(argv[2]);
     }
     if (argc == 3 && std::string(argv[1]) == "--flooded") {
         ::setenv("PELLUMO_REGISTRY", (std::string(argv[2]) + "/registry.reg").c_str(), 1);

@@ -1,5 +1,7 @@
 // pellumo-shot FILE.png: writes a picture of the whole X screen to FILE.png.
-// The file is replaced in one step, so a reader never sees half a picture.
+// A file is replaced in one step, so a reader never sees half a picture;
+// through a symbolic link the file it names is replaced, and a device or a
+// pipe is written into, never replaced.
 #include "win32/driver/QtDisplay.h"
 
 #include <QFile>
@@ -9,10 +11,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -56,13 +60,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellumo-shot: no screen\n");
         return kFailed;
     }
-    const std::string target = argv[1];
+    std::string target = argv[1];
+    const QPixmap picture = screen->grabWindow(0);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // Not a file to replace (/dev/stdout, a pipe; a folder fails here).
+        const std::string failure = Write(picture, target);
+        if (failure.empty()) return kWritten;
+        std::fprintf(stderr, "pellumo-shot: cannot write %s: %s\n", target.c_str(), failure.c_str());
+        return kFailed;
+    }
+    // A link stays a link: the file it names is the one replaced.
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
     const std::string temp = target + ".part.png";
-    const std::string failure = Write(screen->grabWindow(0), temp);
+    const std::string failure = Write(picture, temp);
     if (!failure.empty() || std::rename(temp.c_str(), target.c_str()) != 0) {
         const std::string reason = failure.empty() ? std::strerror(errno) : failure;
         ::unlink(temp.c_str());
-        std::fprintf(stderr, "pellumo-shot: cannot write %s: %s\n", target.c_str(), reason.c_str());
+        std::fprintf(stderr, "pellumo-shot: cannot write %s: %s\n", argv[1], reason.c_str());
         return kFailed;
     }
     return kWritten;

@@ -297,6 +297,7 @@ private:
         // cannot hold off an end that is already decided.
         if (!FQueried) QueryEndSession();
         EndSession(true);
+        DropPostedMessages();
         PostQuitMessage(0);
     }
 

@@ -13,10 +13,13 @@ void TryLibrary(const char* path, const char* entry) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
-    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT}) ::sigaction(signal, &fallback, nullptr);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT, SIGALRM})
+        ::sigaction(signal, &fallback, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The alarm's signal ends the process, also inside code that never returns.
+    ::alarm(LibraryTrialOwnBoundSeconds);
     void* dl = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) ::_exit(1);
     if (entry != nullptr) {

@@ -9,6 +9,11 @@ namespace pellumo::win32 {
 // The helper's file name, in the program's folder.
 inline constexpr char LibraryTrialProgram[] = "pellumo-library-trial";
 
+// A trial ends by itself after this long, well after its program has given
+// up on it (a second): one whose program was killed meanwhile does not go on
+// looping in the library's code for ever.
+inline constexpr unsigned LibraryTrialOwnBoundSeconds = 3;
+
 // Loads the library at path (a path, not a name to search for), calls the
 // export entry (when not null) with no arguments, unloads the library and
 // ends the process: status 0 when all of it went well. Only the system
