@@ -1,7 +1,7 @@
 // The session mixer's state file and its change reports between programs.
 #include "amixer/MixerDevice.h"
 #include "tests/support/TestWorld.h"
-#include "tests/support/Wait.h"
+#include "tests/support/HeldLock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -103,16 +102,11 @@ TEST_F(SessionMixerTest, DamagedStateFailsToReadAndIsRenewedByAWrite) {
 // waits for it a few seconds, then fails; once it is let go, writes work.
 TEST_F(SessionMixerTest, ALockHeldByAStoppedProgramFailsTheWriteAfterABoundedWait) {
     auto mixer = openSessionMixer(FFolder);
-    const int held = ::open((FFolder + "/mixer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another open file: another holder
-    auto write = std::async(std::launch::async, [&] { return mixer->write(1000, 1000, 1); });
-    const bool ended = pellumo::testing::WaitUntil(
-        [&] { return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(60));
-    ::close(held);  // a write still waiting ends now
-    const bool written = write.get();
-    EXPECT_TRUE(ended) << "the write still waited for the lock";
-    EXPECT_FALSE(written);
+    const auto seen =
+        pellumo::testing::CallWhileLockHeld(FFolder + "/mixer.lock", [&] { return mixer->write(1000, 1000, 1); });
+    ASSERT_TRUE(seen.Opened);
+    EXPECT_TRUE(seen.Ended) << "the write still waited for the lock";
+    EXPECT_FALSE(seen.Result);
     LineValues v;
     ASSERT_TRUE(mixer->read(v));
     EXPECT_EQ(v.left, 65535);

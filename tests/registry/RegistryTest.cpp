@@ -2,6 +2,7 @@
 #include "vcl/Registry.h"
 #include "tests/support/RegistryExport.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/HeldLock.h"
 #include "tests/support/Wait.h"
 #include "win32/registryfile.h"
 #include "win32/registry.h"
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <map>
 #include <random>
 #include <sys/stat.h>
@@ -982,12 +982,8 @@ TEST_F(RegistryTest, ALockHeldByAStoppedProgramFailsTheWriteAfterABoundedWait) {
     reg.WriteInteger("Before", 1);
     const std::string before = readText(FFile);
     const std::string lockPath = FFile.string() + ".lock";
-    const int held = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another open file: another holder
-
     testing::internal::CaptureStderr();
-    auto write = std::async(std::launch::async, [] {
+    const auto seen = pellumo::testing::CallWhileLockHeld(lockPath, [] {
         TRegistry r;
         try {
             return r.OpenKey(kSettingsKey, false) && (r.WriteInteger("During", 2), true);
@@ -995,13 +991,10 @@ TEST_F(RegistryTest, ALockHeldByAStoppedProgramFailsTheWriteAfterABoundedWait) {
             return false;
         }
     });
-    const bool ended = pellumo::testing::WaitUntil(
-        [&] { return write.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(60));
-    ::close(held);  // a write still waiting ends now
-    const bool written = write.get();
     const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ended) << "the write still waited for the lock";
-    EXPECT_FALSE(written);
+    ASSERT_TRUE(seen.Opened);
+    ASSERT_TRUE(seen.Ended) << "the write still waited for the lock";
+    EXPECT_FALSE(seen.Result);
     EXPECT_NE(said.find("Cannot lock " + lockPath + ": another program has held it"), std::string::npos) << said;
     EXPECT_EQ(readText(FFile), before);
 

@@ -2,13 +2,12 @@
 // session's locks, which a stopped program may hold.
 #include "TestSession.h"
 #include "session/Session.h"
-#include "tests/support/Wait.h"
+#include "tests/support/HeldLock.h"
 
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
@@ -120,17 +119,10 @@ TEST(SessionLocks, ALockHeldByAStoppedProgramCostsABoundedWait) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = session::folder() + "/" + c.file;
-        const int held = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another open file: another holder
-        auto call = std::async(std::launch::async, c.call);
-        const bool ended = pellumo::testing::WaitUntil(
-            [&] { return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, std::chrono::seconds(60));
-        ::close(held);  // a call still waiting ends now
-        const bool done = call.get();
-        EXPECT_TRUE(ended) << "the call still waited for the lock";
-        EXPECT_FALSE(done);
+        const auto seen = pellumo::testing::CallWhileLockHeld(session::folder() + "/" + c.file, c.call);
+        ASSERT_TRUE(seen.Opened);
+        EXPECT_TRUE(seen.Ended) << "the call still waited for the lock";
+        EXPECT_FALSE(seen.Result);
         EXPECT_TRUE(c.call());
     }
 }
