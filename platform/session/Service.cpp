@@ -49,6 +49,10 @@ constexpr uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | I
 // A change is looked at once the changes around it are over: a folder that
 // is being removed loses its files one by one before it goes.
 constexpr auto kSettle = std::chrono::milliseconds(100);
+// While the process cannot be reached, how often it looks again: a path
+// that led to a link, a file or nothing sends no event when a folder takes
+// its place, since the watch is on the folder that went.
+constexpr auto kLostRetry = std::chrono::seconds(1);
 
 struct Service {
     std::mutex lock;
@@ -408,6 +412,7 @@ void runService(uint32_t slot) {
         if (Clock::now() >= settled) {
             settled = Clock::time_point::max();
             renewRegistration(slot);
+            if (s.lost) settled = Clock::now() + kLostRetry;
             continue;
         }
         if (!(fds[0].revents & POLLIN)) continue;

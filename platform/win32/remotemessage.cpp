@@ -31,8 +31,6 @@ bool Refuse(DWORD error) {
 }
 
 bool Accepted(const session::RemoteMessage& m) {
-    // The layer's own private messages carry its own pointers and states.
-    if (m.msg >= WM_PELLUMO_FIRST && m.msg < WM_PELLUMO_FIRST + 0x100) return false;
     const Carriage carriage = CarriageOf(m.msg, m.lParam);
     if (!m.marshalled) return carriage == Carriage::Numbers;
     return carriage == Carriage::TextIn || carriage == Carriage::TextOut || carriage == Carriage::CopyData;

@@ -9,6 +9,7 @@
 
 #include "session/Session.h"
 #include "win32/Windows.h"
+#include "win32/window.h"
 
 #include <algorithm>
 #include <iterator>
@@ -91,6 +92,9 @@ constexpr bool IsTeardownMessage(UINT msg) {
     return std::find(std::begin(kTeardownMessages), std::end(kTeardownMessages), msg) != std::end(kTeardownMessages);
 }
 
+// The platform layer's own messages carry its own pointers and states.
+constexpr bool IsPlatformMessage(UINT msg) { return msg >= WM_PELLUMO_FIRST && msg < WM_PELLUMO_FIRST + 0x100; }
+
 // How msg crosses to another process; lParam matters for WM_TIMER, whose
 // LParam, when set, is the code of a timer procedure.
 constexpr Carriage CarriageOf(UINT msg, LPARAM lParam) {
@@ -100,7 +104,7 @@ constexpr Carriage CarriageOf(UINT msg, LPARAM lParam) {
     if (msg == WM_TIMER) return lParam != 0 ? Carriage::Refused : Carriage::Numbers;
     if (std::find(std::begin(kPointerMessages), std::end(kPointerMessages), msg) != std::end(kPointerMessages))
         return Carriage::Refused;
-    if (IsTeardownMessage(msg)) return Carriage::Refused;
+    if (IsTeardownMessage(msg) || IsPlatformMessage(msg)) return Carriage::Refused;
     return Carriage::Numbers;
 }
 

@@ -66,11 +66,19 @@ protected:
     std::string folder, desktop;
 };
 
+// A folder put in the place of dir in one step; the old entry is thrown away.
+void ReplaceWithFolder(const std::string& d) {
+    ASSERT_EQ(::mkdir((d + ".new").c_str(), 0700), 0);
+    ASSERT_EQ(::renameat2(AT_FDCWD, (d + ".new").c_str(), AT_FDCWD, d.c_str(), RENAME_EXCHANGE), 0);
+    std::filesystem::remove_all(d + ".new");
+}
+
 TEST_F(FmSession, AfterItsSessionFolderChangesTheRadioIsReachedAgainOrSaysItCannotBe) {
     const struct {
         const char* what;
         std::function<void(const std::string& desktop)> change;
-        bool reachable;
+        // Where nobody can reach it: what makes the folder usable again.
+        std::function<void(const std::string& desktop)> restore;
     } cases[] = {
         // As a cleaner of old files in /tmp does.
         {"removed",
@@ -79,30 +87,36 @@ TEST_F(FmSession, AfterItsSessionFolderChangesTheRadioIsReachedAgainOrSaysItCann
              std::error_code ignored;
              std::filesystem::remove_all(d, ignored);
          },
-         true},
-        {"replaced by a new one",
+         nullptr},
+        {"replaced by a new one", ReplaceWithFolder, nullptr},
+        {"made 0777", [](const std::string& d) { ASSERT_EQ(::chmod(d.c_str(), 0777), 0); },
+         [](const std::string& d) { ASSERT_EQ(::chmod(d.c_str(), 0700), 0); }},
+        // A link in its place sends no event when a folder comes back.
+        {"replaced by a symbolic link",
          [](const std::string& d) {
-             ASSERT_EQ(::mkdir((d + ".new").c_str(), 0700), 0);
-             ASSERT_EQ(::renameat2(AT_FDCWD, (d + ".new").c_str(), AT_FDCWD, d.c_str(), RENAME_EXCHANGE), 0);
-             std::filesystem::remove_all(d + ".new");
+             ASSERT_EQ(::mkdir((d + ".elsewhere").c_str(), 0700), 0);
+             ASSERT_EQ(::symlink((d + ".elsewhere").c_str(), (d + ".link").c_str()), 0);
+             ASSERT_EQ(::renameat2(AT_FDCWD, (d + ".link").c_str(), AT_FDCWD, d.c_str(), RENAME_EXCHANGE), 0);
+             std::filesystem::remove_all(d + ".link");
          },
-         true},
-        {"made 0777", [](const std::string& d) { ASSERT_EQ(::chmod(d.c_str(), 0777), 0); }, false},
+         ReplaceWithFolder},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(folder + "/errors");
         auto fm = StartRadio();
         c.change(desktop);
-        if (c.reachable) {
+        if (!c.restore) {
             EXPECT_TRUE(WaitUntil([&] { return Reached(); }, 20s));
             EXPECT_EQ(Errors().find(kLost), std::string::npos) << Errors();
         } else {
-            // Nobody can reach it now: it says so once.
+            // Nobody can reach it now: it says so once, and is reached
+            // again once the folder is usable.
             EXPECT_TRUE(WaitUntil([&] { return Errors().find(kLost) != std::string::npos; }, 20s));
-            EXPECT_EQ(Errors().find(kLost), Errors().rfind(kLost)) << Errors();
             EXPECT_EQ(Send({"--list"}), 3);
-            ASSERT_EQ(::chmod(desktop.c_str(), 0700), 0);
+            c.restore(desktop);
+            EXPECT_TRUE(WaitUntil([&] { return Reached(); }, 20s));
+            EXPECT_EQ(Errors().find(kLost), Errors().rfind(kLost)) << Errors();
         }
         EXPECT_EQ(Send({"--class", "TMainForm", "WM_CLOSE"}), 0);
         EXPECT_EQ(fm->WaitForExit(20s), 0);

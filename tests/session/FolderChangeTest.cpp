@@ -181,6 +181,47 @@ TEST(SessionFolderChange, WhereItCannotRegisterAgainItSaysSoOnce) {
     EXPECT_EQ(lostLines(peer), 1) << readFile(peer.errors);
 }
 
+// A link, a file or a pipe in the folder's place gives no event when a
+// folder takes the place again: the program still finds its way back.
+TEST(SessionFolderChange, AProgramIsReachedAgainOnceAFolderTakesThePlaceOfWhatWasThere) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& path, const TempDir&)> put;
+        const char* reason;
+    } cases[] = {
+        {"a symbolic link",
+         [](const std::string& path, const TempDir& d) {
+             ASSERT_EQ(::symlink(newDesktop(d, "elsewhere").c_str(), path.c_str()), 0);
+         },
+         "refused: it is a symbolic link)"},
+        {"a file",
+         [](const std::string& path, const TempDir&) {
+             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+             ASSERT_GE(fd, 0);
+             ::close(fd);
+         },
+         "refused: it is not a folder)"},
+        {"a pipe", [](const std::string& path, const TempDir&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "refused: it is not a folder)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        FolderPeer peer(newDesktop(dir, "desktop"));
+        ASSERT_TRUE(peer.reachable());
+        // Each in one step, so that the program never meets the place empty.
+        const std::string thing = dir.path() + "/thing";
+        c.put(thing, dir);
+        replaceWith(peer.desktop, thing);
+        ASSERT_TRUE(WaitUntil([&] { return lostLines(peer) == 1; }, std::chrono::seconds(20))) << readFile(peer.errors);
+        EXPECT_NE(readFile(peer.errors).find(c.reason), std::string::npos) << readFile(peer.errors);
+        EXPECT_FALSE(peer.reachable());
+        replaceWith(peer.desktop, newDesktop(dir, "fresh"));
+        EXPECT_TRUE(WaitUntil([&] { return peer.registered(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(lostLines(peer), 1) << readFile(peer.errors);
+    }
+}
+
 // Every round changes the folder while programs look it up and call.
 TEST(SessionFolderChange, AProgramStaysReachableThroughManyChangesOfItsFolder) {
     TempDir dir;

@@ -132,6 +132,9 @@ TEST(PellumoSend, ARefusedMessageSaysWhy) {
     } cases[] = {
         {"WM_WINDOWPOSCHANGED", "WM_WINDOWPOSCHANGED carries a pointer, which cannot reach another process"},
         {"WM_DESTROY", "WM_DESTROY is the window's own end, which only its program reports"},
+        // Not "no window found": the window is there.
+        {"0xBF00", "0xBF00 is private to the programs' own windows and cannot come from another process"},
+        {"0xBFFF", "0xBFFF is private to the programs' own windows and cannot come from another process"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -21,6 +21,7 @@ namespace session = pellumo::session;
 using pellumo::win32::Carriage;
 using pellumo::win32::CarriageOf;
 using pellumo::win32::IsTeardownMessage;
+using pellumo::win32::IsPlatformMessage;
 
 namespace {
 
@@ -255,6 +256,8 @@ session::RemoteMessage buildMessage(const Options& o, UINT msg, const std::strin
     session::RemoteMessage m;
     m.msg = msg;
     const Carriage carriage = CarriageOf(msg, hasL ? static_cast<LPARAM>(numberOr(p[first + 1], 1)) : 0);
+    if (IsPlatformMessage(msg))
+        throw UsageError{name + " is private to the programs' own windows and cannot come from another process"};
     if (carriage == Carriage::Refused && IsTeardownMessage(msg))
         throw UsageError{name + " is the window's own end, which only its program reports"};
     if (carriage == Carriage::Refused)
