@@ -84,12 +84,13 @@ TEST_F(NoDisplay, TheRegistrationToolNamesTheDisplayAndGivesItsMessage) {
     }
 }
 
+// An option, or an empty name, is a usage error before any display is tried.
 TEST_F(NoDisplay, TheScreenshotToolTakesNoOptions) {
-    for (const char* option : {"--help", "-h", "--output"}) {
+    for (const char* option : {"--help", "-h", "--output", ""}) {
         const Started s = StartWithDisplay(PELLUMO_SHOT, "", world.Folder(), option);
         EXPECT_EQ(s.status, 2) << option;
         EXPECT_EQ(s.output, "usage: pellumo-shot FILE.png\n") << option;
-        EXPECT_FALSE(std::filesystem::exists(world.Folder() + "/" + option)) << option;
+        if (*option) EXPECT_FALSE(std::filesystem::exists(world.Folder() + "/" + option)) << option;
     }
 }
 

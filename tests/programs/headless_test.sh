@@ -58,10 +58,14 @@ for c in "${cases[@]}"; do
   rm -f "$picture"
 done
 
-# The screenshot helper on a private screen, where it cannot write: the reason
-# is named and nothing is left behind.
+# The screenshot helper on a private screen, where it cannot write (a link
+# that leads nowhere included): the reason is named and nothing is left
+# behind or replaced.
 mkdir "$world/folder"
-for c in "none/x.png|No such file or directory" "folder|Is a directory"; do
+ln -s loop.png "$world/loop.png"
+ln -s none/x.png "$world/dangling.png"
+for c in "none/x.png|No such file or directory" "folder|Is a directory" \
+  "loop.png|Too many levels of symbolic links" "dangling.png|No such file or directory"; do
   IFS='|' read -r name reason <<<"$c"
   out=$world/shot-error.out
   "$source_dir/scripts/headless.sh" headless-test-shot-error "$bin/pellumo-shot" "$world/$name" >"$out" 2>&1
@@ -69,6 +73,7 @@ for c in "none/x.png|No such file or directory" "folder|Is a directory"; do
   [ "$rc" = 1 ] || fail "pellumo-shot $name: exit status $rc, expected 1"
   grep -qxF "pellumo-shot: cannot write $world/$name: $reason" "$out" || { fail "pellumo-shot $name: no reason"; cat "$out"; }
   [ ! -e "$world/$name.part.png" ] || fail "pellumo-shot $name: leaves its temporary file"
+  [ ! -f "$world/$name" ] || fail "pellumo-shot $name: replaced what the name stood for"
 done
 rm -f "$build_dir/screens/headless-test-shot-error.png"
 

@@ -48,7 +48,7 @@ std::string Write(const QPixmap& picture, const std::string& path) {
 int main(int argc, char** argv) {
     // It takes no options: a name that looks like one is a mistyped option,
     // not a picture to write ("./-x.png" names such a file).
-    if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+    if (argc != 2 || argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')) {
         std::fprintf(stderr, "usage: pellumo-shot FILE.png\n");
         return kUsage;
     }
@@ -70,10 +70,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellumo-shot: cannot write %s: %s\n", target.c_str(), failure.c_str());
         return kFailed;
     }
-    // A link stays a link: the file it names is the one replaced.
+    // A link stays a link: the file it names is the one replaced. A link
+    // that leads nowhere (a loop, a missing folder) is named as such.
+    struct stat link {};
+    const bool isLink = ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
     if (char* real = ::realpath(target.c_str(), nullptr)) {
         target = real;
         std::free(real);
+    } else if (isLink) {
+        std::fprintf(stderr, "pellumo-shot: cannot write %s: %s\n", argv[1], std::strerror(errno));
+        return kFailed;
     }
     const std::string temp = target + ".part.png";
     const std::string failure = Write(picture, temp);
