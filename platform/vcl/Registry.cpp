@@ -16,6 +16,13 @@ namespace {
 // A damaged or unreadable file is reported to the caller with its cause.
 [[noreturn]] void Raise(const hive::Error& e) { throw ERegistryException(e.what()); }
 
+// A text value's text; a value of another type raises ERegistryException.
+std::string& TextOf(hive::Value& Value, const std::string& Name) {
+    if (Value.type != hive::ValueType::String && Value.type != hive::ValueType::ExpandString)
+        throw ERegistryException("Invalid data type for '" + Name + "'");
+    return Value.text;
+}
+
 // A cause the caller's result cannot carry goes to stderr, but not again
 // while it lasts: a program opens its key at start and again at exit, and one
 // unreadable file is one problem. A success ends it.
@@ -131,9 +138,7 @@ std::string TRegistry::ReadString(const std::string& Name) {
     } catch (const hive::Error& e) {
         Raise(e);
     }
-    if (!value) return std::string();
-    if (value->type != hive::ValueType::String && value->type != hive::ValueType::ExpandString) throw ERegistryException("Invalid data type for '" + Name + "'");
-    return value->text;
+    return value ? std::move(TextOf(*value, Name)) : std::string();
 }
 
 std::vector<std::string> TRegistry::ReadStrings(const std::vector<std::string>& Names) {
@@ -145,13 +150,10 @@ std::vector<std::string> TRegistry::ReadStrings(const std::vector<std::string>& 
     } catch (const hive::Error& e) {
         Raise(e);
     }
-    for (size_t i = 0; i < values.size(); ++i) {
-        std::optional<hive::Value>& value = values[i];
-        if (!value) break;
-        if (value->type != hive::ValueType::String && value->type != hive::ValueType::ExpandString)
-            throw ERegistryException("Invalid data type for '" + Names[i] + "'");
-        if (value->text.empty()) break;
-        texts.push_back(std::move(value->text));
+    for (size_t i = 0; i < values.size() && values[i]; ++i) {
+        std::string& text = TextOf(*values[i], Names[i]);
+        if (text.empty()) break;
+        texts.push_back(std::move(text));
     }
     return texts;
 }

@@ -537,14 +537,7 @@ bool KeyExists(const std::string& path) {
 }
 
 std::optional<Value> QueryValue(const std::string& keyPath, const std::string& name) {
-    const auto normal = NormalizedPath(keyPath);
-    if (!normal) return std::nullopt;
-    return withHive([&](Hive& hive) -> std::optional<Value> {
-        if (Key* key = hive.Find(kCurrentUser, *normal)) {
-            if (const Entry* entry = hive.FindValue(*key, name)) return hive.ValueOf(*entry);
-        }
-        return shellFolder(*normal, name);
-    });
+    return std::move(QueryValues(keyPath, {name}).front());
 }
 
 std::vector<std::optional<Value>> QueryValues(const std::string& keyPath, const std::vector<std::string>& names) {

@@ -309,7 +309,7 @@ session::CallFailure callWindow(const Options& o, const session::RemoteMessage& 
 
 // How long a window was waited for: a post waits only for its program to
 // take it.
-int AnswerSeconds(const Options& o) { return (o.post ? session::kPostTimeoutMs : kSendTimeoutMs) / 1000; }
+int answerSeconds(const Options& o) { return (o.post ? session::kPostTimeoutMs : kSendTimeoutMs) / 1000; }
 
 int deliver(const Options& o) {
     size_t first = 0;
@@ -348,7 +348,7 @@ int deliver(const Options& o) {
             if (!w.answering) silent.insert(w.pid);
             if (o.target == Target::Broadcast)
                 std::fprintf(stderr, "pellumo-send: the window 0x%08x did not answer within %d s\n", w.hwnd,
-                             AnswerSeconds(o));
+                             answerSeconds(o));
         }
         failed(failure);
     }
@@ -367,7 +367,7 @@ int deliver(const Options& o) {
         // It exists, but is busy (a message box of its own, a long
         // handler) or stopped. A broadcast named each window already.
         if (o.target != Target::Broadcast)
-            std::fprintf(stderr, "pellumo-send: the window did not answer within %d s\n", AnswerSeconds(o));
+            std::fprintf(stderr, "pellumo-send: the window did not answer within %d s\n", answerSeconds(o));
         return kNotFound;
     }
     if (reached == 0) {
