@@ -3,13 +3,13 @@
 // memory once it shows (before any tutorial page), and the CPU the panel
 // uses while it tours, averaged over 20 s (first run). Median of three runs.
 //   cmake --build build --target bench && build/bin/keymentor-bench
+#include "tests/support/Processes.h"
 #include "tests/support/ProgramHarness.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,16 +23,8 @@ namespace {
 
 // User and system time of the process so far, in clock ticks.
 long CpuTicks(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::atol(field.c_str());
-        if (i == 15) stime = std::atol(field.c_str());
-    }
-    return utime + stime;
+    const auto stat = pellumo::testing::StatOf(pid);
+    return stat ? stat->CpuTicks : 0;
 }
 
 struct Run {

@@ -4,6 +4,7 @@
 // program help mode and the menus still work.
 #include "KeymentorSuite.h"
 #include "tests/support/DamagedActor.h"
+#include "tests/support/Processes.h"
 #include "tests/support/ProgramHarness.h"
 
 #include <QImage>
@@ -153,29 +154,11 @@ protected:
 // The library's trial that Parent runs: its helper, or a fork of it where
 // it was copied alone (other children come and go: a bus launcher); or 0.
 pid_t TrialOf(pid_t Parent) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        const std::string command = stat.substr(open + 1, close - open - 1);
-        std::istringstream rest(stat.substr(close + 1));
-        char state = 0;
-        long ppid = 0;
-        if (rest >> state >> ppid && ppid == Parent && (command == "pellumo-library" || command == "keymentor"))
-            return static_cast<pid_t>(std::stol(stat));
+    for (const auto& process : pellumo::testing::Processes()) {
+        if (process.Parent == Parent && (process.Command == "pellumo-library" || process.Command == "keymentor"))
+            return process.Pid;
     }
     return 0;
-}
-
-// A process that still runs: there, and not a zombie.
-bool Alive(pid_t Pid) {
-    std::ifstream in("/proc/" + std::to_string(Pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 TEST_F(KeymentorAssistant, HelpModeBringsTheCharacterBesideThePanelAndItsMenuCentresIt) {
@@ -346,8 +329,8 @@ TEST_F(KeymentorAssistant, AHangingActorIsRefusedAndThePanelAnswersMeanwhile) {
         ASSERT_TRUE(WaitUntil([&] { return (trial = TrialOf(panel.Pid())) > 0; }, 30s, 1ms));
         ASSERT_EQ(::kill(panel.Pid(), SIGKILL), 0);
         // It ends by itself: it does not go on looping in the library for ever.
-        EXPECT_TRUE(WaitUntil([&] { return !Alive(trial); }, 20s));
-        if (Alive(trial)) ::kill(trial, SIGKILL);
+        EXPECT_TRUE(WaitUntil([&] { return !pellumo::testing::Running(trial); }, 20s));
+        if (pellumo::testing::Running(trial)) ::kill(trial, SIGKILL);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/ProgramHarness.h"
 
+#include "tests/support/Processes.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -190,17 +192,13 @@ std::string XWindowClass(const std::string& xid) {
 }
 
 long ProcStatusKiB(int pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
-    return -1;
+    const auto value = pellumo::testing::StatusField(pid, field);
+    return value ? std::atol(value->c_str()) : -1;
 }
 
 bool SignalPending(int pid, int sig) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
-    return false;
+    const auto pending = pellumo::testing::StatusField(pid, "ShdPnd:");
+    return pending && (std::stoull(*pending, nullptr, 16) >> (sig - 1)) & 1;
 }
 
 int SendToWindow(const std::string& sendTool, const std::string& className,

@@ -1,5 +1,6 @@
 // GetVersionExA, WinExec and MessageBoxA as the programs see them.
 #include "win32/Windows.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/Wait.h"
 
@@ -161,19 +162,8 @@ TEST_F(WinExecTest, WordsAreSplitWithoutAShell) {
 // Children of this process that have ended but were not reaped.
 int zombieChildren() {
     int count = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* e = readdir(proc)) {
-        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const size_t close = line.rfind(')');
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        int ppid;
-        rest >> state >> ppid;
-        if (ppid == getpid() && state == 'Z') ++count;
-    }
-    closedir(proc);
+    for (const auto& process : pellumo::testing::Processes())
+        count += process.Parent == getpid() && process.State == 'Z';
     return count;
 }
 
