@@ -93,30 +93,54 @@ TMainInfo::~TMainInfo() {
 bool TMainInfo::LoadSettings() {
     vcl::TRegistry Reg;
     Reg.RootKey = HKEY_CURRENT_USER;
-    if (Reg.OpenKey(kSettingsKey, false)) {
-        // Every value is read on its own: one that is missing or of the wrong
-        // type keeps its default and is named once all others are loaded, so
-        // that the save at exit gives back what was stored.
-        std::exception_ptr firstError;
-        auto read = [&firstError](const std::function<void()>& ReadValue) {
-            try {
-                ReadValue();
-            } catch (const vcl::ERegistryException&) {
-                if (!firstError) firstError = std::current_exception();
-            }
-        };
-        read([&] { FAudioPath = Reg.ReadString("AudioPath"); });
-        for (int i = 0; i < 10; ++i) read([&] { FMemo[i] = Reg.ReadInteger("M" + std::to_string(i)); });
-        read([&] { FLastChannel = Reg.ReadInteger("LastChannel"); });
-        if (firstError) std::rethrow_exception(firstError);
+    // A damaged registry file has been moved aside by the time this raises:
+    // the settings start as on a first run, and the damage is named after.
+    std::exception_ptr damaged;
+    bool opened = false;
+    try {
+        opened = Reg.OpenKey(kSettingsKey, false);
+    } catch (const vcl::ERegistryException&) {
+        damaged = std::current_exception();
+    }
+    if (opened) {
+        ReadSettings(Reg);
         return true;
     }
+    ChooseDefaultAudioPath(Reg);
+    if (damaged) std::rethrow_exception(damaged);
+    return true;
+}
+
+void TMainInfo::ReadSettings(vcl::TRegistry& Reg) {
+    // Every value is read on its own: one that is missing or of the wrong
+    // type keeps its default and is named once all others are loaded, so
+    // that the save at exit gives back what was stored.
+    std::exception_ptr firstError;
+    auto read = [&firstError](const std::function<void()>& ReadValue) {
+        try {
+            ReadValue();
+        } catch (const vcl::ERegistryException&) {
+            if (!firstError) firstError = std::current_exception();
+        }
+    };
+    read([&] { FAudioPath = Reg.ReadString("AudioPath"); });
+    for (int i = 0; i < 10; ++i) read([&] { FMemo[i] = Reg.ReadInteger("M" + std::to_string(i)); });
+    read([&] { FLastChannel = Reg.ReadInteger("LastChannel"); });
+    if (firstError) std::rethrow_exception(firstError);
+}
+
+void TMainInfo::ChooseDefaultAudioPath(vcl::TRegistry& Reg) {
     // With no main window there is no system test: the built-in folder stays.
     const int n = MainView ? MainView->GetOSVersion() : 0;
-    if (n > 0 && Reg.OpenKey(kShellFoldersKey, false)) {
-        FAudioPath = Reg.ReadString(n == 1 ? "Personal" : "My Music") + "/";
+    if (n == 0) return;
+    bool opened = false;
+    try {
+        opened = Reg.OpenKey(kShellFoldersKey, false);
+    } catch (const vcl::ERegistryException&) {
+        // A damaged file that could not be moved aside: the built-in folder
+        // stays, and the damage is named once, by the settings key.
     }
-    return true;
+    if (opened) FAudioPath = Reg.ReadString(n == 1 ? "Personal" : "My Music") + "/";
 }
 
 bool TMainInfo::SaveSettings() {

@@ -7,6 +7,7 @@
 #include "amixer/AMixer.h"
 #include "vcl/Classes.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Registry.h"
 #include "vcl/StdCtrls.h"
 
 #include <cstdint>
@@ -61,6 +62,8 @@ public:
 
 private:
     void SetLabel(const std::string& Text);
+    void ReadSettings(vcl::TRegistry& Reg);
+    void ChooseDefaultAudioPath(vcl::TRegistry& Reg);
 };
 
 extern TMainInfo* TheMainInfo;

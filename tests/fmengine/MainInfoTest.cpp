@@ -8,6 +8,7 @@
 #include "tests/support/Pump.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 using pellumo::testing::PumpUntil;
@@ -181,6 +182,32 @@ TEST_F(MainInfoTest, TheDefaultRecordFolderFollowsTheSystemsVersion) {
         DestroyEngine();
     }
     EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"GetOSVersionEx Error"});
+}
+
+// A registry file that does not parse is moved aside as the settings are
+// read: they start as on a first run, the record folder included, and the
+// damage is named once.
+TEST_F(MainInfoTest, ADamagedRegistryFileGivesTheSettingsOfAFirstRun) {
+    const std::string home = std::getenv("HOME");
+    const std::string file = std::getenv("PELLUMO_REGISTRY");
+    for (const std::string& damage : {std::string("\xFF\xFEgarbage\0\1", 11),
+                                     std::string("Windows Registry Editor Version 5.00\n\n"
+                                                 "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\n"
+                                                 "\"a\"=garbage\n\"M0\"=dword:05f5e100\n")}) {
+        std::ofstream(file, std::ios::binary) << damage;
+        CreateEngine();
+        try {
+            TheMainInfo->LoadSettings();
+            ADD_FAILURE() << "the damage must be named";
+        } catch (const vcl::Exception& e) {
+            EXPECT_NE(std::string(e.Message()).find("and the settings start afresh."), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(TheMainInfo->FAudioPath, home + "/Music/");
+        for (int32_t memo : TheMainInfo->FMemo) EXPECT_EQ(memo, 88000000);
+        EXPECT_EQ(TheMainInfo->FLastChannel, 88000000);
+        DestroyEngine();
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
 }
 
 // ---- keypad entry -------------------------------------------------------------------

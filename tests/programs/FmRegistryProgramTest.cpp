@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -187,6 +188,54 @@ TEST_F(FmRegistry, ARegistryFileDamagedWhileTheRadioRunsIsSetAsideAndTheSettings
         EXPECT_NE(said.find("it was moved to " + aside[0] + " and the settings start afresh.\n"), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(Read("boxes.log"), "");
+    }
+}
+
+// A registry file found damaged at the start is moved aside, and the radio
+// starts as on a first run: the recordings go into the music folder, not
+// into the home folder, and the new file keeps that folder.
+TEST_F(FmRegistry, ARegistryFileDamagedAtTheStartRecordsIntoTheMusicFolderAsWithNoFile) {
+    const struct {
+        const char* what;
+        const char* bytes;  // nullptr: no file
+        size_t size;
+    } cases[] = {
+        {"no file", nullptr, 0},
+        {"random bytes", "\xFF\xFEgarbage\0\1\x9c\x03", 13},
+        {"a value of garbage", "Windows Registry Editor Version 5.00\r\n\r\n"
+                               "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\r\n\"a\"=garbage\r\n", 0},
+    };
+    const std::string music = Folder + "/Music";
+    auto wavsIn = [](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".wav") found.push_back(entry.path().filename());
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(Folder))
+            if (entry.path().filename().string().rfind("registry.reg", 0) == 0) std::filesystem::remove(entry.path());
+        for (const auto& name : wavsIn(music)) std::filesystem::remove(music + "/" + name);
+        std::remove((Folder + "/boxes.log").c_str());
+        if (c.bytes) WriteRegistry(std::string(c.bytes, c.size ? c.size : std::strlen(c.bytes)));
+
+        auto fm = StartRadio();
+        EXPECT_EQ(Key('r'), "0");
+        EXPECT_TRUE(WaitUntil([&] { return !wavsIn(music).empty(); }, 20s));
+        EXPECT_EQ(Close(*fm), 0);
+
+        EXPECT_EQ(wavsIn(music).size(), 1u);
+        EXPECT_TRUE(wavsIn(Folder).empty()) << "a recording went into the home folder";
+        EXPECT_NE(Read("registry.reg").find("\"AudioPath\"=\"" + music + "/\""), std::string::npos) << Read("registry.reg");
+        const std::string boxes = Read("boxes.log");
+        if (c.bytes) {
+            EXPECT_NE(boxes.find("is damaged"), std::string::npos) << boxes;
+            EXPECT_NE(boxes.find("the settings start afresh."), std::string::npos) << boxes;
+            EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
+        } else {
+            EXPECT_EQ(boxes, "");
+        }
     }
 }
 
