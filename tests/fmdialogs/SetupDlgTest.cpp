@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -189,6 +190,35 @@ TEST_F(SetupDlgTest, HidingAllStaysUntilAFolderIsChosenAgain) {
     SetSelectDirectoryHook([&](std::string&) { return false; });
     Dlg->Button1Click(Dlg->Button1);
     EXPECT_EQ(Dlg->StorageDir->Text(), TheMainInfo->FAudioPath);
+}
+
+// A record folder that is not made yet (a first run before any recording)
+// opens the chooser at its nearest folder that is; cancelled, the record
+// folder stays as it was.
+TEST_F(SetupDlgTest, TheChooserOpensAtTheNearestFolderThatExists) {
+    const struct {
+        std::string record, start;
+    } cases[] = {
+        {Dir + "/records/", Dir + "/records/"},
+        {Dir + "/Music/fm/", Dir},
+        {Dir + "/a/b/c", Dir},
+        {"/nowhere-" + std::to_string(::getpid()) + "/Music/", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        TheMainInfo->FAudioPath = c.record;
+        OpenDialog();
+        std::string started;
+        SetSelectDirectoryHook([&](std::string& dir) {
+            started = dir;
+            return false;
+        });
+        Dlg->Button1Click(Dlg->Button1);
+        EXPECT_EQ(started, c.start);
+        EXPECT_EQ(TheMainInfo->FAudioPath, c.record);
+        EXPECT_EQ(Dlg->StorageDir->Text(), c.record);
+        CloseDialog();
+    }
 }
 
 TEST_F(SetupDlgTest, AHideListWithoutTotalIsReportedAndTheDialogStillWorks) {

@@ -4,6 +4,7 @@
 // what it holds.
 #include "vcl/Buttons.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/FileCtrl.h"
 #include "vcl/Forms.h"
 #include "vcl/Panels.h"
 #include "vcl/StdCtrls.h"
@@ -12,6 +13,7 @@
 #include "tests/support/TestWorld.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -21,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -28,6 +31,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -522,6 +526,38 @@ TEST_F(Widgets, TabAndShiftTabWalkTheControlsInTabOrder) {
     hidden->TabOrder = -1;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_TRUE(PumpUntil([&] { return HasFocus(hidden); }));
+}
+
+// ---- folder chooser -------------------------------------------------------------
+
+// The chooser opens at the folder it is given, or, where that folder is not
+// made yet, at its nearest folder that is (not at the program's working
+// folder); cancelled, the folder asked for stays.
+TEST(FolderChooser, OpensAtTheNearestFolderThatExists) {
+    pellumo::testing::TempFolder root("chooser");
+    const std::string made = root.Path() + "/made";
+    std::filesystem::create_directories(made);
+    // Qt's dialog opens where the last one was when it does not know a
+    // folder: the folders not made yet come first, with none before them.
+    const std::pair<std::string, std::string> cases[] = {
+        {made + "/not/yet/", made}, {root.Path() + "/none", root.Path()}, {made, made}, {made + "/", made}};
+    for (const auto& [asked, opened] : cases) {
+        SCOPED_TRACE(asked);
+        std::string shown;
+        QTimer look;  // once the chooser is up
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            look.stop();
+            shown = dialog->directory().absolutePath().toStdString();
+            dialog->reject();
+        });
+        look.start(10);
+        std::string folder = asked;
+        EXPECT_FALSE(SelectDirectory(folder, TSelectDirOpts{}, 0));
+        EXPECT_EQ(shown, opened);
+        EXPECT_EQ(folder, asked);
+    }
 }
 
 // ---- fonts -------------------------------------------------------------------------
