@@ -134,6 +134,8 @@ constexpr UINT ZOrderOnly = SWP_NOSIZE | SWP_NOMOVE | SWP_NOOWNERZORDER | SWP_NO
 // SWP_NOSIZE + SWP_NOMOVE + SWP_SHOWWINDOW + SWP_NOOWNERZORDER.
 constexpr UINT ShowOnTop = SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER;
 
+bool ProgramEnding() { return Application && Application->Terminated(); }
+
 // XP and later (NT 5.1+) draw a shadow under a shaped window.
 bool DropShadowAvailable() {
     OSVERSIONINFOA Info{};
@@ -163,6 +165,12 @@ void TAssistantBalloon::ShowBalloon() {
 }
 
 TModalResult TAssistantBalloon::ShowModal() {
+    // A program that is ending shows nothing that would wait for a person:
+    // the balloon answers at once, as one closed unanswered does.
+    if (ProgramEnding()) {
+        SetModalResult(UnansweredResult());
+        return ModalResult();
+    }
     FModal = true;
     FNoActivate = false;
     SetModalResult(mrNone);
@@ -175,8 +183,8 @@ TModalResult TAssistantBalloon::ShowModal() {
 // Other windows stay enabled: the program goes on while the balloon waits.
 void TAssistantBalloon::ModalLoop() {
     while (FModal && (FShown || FSuspended) && ModalResult() == mrNone) {
-        // A program that is ending answers nothing any more.
-        if (!Application || Application->Terminated()) break;
+        // A program that comes to its end meanwhile answers nothing any more.
+        if (!Application || ProgramEnding()) break;
         WaitMessage();
         Application->ProcessMessages();
     }
@@ -188,17 +196,18 @@ bool TAssistantBalloon::CloseQuery() {
     if (!TForm::CloseQuery()) return false;
     if (!FModal) return true;
     if (ModalResult() != mrNone) return true;
-    if (FKind == bkMessage) {
-        for (int I = mbYes; I <= mbHelp; ++I) {
-            if (FMsgBtns[I] && FMsgBtns[I]->Cancel) {
-                SetModalResult(MsgDlgButtonResults[I]);
-                break;
-            }
-        }
-    } else if (FKind == bkInput) {
-        SetModalResult(mrCancel);
-    }
+    SetModalResult(UnansweredResult());
     return ModalResult() != mrNone;
+}
+
+// A message answers with its cancel button, an input line with Cancel; the
+// other kinds (and a message without a cancel button) have no such answer.
+TModalResult TAssistantBalloon::UnansweredResult() const {
+    if (FKind == bkInput) return mrCancel;
+    if (FKind != bkMessage) return mrNone;
+    for (int I = mbYes; I <= mbHelp; ++I)
+        if (FMsgBtns[I] && FMsgBtns[I]->Cancel) return MsgDlgButtonResults[I];
+    return mrNone;
 }
 
 void TAssistantBalloon::SetShown(bool Value) {

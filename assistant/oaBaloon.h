@@ -185,6 +185,8 @@ private:
     void StartOpening();
     void StartAutoHide();
     void ModalLoop();
+    // What a modal balloon closed without an answer answers.
+    vcl::TModalResult UnansweredResult() const;
 
     // contents
     void ReplaceLabel(vcl::TControl*& ALabel, const TControlClass& LabelClass);

@@ -493,8 +493,7 @@ void TApplication::Run() {
     if (FMainForm->Visible()) MainFormShown();
     // What was posted before the quit is handled before it, as on Windows;
     // being handled while the program ends, it opens nothing.
-    while (!FTerminated && !QuitTaken()) HandleMessage();
-    FTerminated = true;
+    while (!QuitTaken()) HandleMessage();
     // The forms are freed after this: what their OnDestroy would show goes
     // to stderr, and the end waits for no one.
     MarkEnding();
@@ -517,14 +516,12 @@ void TApplication::IconChanged() {
 
 void TApplication::Terminate() { PostQuitMessage(0); }
 
-bool TApplication::Terminated() const { return FTerminated || Ending(); }
+bool TApplication::Terminated() const { return Ending(); }
 
 bool TApplication::ProcessMessage(MSG& Msg) {
     if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
-    if (Msg.message == WM_QUIT) {
-        FTerminated = true;
-        return true;
-    }
+    // The quit goes to no window; taking it marked the program ending.
+    if (Msg.message == WM_QUIT) return true;
     TranslateMessage(&Msg);
     DispatchMessageA(&Msg);
     return true;
@@ -543,7 +540,6 @@ void TApplication::HandleMessage() {
     // ending state, and waits only while the quit is still to come.
     MSG msg;
     if (!ProcessMessage(msg) && !QuitTaken()) WaitMessage();
-    if (QuitTaken()) FTerminated = true;
 }
 
 void TApplication::Minimize() {

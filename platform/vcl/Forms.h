@@ -144,9 +144,9 @@ public:
     TIcon* Icon() const { return FIcon.get(); }
     TCustomForm* MainForm() const { return FMainForm; }
     bool ShowMainForm = true;
-    // The program is ending (the window core's ending state: a quit posted
-    // or taken, a session-end signal, or the end of Run) or its loop has
-    // ended. Nothing new opens then.
+    // The program is ending: the window core's ending state (a quit posted
+    // or taken, a session-end signal, or the end of Run). Nothing new opens
+    // then; Run itself goes on until the quit is taken.
     bool Terminated() const;
 
     template <class T>
@@ -191,7 +191,6 @@ private:
     std::unique_ptr<TIcon> FIcon;
     bool FHandleShown = false;
     TCustomForm* FMainForm = nullptr;
-    bool FTerminated = false;
     std::vector<HWND> FMinimizedForms;
 };
 

@@ -106,6 +106,8 @@ TEST_F(SessionMixerTest, ALockHeldByAStoppedProgramFailsTheWriteAfterABoundedWai
         pellumo::testing::CallWhileLockHeld(FFolder + "/mixer.lock", [&] { return mixer->write(1000, 1000, 1); });
     ASSERT_TRUE(seen.Opened);
     EXPECT_TRUE(seen.Ended) << "the write still waited for the lock";
+    EXPECT_GE(seen.Waited, pellumo::testing::kWaitedForTheLock)
+        << "the write failed after " << seen.Waited.count() << " ms, without waiting for the lock";
     EXPECT_FALSE(seen.Result);
     LineValues v;
     ASSERT_TRUE(mixer->read(v));

@@ -4,6 +4,7 @@
 // an 800 x 600 one left of it at (-800, 100).
 #include "assistant/oaAssist.h"
 
+#include "tests/support/OwnProcess.h"
 #include "tests/support/TestWorld.h"
 #include "vcl/Forms.h"
 #include "win32/driver/Driver.h"
@@ -469,6 +470,39 @@ TEST_F(BalloonWindow, ModalResults) {
               0);
     EXPECT_FALSE(B->Shown());
     EXPECT_TRUE(B->Modal());
+}
+
+// A program that is ending shows no balloon that would wait for a person:
+// ShowModal answers at once what the balloon closed unanswered answers.
+TEST_F(BalloonWindow, AProgramThatIsEndingShowsNoModalBalloon) {
+    const struct {
+        const char* Name;
+        TBalloonKind Kind;
+        TMsgButtons Buttons;
+        vcl::TModalResult Result;
+    } Cases[] = {
+        {"a message with Yes and No: No, its cancel button", bkMessage, {mbYes, mbNo}, 7},
+        {"a message with Yes alone: no answer", bkMessage, {mbYes}, 0},
+        {"an input line: Cancel", bkInput, {mbYes}, vcl::mrCancel},
+        {"guide topics: no answer", bkGuide, {mbYes}, 0},
+    };
+    Place({800, 600, 900, 700});
+    PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+        int Opened = 0;
+        B->OnShow = [&](vcl::TObject*) { ++Opened; };
+        PostQuitMessage(0);
+        for (const auto& c : Cases) {
+            SCOPED_TRACE(c.Name);
+            B->SetKind(c.Kind);
+            B->SetMsgButtons(c.Buttons);
+            EXPECT_EQ(B->ShowModal(), c.Result);
+            EXPECT_FALSE(B->Shown());
+            EXPECT_FALSE(B->Modal());
+            EXPECT_FALSE(IsWindowVisible(B->Handle()));
+        }
+        EXPECT_EQ(Opened, 0);
+        EXPECT_EQ(Shows, 0);
+    });
 }
 
 TEST_F(BalloonWindow, EscapeClosesANonModalBalloonOfAnyKind) {

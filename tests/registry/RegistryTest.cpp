@@ -994,6 +994,8 @@ TEST_F(RegistryTest, ALockHeldByAStoppedProgramFailsTheWriteAfterABoundedWait) {
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(seen.Opened);
     ASSERT_TRUE(seen.Ended) << "the write still waited for the lock";
+    EXPECT_GE(seen.Waited, pellumo::testing::kWaitedForTheLock)
+        << "the write failed after " << seen.Waited.count() << " ms, without waiting for the lock";
     EXPECT_FALSE(seen.Result);
     EXPECT_NE(said.find("Cannot lock " + lockPath + ": another program has held it"), std::string::npos) << said;
     EXPECT_EQ(readText(FFile), before);

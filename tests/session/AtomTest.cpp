@@ -122,6 +122,8 @@ TEST(SessionLocks, ALockHeldByAStoppedProgramCostsABoundedWait) {
         const auto seen = pellumo::testing::CallWhileLockHeld(session::folder() + "/" + c.file, c.call);
         ASSERT_TRUE(seen.Opened);
         EXPECT_TRUE(seen.Ended) << "the call still waited for the lock";
+        EXPECT_GE(seen.Waited, pellumo::testing::kWaitedForTheLock)
+            << "the call failed after " << seen.Waited.count() << " ms, without waiting for the lock";
         EXPECT_FALSE(seen.Result);
         EXPECT_TRUE(c.call());
     }
