@@ -110,7 +110,9 @@ TEST_F(MessageQueue, AQuitIsHandedOutOnceAfterWhatTheProgramPosted) {
         std::vector<UINT> taken;
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) EXPECT_EQ(msg.wParam, 4u);
+            if (msg.message == WM_QUIT) {
+                EXPECT_EQ(msg.wParam, 4u);
+            }
             if (msg.message == WM_QUIT || msg.message >= WM_USER) taken.push_back(msg.message);
         }
         EXPECT_EQ(taken, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT}));
