@@ -188,6 +188,12 @@ void TAssistantBalloon::ModalLoop() {
         WaitMessage();
         Application->ProcessMessages();
     }
+    // The end takes the balloon down unanswered, whatever its kind: one
+    // without a cancel answer would otherwise refuse to close and stay up.
+    if (ProgramEnding() && ModalResult() == mrNone) {
+        SetModalResult(UnansweredResult());
+        FModal = false;
+    }
     if (FShown) Close();
 }
 

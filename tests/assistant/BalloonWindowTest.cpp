@@ -6,6 +6,7 @@
 
 #include "tests/support/OwnProcess.h"
 #include "tests/support/TestWorld.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "win32/driver/Driver.h"
 
@@ -503,6 +504,45 @@ TEST_F(BalloonWindow, AProgramThatIsEndingShowsNoModalBalloon) {
         EXPECT_EQ(Opened, 0);
         EXPECT_EQ(Shows, 0);
     });
+}
+
+// The end that comes while a modal balloon waits takes it down unanswered,
+// also a kind that has no cancel answer and would refuse a close.
+TEST_F(BalloonWindow, TheEndComingWhileAModalBalloonWaitsTakesItDown) {
+    const struct {
+        const char* Name;
+        TBalloonKind Kind;
+        TMsgButtons Buttons;
+        vcl::TModalResult Result;
+    } Cases[] = {
+        {"a message with Yes and No: No, its cancel button", bkMessage, {mbYes, mbNo}, 7},
+        {"guide topics: no answer", bkGuide, {mbYes}, 0},
+        {"tips: no answer", bkTips, {mbYes}, 0},
+    };
+    Place({800, 600, 900, 700});
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+            B->SetKind(c.Kind);
+            B->SetMsgButtons(c.Buttons);
+            // Once the balloon waits, the program is told to end.
+            const HWND Wnd = B->Handle();
+            vcl::TTimer End(nullptr);
+            End.SetInterval(1);
+            bool EndedWhileShown = false;
+            End.SetOnTimer([&](vcl::TObject*) {
+                if (EndedWhileShown || !IsWindowVisible(Wnd)) return;
+                EndedWhileShown = true;
+                PostQuitMessage(0);
+            });
+            End.SetEnabled(true);
+            EXPECT_EQ(B->ShowModal(), c.Result);
+            EXPECT_TRUE(EndedWhileShown);
+            EXPECT_FALSE(B->Shown());
+            EXPECT_FALSE(B->Modal());
+            EXPECT_FALSE(IsWindowVisible(Wnd));
+        });
+    }
 }
 
 TEST_F(BalloonWindow, EscapeClosesANonModalBalloonOfAnyKind) {
