@@ -8,6 +8,7 @@
 #include "win32/driver/RecordingDriver.h"
 #include "win32/window.h"
 #include "tests/support/OwnProcess.h"
+#include "tests/support/SessionEndSignal.h"
 #include "tests/support/TestWorld.h"
 #include "tests/support/Pump.h"
 
@@ -196,7 +197,7 @@ TEST_F(Forms, NoModalFormOpensWhileTheProgramEnds) {
              while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
              }
          }},
-        {"a session-end signal", [] { MarkEnding(); }},
+        {"a session-end signal", [] { pellumo::testing::RaiseSessionEndSignal(); }},
     };
     for (const auto& path : paths) {
         SCOPED_TRACE(path.name);

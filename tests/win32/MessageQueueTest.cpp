@@ -3,13 +3,12 @@
 #include "TestWindows.h"
 #include "session/Session.h"
 #include "tests/support/OwnProcess.h"
+#include "tests/support/SessionEndSignal.h"
 #include "tests/support/Wait.h"
 
 #include <atomic>
-#include <csignal>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
@@ -122,14 +121,6 @@ TEST_F(MessageQueue, AQuitIsHandedOutOnceAfterWhatTheProgramPosted) {
     });
 }
 
-// The end of the session as a program meets it: SIGTERM, caught by the
-// handler of the display driver that the program's start installs. The
-// driver is made here for its handler alone; the recording one stays.
-void RaiseSessionEndSignal() {
-    static const std::unique_ptr<DisplayDriver> display = MakeQtDriver();
-    ASSERT_EQ(std::raise(SIGTERM), 0);
-}
-
 // Ending is one state however the program came to it, and it lasts until
 // the process exits: a box asked for then is not shown (its text goes to
 // stderr and the default button answers), no loop of the display's own
@@ -143,7 +134,7 @@ TEST_F(MessageQueue, EndingHoweverItCameOpensNothingAndLasts) {
         {"a WM_QUIT posted", [](HWND w) { PostMessageA(w, WM_QUIT, 0, 0); }},
         {"a WM_QUIT posted by another process",
          [](HWND w) { EXPECT_TRUE(pellumo::session::postRemote(HandleValue(w), WM_QUIT, 0, 0)); }},
-        {"a session-end signal", [](HWND) { RaiseSessionEndSignal(); }},
+        {"a session-end signal", [](HWND) { pellumo::testing::RaiseSessionEndSignal(); }},
     };
     for (const auto& path : paths) {
         SCOPED_TRACE(path.name);
