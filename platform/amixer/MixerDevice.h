@@ -31,6 +31,8 @@ public:
     virtual std::string name() const = 0;
     virtual bool read(LineValues& values) = 0;
     // -1 leaves a value as it is; volumes beyond the scale are clamped to it.
+    // False where the line keeps its values; the session mixer's errno then
+    // says why (a full disk, a lock held too long by a stopped program).
     virtual bool write(int left, int right, int mute) = 0;
     // Starts watching; listener is called on the watcher thread, with no lock
     // held, until the device is destroyed. One listener per device.

@@ -81,32 +81,63 @@ ReadResult readState(const std::string& path, LineValues& values) {
     return ReadResult::Ok;
 }
 
+bool writeWhole(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Takes an unfinished state file away; errno stays why it is unfinished.
+bool dropped(const std::string& tmp) {
+    const int why = errno;
+    ::unlink(tmp.c_str());
+    errno = why;
+    return false;
+}
+
+// Written whole under another name and renamed into place, or not at all:
+// false with errno set, the state as it was.
 bool writeState(const std::string& folder, const LineValues& values) {
     const std::string tmp = folder + "/" + kStateName + ".tmp." + std::to_string(::getpid());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     std::ostringstream out;
     out << "left=" << values.left << "\nright=" << values.right << "\nmute=" << values.mute << "\n";
-    const std::string text = out.str();
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (!written || ::rename(tmp.c_str(), (folder + "/" + kStateName).c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
+    if (!writeWhole(fd, out.str())) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        return dropped(tmp);
     }
+    // A file system that writes late (NFS) reports a full disk at close.
+    if (::close(fd) != 0) return dropped(tmp);
+    if (::rename(tmp.c_str(), (folder + "/" + kStateName).c_str()) != 0) return dropped(tmp);
     return true;
 }
 
 class FileLock {
 public:
+    // Where it is not held, errno says why.
     explicit FileLock(const std::string& path) : FFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (FFd >= 0 && !session::lockWithin(FFd)) {
+            const int why = errno;
             ::close(FFd);
             FFd = -1;
+            errno = why;
         }
     }
+    // Closing releases the lock; errno stays what the work under it left.
     ~FileLock() {
-        if (FFd >= 0) ::close(FFd);  // closing releases the lock
+        const int why = errno;
+        if (FFd >= 0) ::close(FFd);
+        errno = why;
     }
     bool held() const { return FFd >= 0; }
 

@@ -6,13 +6,13 @@
 #include "session/Session.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace pellumo::session {
@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kFirstAtom = 0xC000;
 constexpr uint32_t kLastAtom = 0xFFFF;
-constexpr size_t kMaxName = 255;
 
 // Names are compared as Windows compares atom names: without regard to case.
 std::string folded(const std::string& name) {
@@ -44,7 +43,7 @@ bool parseLine(const std::string& line, std::string& name, uint32_t& number) {
     number = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
     if (number < kFirstAtom || number > kLastAtom) return false;
     if (!detail::hexDecode(line.substr(space + 1), name)) return false;
-    return !name.empty() && name.size() <= kMaxName;
+    return !name.empty() && name.size() <= kMaxMessageName;
 }
 
 // Reads the whole file; the caller holds its lock.
@@ -83,11 +82,21 @@ uint32_t freeNumber(const Table& table) {
     return 0;
 }
 
+// Appends the whole line or nothing: a torn line would still name a number,
+// for a name nobody registered (a part of this one) or for this name while
+// its caller was told that it failed. False with errno set.
 bool appendLine(int fd, const std::string& line) {
-    size_t done = 0;
-    while (done < line.size()) {
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) return false;
+    for (size_t done = 0; done < line.size();) {
         const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int why = n < 0 ? errno : EIO;
+            (void)!::ftruncate(fd, end);
+            errno = why;
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
@@ -100,29 +109,39 @@ std::string atomLine(uint32_t number, const std::string& name, bool endsInNewlin
     return (endsInNewline ? "" : "\n") + std::string(digits) + " " + detail::hexEncode(name) + "\n";
 }
 
-// Runs step on the table read from the atoms file, under the file's lock.
+// Runs step on the table read from the atoms file, under the file's lock:
+// whether the table could be read and step succeeded, with errno set where not.
 template <typename Step>
-void withTable(Step&& step) {
+bool withTable(Step&& step) {
     const int fd = ::openat(detail::folderFd(), "atoms", O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    if (lockWithin(fd)) {
-        Table table;
-        bool endsInNewline = true;
-        if (readTable(fd, table, endsInNewline)) step(fd, table, endsInNewline);
-        ::flock(fd, LOCK_UN);
-    }
-    ::close(fd);
+    if (fd < 0) return false;
+    Table table;
+    bool endsInNewline = true;
+    const bool done = lockWithin(fd) && readTable(fd, table, endsInNewline) && step(fd, table, endsInNewline);
+    const int why = errno;
+    ::close(fd);  // the lock goes with the file's last descriptor
+    errno = why;
+    return done;
 }
 
+// The name's number in the table, added where it has none; 0 with errno set
+// where it could not be read or written.
 uint32_t lookUpOrAdd(const std::string& name) {
     uint32_t number = 0;
     withTable([&](int fd, const Table& table, bool endsInNewline) {
         auto it = table.byName.find(folded(name));
         if (it != table.byName.end()) {
             number = it->second;
-        } else if ((number = freeNumber(table)) != 0) {
-            if (!appendLine(fd, atomLine(number, name, endsInNewline))) number = 0;
+            return true;
         }
+        const uint32_t free = freeNumber(table);
+        if (free == 0) {
+            errno = ENOSPC;  // every number is given
+            return false;
+        }
+        if (!appendLine(fd, atomLine(free, name, endsInNewline))) return false;
+        number = free;
+        return true;
     });
     return number;
 }
@@ -143,7 +162,10 @@ Known& known() {
 }  // namespace
 
 uint32_t registerMessage(const std::string& name) {
-    if (name.empty() || name.size() > kMaxName) return 0;
+    if (name.empty() || name.size() > kMaxMessageName) {
+        errno = EINVAL;
+        return 0;
+    }
     Known& k = known();
     std::lock_guard<std::mutex> guard(k.lock);
     auto it = k.numbers.find(folded(name));
@@ -170,9 +192,10 @@ void republishAtoms() {
                 // Where the new folder gave the name or the number to another
                 // already, the two stay apart: nothing can join them now.
                 if (table.byName.count(name) || table.used.count(number)) continue;
-                if (!appendLine(fd, atomLine(number, name, endsInNewline))) return;
+                if (!appendLine(fd, atomLine(number, name, endsInNewline))) return false;
                 endsInNewline = true;
             }
+            return true;
         });
     } catch (const SessionError&) {
     }

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -35,6 +40,19 @@ protected:
                                     "/out' 2>'" + FDir + "/err'";
         const int status = std::system(command.c_str());
         return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(FDir + "/out"), Slurp(FDir + "/err")};
+    }
+    // The tool where no file may grow (ulimit -f 0), as on a full disk; what
+    // it says comes through a pipe, which the limit does not touch.
+    ToolRun ToolOnAFullDisk(const std::string& args, const std::string& desktop) const {
+        const std::string command = "ulimit -f 0 && trap '' XFSZ && PELLUMO_DESKTOP='" + desktop + "' exec " +
+                                    MIXER_TOOL + " " + args + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return {};
+        std::string said;
+        char buffer[512];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, n);
+        const int status = ::pclose(pipe);
+        return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", said};
     }
     std::string Desktop() const { return FDir + "/desktop"; }
     pellumo::testing::TempFolder FTemp{"mixer-tool"};
@@ -86,6 +104,22 @@ TEST_F(MixerTool, SaysWhatIsWrongAndExitsWithItsCode) {
     const ToolRun refused = Tool("get", Desktop());
     EXPECT_EQ(refused.code, 3);
     EXPECT_NE(refused.err.find("\"" + Desktop() + "\""), std::string::npos) << refused.err;
+}
+
+// A disk that refuses the new state: the line keeps its values, nothing
+// half-written stays behind, and the tool says why.
+TEST_F(MixerTool, AWriteTheDiskRefusesIsNamedWithItsReason) {
+    ASSERT_EQ(Tool("set 10%", Desktop()).code, 0);
+    const std::string before = Slurp(Desktop() + "/mixer");
+    const ToolRun r = ToolOnAFullDisk("set 50%", Desktop());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "pellumo-mixer: cannot write the session mixer in " + Desktop() + ": " + std::strerror(EFBIG) +
+                         "\n");
+    EXPECT_EQ(Slurp(Desktop() + "/mixer"), before);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(Desktop())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"mixer", "mixer.lock"}));
 }
 
 }  // namespace

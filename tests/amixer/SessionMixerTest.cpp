@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +117,40 @@ TEST_F(SessionMixerTest, ALockHeldByAStoppedProgramFailsTheWriteAfterABoundedWai
     ASSERT_TRUE(mixer->read(v));
     EXPECT_EQ(v.left, 65535);
     EXPECT_TRUE(mixer->write(1000, 1000, 1));
+}
+
+// A disk that fills up while the new state is written, before it or in its
+// middle (no file of this process may grow past the room, and the signal that
+// would end it is ignored): the write fails with the system's reason, the
+// line keeps its values, and no unfinished file stays behind.
+TEST_F(SessionMixerTest, AStateTheDiskCannotTakeWholeFailsWithItsReasonAndKeepsTheLine) {
+    auto mixer = openSessionMixer(FFolder);
+    ASSERT_TRUE(mixer->write(1000, 2000, 1));
+    for (const rlim_t room : {0, 10}) {
+        SCOPED_TRACE(room);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = old;
+        lower.rlim_cur = room;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
+        errno = 0;
+        const bool written = mixer->write(3000, 3000, 0);
+        const int why = errno;
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(written);
+        EXPECT_EQ(why, EFBIG);
+        LineValues v;
+        ASSERT_TRUE(mixer->read(v));
+        EXPECT_EQ(v.left, 1000);
+        EXPECT_EQ(v.mute, 1);
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(FFolder)) files.push_back(entry.path().filename());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"mixer", "mixer.lock"}));
+    }
 }
 
 TEST_F(SessionMixerTest, APipeInPlaceOfTheStateIsDamagedAndReplacedWithoutWaitingForAWriter) {

@@ -4,6 +4,7 @@
 #include "session/Session.h"
 #include "tests/support/HeldLock.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -98,6 +99,45 @@ TEST(RegisteredMessages, DamagedLinesOfTheTableAreSkipped) {
     // New names got numbers of their own, which another process sees too.
     EXPECT_EQ(atomsOf({"Usurper", "TooLow", "Torn"}), (std::vector<uint32_t>{seen[2], seen[3], seen[4]}));
     EXPECT_EQ(session::registerMessage("Torn"), seen[4]);
+}
+
+// A disk that fills up while a name is added leaves the table as it was,
+// wherever the line is cut: the call fails with the system's reason, and no
+// part of the line gives a number to a name (a part of this one, or this one
+// while its caller was told that it failed).
+TEST(RegisteredMessages, ANameTheDiskCannotTakeWholeLeavesTheTableAsItWas) {
+    ASSERT_NE(session::registerMessage("Norvik_FM"), 0u);
+    const std::string atoms = PrivateWorld::desktop() + "/atoms";
+    const std::string name = "Cut short";
+    const std::string before = readFile(atoms);
+    const size_t lineEnd = (before.empty() || before.back() == '\n' ? 0 : 1) + 5 + 2 * name.size();
+    const struct {
+        const char* cut;
+        size_t room;  // bytes the line may take
+    } cases[] = {
+        {"no room", 0},
+        {"within the number", 2},
+        {"after the part that names \"Cut \"", lineEnd - 10},
+        {"before the line's end", lineEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        uint32_t number = 1;
+        int why = 0;
+        {
+            FileSizeLimit limit(static_cast<off_t>(before.size() + c.room));
+            errno = 0;
+            number = session::registerMessage(name);
+            why = errno;
+        }
+        EXPECT_EQ(number, 0u);
+        EXPECT_EQ(why, EFBIG);
+        EXPECT_EQ(readFile(atoms), before);
+    }
+    // With room again, the name gets a number that another process reads too.
+    const uint32_t number = session::registerMessage(name);
+    ASSERT_NE(number, 0u);
+    EXPECT_EQ(atomsOf({name}), std::vector<uint32_t>{number});
 }
 
 // A program stopped while it holds one of the session's locks (in the

@@ -3,7 +3,9 @@
 #include "TestSession.h"
 #include "session/Session.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace sessiontest;
@@ -113,6 +115,8 @@ TEST(PellumoSend, NothingFoundAndUsageErrors) {
         {{"--class", "FakeClass", "WM_SETTEXT", "0", "1", "--post"}, 2},
         {{"--class", "FakeClass", "WM_GETTEXT", "100", "1"}, 2},
         {{"--class", "FakeClass", "WM_GETTEXT"}, 2},
+        {{"--class", "FakeClass", "--registered", ""}, 2},
+        {{"--class", "FakeClass", "--registered", std::string(session::kMaxMessageName + 1, 'x')}, 2},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -143,6 +147,22 @@ TEST(PellumoSend, ARefusedMessageSaysWhy) {
         EXPECT_EQ(r.code, 2);
         EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
     }
+    EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
+}
+
+// A name the session's table cannot take (no file may grow here, as on a
+// full disk) would be a number no window agrees on: nothing is sent, the
+// reason is given, and the status is the session folder's.
+TEST(PellumoSend, ARegisteredNameTheTableCannotTakeFailsWithTheSystemsReason) {
+    ServedPeer peer;
+    const std::string atoms = session::folder() + "/atoms";
+    const std::string before = readFile(atoms);
+    const Result r = run({"/bin/sh", "-c", "ulimit -f 0 && trap '' XFSZ && exec \"$0\" \"$@\" 2>&1", PELLUMO_SEND,
+                          "--class", "FakeClass", "--registered", "NotOnAFullDisk"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.out, "pellumo-send: cannot register the message NotOnAFullDisk in the session folder " +
+                         session::folder() + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(readFile(atoms), before);
     EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
 }
 

@@ -8,6 +8,7 @@
 #include "amixer/MixerDevice.h"
 #include "session/Session.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -113,7 +114,9 @@ int main(int argc, char** argv) {
             mute = values.mute ? 0 : 1;
         }
         if (!device->write(left, right, mute)) {
-            std::fprintf(stderr, "pellumo-mixer: cannot write the session mixer in %s\n", folder.c_str());
+            const int why = errno;
+            std::fprintf(stderr, "pellumo-mixer: cannot write the session mixer in %s: %s\n", folder.c_str(),
+                         std::strerror(why));
             return kMixerFailed;
         }
     }

@@ -58,8 +58,10 @@ const char kHelp[] =
     "  --list             list the windows: handle, class, text, visible, hidden or not answering\n"
     "                     (its program is stopped or hung), process id\n"
     "\n"
-    "Exit status: 0 done, 1 no window found, it did not answer within 5 s, its queue\n"
-    "is full or its program is ending, 2 usage error, 3 the session folder is unusable.\n"
+    "Exit status: 0 done, 1 no window found, it did not answer (a send waits 5 s for\n"
+    "the answer, a post 2 s for its program to take it), its queue is full or its\n"
+    "program is ending, 2 usage error, 3 the session folder is unusable or cannot take\n"
+    "a registered message's name (a full disk, for example).\n"
     "\n"
     "Message names:\n";
 
@@ -311,14 +313,25 @@ session::CallFailure callWindow(const Options& o, const session::RemoteMessage& 
 // take it.
 int answerSeconds(const Options& o) { return (o.post ? session::kPostTimeoutMs : kSendTimeoutMs) / 1000; }
 
+int cannotRegister(const std::string& name) {
+    const int why = errno;
+    std::fprintf(stderr, "pellumo-send: cannot register the message %s in the session folder %s: %s\n",
+                 escaped(name).c_str(), session::folder().c_str(), std::strerror(why));
+    return kNoSession;
+}
+
 int deliver(const Options& o) {
     size_t first = 0;
     UINT msg = 0;
     std::string name;
     if (o.registered) {
-        msg = session::registerMessage(*o.registered);
-        if (msg == 0) throw UsageError{"cannot register message: " + *o.registered};
         name = *o.registered;
+        if (name.empty() || name.size() > session::kMaxMessageName)
+            throw UsageError{"a registered message's name has 1 to " + std::to_string(session::kMaxMessageName) +
+                             " bytes"};
+        msg = session::registerMessage(name);
+        // A number the session's table does not hold is one no window agrees on.
+        if (msg == 0) return cannotRegister(name);
     } else {
         if (o.positional.empty()) throw UsageError{"no message given"};
         msg = messageNumber(o.positional[0]);
