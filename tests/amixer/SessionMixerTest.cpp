@@ -1,6 +1,7 @@
 // The session mixer's state file and its change reports between programs.
 #include "amixer/MixerDevice.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/HeldLock.h"
 
 #include <gtest/gtest.h>
@@ -128,17 +129,14 @@ TEST_F(SessionMixerTest, AStateTheDiskCannotTakeWholeFailsWithItsReasonAndKeepsT
     ASSERT_TRUE(mixer->write(1000, 2000, 1));
     for (const rlim_t room : {0, 10}) {
         SCOPED_TRACE(room);
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = old;
-        lower.rlim_cur = room;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lower), 0);
-        errno = 0;
-        const bool written = mixer->write(3000, 3000, 0);
-        const int why = errno;
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        bool written = false;
+        int why = 0;
+        {
+            const pellumo::testing::FileSizeLimit limit(static_cast<off_t>(room));
+            errno = 0;
+            written = mixer->write(3000, 3000, 0);
+            why = errno;
+        }
 
         EXPECT_FALSE(written);
         EXPECT_EQ(why, EFBIG);

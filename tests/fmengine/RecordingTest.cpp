@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 
 #include "fm/engine/PlaybackInfo.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Wait.h"
 #include "vcl/Forms.h"
 #include "tests/support/Pump.h"
@@ -295,14 +296,13 @@ TEST_F(RecordingTest, TheSearchForAFreeNameSkipsWhateverIsThereAndEndsAtItsBound
 // recording works.
 TEST_F(RecordingTest, AWriteTheFileSystemRefusesEndsTheRecordingWithAMessageAndAReadableFile) {
     StartRadio();
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit limit = saved;
-    limit.rlim_cur = 64 * 1024 + 10;  // not a whole sample frame: the last write is partial
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool started = StartRecording();
-    const bool ended = started && PumpUntil([] { return !FMCaptureInfo->FRecording; });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    bool started = false, ended = false;
+    {
+        // Not a whole sample frame: the last write is partial.
+        const pellumo::testing::FileSizeLimit limit(64 * 1024 + 10);
+        started = StartRecording();
+        ended = started && PumpUntil([] { return !FMCaptureInfo->FRecording; });
+    }
     ASSERT_TRUE(started);
     ASSERT_TRUE(ended);
     EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"The recording has stopped: File too large..."});

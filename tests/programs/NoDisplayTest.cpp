@@ -90,7 +90,9 @@ TEST_F(NoDisplay, TheScreenshotToolTakesNoOptions) {
         const Started s = StartWithDisplay(PELLUMO_SHOT, "", world.Folder(), option);
         EXPECT_EQ(s.status, 2) << option;
         EXPECT_EQ(s.output, "usage: pellumo-shot FILE.png\n") << option;
-        if (*option) EXPECT_FALSE(std::filesystem::exists(world.Folder() + "/" + option)) << option;
+        if (*option) {
+            EXPECT_FALSE(std::filesystem::exists(world.Folder() + "/" + option)) << option;
+        }
     }
 }
 

@@ -24,19 +24,6 @@ void PrivateWorld::TearDown() {
 
 std::string PrivateWorld::desktop() { return root + "/desktop"; }
 
-FileSizeLimit::FileSizeLimit(off_t limit) {
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &FOld), 0);
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lower = FOld;
-    lower.rlim_cur = static_cast<rlim_t>(limit);
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Child.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -20,21 +21,7 @@ private:
     pellumo::testing::TestWorld* FWorld = nullptr;
 };
 
-// While it lives, no file of this process may grow beyond limit bytes, as
-// on a disk that is full from there: a write past it is cut short and the
-// next one fails with EFBIG (the signal that would end the process is
-// ignored). Real writes fail, without privileges a full mount would need.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(off_t limit);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
+using pellumo::testing::FileSizeLimit;
 
 std::string readFile(const std::string& path);
 std::string hexHandle(uint32_t hwnd);
