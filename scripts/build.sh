@@ -3,11 +3,14 @@
 # default) and builds the targets named, or everything. Each library takes
 # the units its folder holds when the build starts: a unit added or removed
 # makes the build run CMake again by itself. A build with nothing to do
-# prints nothing.
+# prints nothing. One build of a folder runs at a time: a second one says
+# that it waits for the first and goes on after it (scripts/build-lock.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
+source scripts/build-lock.sh
+build_lock "$dir"
 if [ ! -f "$dir/build.ninja" ]; then
   echo "configuring the build in $dir (CMake); the first build takes minutes"
   cmake -S . -B "$dir" -G Ninja >/dev/null

@@ -17,59 +17,68 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 
 # -O1 with line tables: the usual sanitizer build, quicker to compile than a
 # full optimised build with debug information, and reports keep their lines.
+# Each under the folder's lock, as every build (scripts/build-lock.sh).
 configure() {  # dir, cmake options...
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  scripts/build-lock.sh "$dir" cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
     "$@" >/dev/null
+}
+
+build() {  # dir, targets...
+  local dir=$1
+  shift
+  local targets=()
+  for target in "$@"; do targets+=(--target "$target"); done
+  scripts/build-lock.sh "$dir" cmake --build "$dir" -j"$jobs" "${targets[@]}"
 }
 
 fuzz_targets=(fuzz_lzrw fuzz_animation fuzz_actor_record fuzz_registry fuzz_wav fuzz_card fuzz_keytexts)
 
 echo "== AddressSanitizer and UBSan: decoder, parser, regions, a program's exit"
 configure build-asan -DPELLUMO_SANITIZE=address,undefined -DPELLUMO_FUZZ=ON
-cmake --build build-asan -j"$jobs" --target test_assistant_data test_region vcl_exit_tests "${fuzz_targets[@]}"
+build build-asan test_assistant_data test_region vcl_exit_tests "${fuzz_targets[@]}"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_assistant_data
 build-asan/bin/test_region
 build-asan/bin/vcl_exit_tests
 
 echo "== AddressSanitizer and UBSan: the assistant's show, moves, library switch and destruction"
-cmake --build build-asan -j"$jobs" --target test_assistant_component
+build build-asan test_assistant_component
 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_assistant_component
 
 echo "== AddressSanitizer and UBSan: the form reader over outside data (balloon options)"
-cmake --build build-asan -j"$jobs" --target test_balloon_options
+build build-asan test_balloon_options
 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_balloon_options
 
 echo "== AddressSanitizer and UBSan: the DirectShow stand-in, the simulated card, recording and playback"
-cmake --build build-asan -j"$jobs" --target test_dshow
+build build-asan test_dshow
 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/test_dshow
 
 echo "== AddressSanitizer and UBSan: the sound output against ALSA's own devices"
-cmake --build build-asan -j"$jobs" --target audio_tests
+build build-asan audio_tests
 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/audio_tests
 
 echo "== AddressSanitizer and UBSan: the session's frames from other processes, whole, broken and stalled"
-cmake --build build-asan -j"$jobs" --target session_tests session_peer pellumo-send
+build build-asan session_tests session_peer pellumo-send
 UBSAN_OPTIONS=print_stacktrace=1 build-asan/bin/session_tests \
   --gtest_filter='Wire.*:SessionService.Malformed*:SessionService.StalledPeers*:SessionService.ALongCall*'
 
 echo "== ThreadSanitizer: engine and director"
 configure build-tsan -DPELLUMO_SANITIZE=thread
-cmake --build build-tsan -j"$jobs" --target test_assistant_threads
+build build-tsan test_assistant_threads
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/test_assistant_threads
 
 echo "== ThreadSanitizer: the assistant component, its stage and the mover thread"
-cmake --build build-tsan -j"$jobs" --target test_assistant_component
+build build-tsan test_assistant_component
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/test_assistant_component
 
 echo "== ThreadSanitizer: the window core's calls from worker threads"
-cmake --build build-tsan -j"$jobs" --target win32_window_tests
+build build-tsan win32_window_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/win32_window_tests --gtest_filter='WindowCore.*'
 
 echo "== ThreadSanitizer: the sound output and playback: writes, drops, opens and positions across threads"
-cmake --build build-tsan -j"$jobs" --target audio_tests test_dshow
+build build-tsan audio_tests test_dshow
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/audio_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/test_dshow --gtest_filter='DshowTest.Playback*'
 

@@ -8,14 +8,16 @@
 # no runtime folder is set (a root shell), the program gets a private one,
 # and its session stays where it would have been without it. Ends when the
 # program ends, with the program's exit status.
-# PELLUMO_BUILD_DIR names the build folder (build by default), where
-# pellumo-shot is and the screenshots go.
+# PELLUMO_BUILD_DIR names the build folder (build by default, relative to
+# the checkout), where pellumo-shot is and the screenshots go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=$1; exe=$2; shift 2
 build=${PELLUMO_BUILD_DIR:-build}
 mkdir -p "$build/screens"
-shot=$build/screens/$name.png
+# Named whole: the caller may be in another folder. A picture of an earlier
+# run goes before this one starts.
+shot=$(cd "$build/screens" && pwd)/$name.png
 rm -f "$shot"
 
 xvfb='' shooter=''

@@ -4,8 +4,10 @@
 # give: its text reaches the terminal and the default answer is taken. The
 # command ends with the program, with its exit status, and says nothing of
 # the screen going away, of a screenshot not taken, or of a runtime folder.
-# ./run itself names a program it does not know, and pellumo-shot writes
-# into what its name stands for.
+# The screenshot is named with its whole path, and a picture of an earlier
+# run is gone before the program starts, also where ./run starts it on a
+# display of its own. ./run itself names a program it does not know, and
+# pellumo-shot writes into what its name stands for.
 # Usage: pellumo-test-world headless_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1 build_dir=$2
@@ -16,12 +18,15 @@ unset PELLUMO_MESSAGEBOX_LOG DISPLAY
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
-# A stand-in program: ends with status $1, once the file $2 (the screenshot)
-# is there when it is given; 99 when it never comes.
+# A stand-in program: ends with status $1, once the file $2 (the screenshot,
+# or the terminal's output) is there, holding the text $3 when it is given;
+# 99 when it never comes; 98 at once when the file $STALE still holds an
+# earlier run's picture as it starts.
 cat >"$world/ends-with.sh" <<'END'
 #!/bin/sh
+if [ -n "${STALE:-}" ] && grep -qsx 'stale picture' "$STALE"; then exit 98; fi
 n=0
-while [ -n "${2:-}" ] && [ ! -s "$2" ]; do
+until [ -z "${2:-}" ] || { [ -s "$2" ] && grep -qF -- "${3:-}" "$2"; }; do
   n=$((n + 1)); [ "$n" -le 600 ] || exit 99
   sleep 0.1  # the poll step
 done
@@ -57,6 +62,35 @@ for c in "${cases[@]}"; do
   [ "$failed" = 0 ] || cat "$out"
   rm -f "$picture"
 done
+
+# From another folder, with the build folder named as ./run names it
+# (relative to the checkout): the screenshot is announced with its whole
+# path, and an earlier run's picture went before the program started. The
+# stand-in ends once the announcement is on the terminal.
+picture=$build_dir/screens/headless-test-elsewhere.png
+echo "stale picture" >"$picture"
+out=$world/elsewhere.out
+(cd "$world" && STALE=$picture PELLUMO_BUILD_DIR=$(realpath --relative-to="$source_dir" "$build_dir") \
+  "$source_dir/scripts/headless.sh" headless-test-elsewhere "$world/ends-with.sh" 5 "$out" "$picture" >"$out" 2>&1)
+rc=$?
+[ "$rc" = 5 ] || fail "elsewhere: exit status $rc, expected 5 (98: the earlier picture was there)"
+grep -qE "^screenshot of :[0-9]+ every 2 s: $picture\$" "$out" || fail "elsewhere: the screenshot's whole path is not named"
+[ "$failed" = 0 ] || cat "$out"
+rm -f "$picture"
+
+# ./run with a display named execs the program without the private screen:
+# the earlier picture goes all the same. Only where ./run's build folder is
+# this one, which it finds built.
+if [ "$(realpath "$build_dir")" = "$(realpath -m "$source_dir/build")" ]; then
+  picture=$build_dir/screens/wexmore.png
+  echo "stale picture" >"$picture"
+  (cd "$world" && DISPLAY=:65000 PATH=/usr/bin:/bin "$source_dir/run" wexmore) >"$world/run-display.out" 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || { fail "./run wexmore on a display: exit status $rc"; cat "$world/run-display.out"; }
+  if [ -e "$picture" ]; then fail "./run wexmore on a display leaves the earlier picture"; rm -f "$picture"; fi
+else
+  echo "./run builds in $source_dir/build, not in $build_dir: its earlier picture is not checked here"
+fi
 
 # The screenshot helper on a private screen, where it cannot write (a link
 # that leads nowhere included): the reason is named and nothing is left
