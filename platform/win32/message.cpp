@@ -121,6 +121,9 @@ void EndNativeLoops() {
 void ProcessDisplayEvents(int timeoutMs) { Driver().processEvents(timeoutMs); }
 
 
+// How often HandleIncoming ran something (GUI thread only).
+uint64_t incomingRuns = 0;
+
 // Runs what other threads and processes handed to the GUI thread: queued
 // calls first, then sent messages, in arrival order. Returns whether
 // anything ran.
@@ -143,6 +146,7 @@ bool HandleIncoming() {
             }
         }
         any = true;
+        ++incomingRuns;
         if (call) {
             Guarded([&] { call(); });
             continue;
@@ -645,8 +649,14 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 BOOL WaitMessage() {
     if (GuiThreadId() == 0) InitGuiThread();
     if (!IsGuiThread()) return FALSE;
+    // The look at the queue runs what other threads handed over, and takes
+    // the display's wake for it along: having run something (a sent message
+    // whose handler took the quit, say), the wait ends, and the caller looks
+    // at its state again instead of sleeping on a wake that is gone.
+    const uint64_t runsBefore = incomingRuns;
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+    if (incomingRuns != runsBefore) return TRUE;
     // Input to a native control reaches its handlers through the display,
     // not the queue: one round of the display's events ends the wait too.
     const int timer = MillisecondsToNextTimer();

@@ -174,6 +174,29 @@ LRESULT AnswerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// What another thread handed over before a wait is run by the wait's look
+// at the queue, and ends the wait: the look takes the display's wake along,
+// and a loop whose state the handler changed (a quit taken inside a sent
+// message's handler) would otherwise sleep for ever.
+TEST_F(MessageQueue, WhatAnotherThreadHandedOverBeforeAWaitEndsTheWait) {
+    HWND w = MakeWindow();
+    for (int round = 0; round < 100; ++round) {
+        bool ran = false;
+        std::thread([&ran] { RunOnGuiThread([&ran] { ran = true; }); }).join();
+        std::atomic<bool> waited{false}, late{false};
+        std::thread watchdog([&] {
+            if (pellumo::testing::WaitUntil([&] { return waited.load(); })) return;
+            late = true;
+            PostMessageA(w, WM_NULL, 0, 0);
+        });
+        WaitMessage();
+        waited = true;
+        watchdog.join();
+        ASSERT_TRUE(ran) << round;
+        ASSERT_FALSE(late) << "round " << round << ": the wait slept on after running what was handed over";
+    }
+}
+
 TEST_F(MessageQueue, SendMessageFromAnotherThreadRunsOnTheGuiThreadAndWaits) {
     HWND w = MakeWindow("Answer", "", {0, 0, 10, 10}, AnswerProc);
     std::atomic<int> done{0};
