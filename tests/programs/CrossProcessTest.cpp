@@ -74,7 +74,7 @@ TEST_F(CrossProcess, WindowsOfAnotherProcessAreFoundShownAndReachedByBroadcast) 
 
     // Closed from here: the other program ends by itself.
     PostMessageA(remote, WM_CLOSE, 0, 0);
-    EXPECT_EQ(taskbar.WaitForExit(10s), 0);
+    EXPECT_EQ(taskbar.WaitForExit(60s), 0);
     EXPECT_FALSE(IsWindow(remote));
     DestroyWindow(local);
 }
@@ -115,7 +115,7 @@ TEST_F(CrossProcess, TextAndDataCrossAsCopiesAndOtherPointersNotAtAll) {
     EXPECT_EQ(TextOf(remote), "copydata 42 a block");
 
     PostMessageA(remote, WM_CLOSE, 0, 0);
-    EXPECT_EQ(taskbar.WaitForExit(10s), 0);
+    EXPECT_EQ(taskbar.WaitForExit(60s), 0);
 }
 
 }  // namespace

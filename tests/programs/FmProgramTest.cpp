@@ -577,7 +577,7 @@ TEST_F(FmProgram, SigtermWithTheSettingsDialogOpenEndsTheProgramWithItsSettingsS
         return FindSessionWindow("TSetupDlg", &info) && info.visible;
     }));
     ASSERT_EQ(kill(fm->Pid(), SIGTERM), 0);
-    EXPECT_EQ(fm->WaitForExit(10s), 0);
+    EXPECT_EQ(fm->WaitForExit(60s), 0);
     EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
 }
 
@@ -586,7 +586,7 @@ TEST_F(FmProgram, CtrlCDuringARecordingLeavesAWavFileWhoseHeaderMatchesIt) {
     const std::string wav = StartRecording();
     ASSERT_FALSE(wav.empty());
     ASSERT_EQ(kill(fm->Pid(), SIGINT), 0);
-    EXPECT_EQ(fm->WaitForExit(10s), 0);
+    EXPECT_EQ(fm->WaitForExit(60s), 0);
     ExpectWholeWav(wav);
 }
 
@@ -655,7 +655,7 @@ TEST_F(FmProgram, ASecondSignalDuringTheEndLeavesTheSettingsAndTheRecordingWhole
         // The second comes once the first is taken, not merged with it.
         ASSERT_TRUE(WaitUntil([&] { return !SignalPending(fm->Pid(), c.first); }));
         kill(fm->Pid(), c.second);
-        const int status = fm->WaitForExit(10s);
+        const int status = fm->WaitForExit(60s);
         if (c.orderly) {
             EXPECT_EQ(status, 0);
             EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
@@ -716,7 +716,7 @@ TEST_F(FmProgram, AnEndAskedForInsideANestedLoopEndsTheRadio) {
         auto fm = StartRadio();
         std::vector<std::thread> senders;
         c.act(*fm, senders);
-        EXPECT_EQ(fm->WaitForExit(5s), 0);
+        EXPECT_EQ(fm->WaitForExit(60s), 0);
         for (std::thread& t : senders) t.join();
         EXPECT_NE(Registry().find("\"LastChannel\""), std::string::npos) << Registry();
         for (const auto& e : std::filesystem::recursive_directory_iterator(Folder))

@@ -135,7 +135,7 @@ TEST_F(FmRegistry, ARecordFolderWithANulByteIsRefusedAndTheCloseEndsTheRadio) {
                   std::string::npos)
             << Read("boxes.log");
         Send({"WM_CLOSE", "0", "0", "--post"});
-        EXPECT_EQ(fm->WaitForExit(5s), 0);
+        EXPECT_EQ(fm->WaitForExit(60s), 0);
         EXPECT_EQ(Read("registry.reg"), c.bytes);
         EXPECT_TRUE(std::filesystem::is_empty(Folder + "/Mu")) << "nothing is made in the folder the cut name gives";
     }

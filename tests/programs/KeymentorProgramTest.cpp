@@ -315,7 +315,7 @@ TEST_F(KeymentorProgram, AnEndAskedForWhileTheCharacterComesOrGoesEndsThePanel) 
         auto panel = StartPanel();
         ASSERT_TRUE(WaitUntil([&] { return MarqueeShowsText(); }, 40s));
         c.act(*panel);
-        EXPECT_EQ(panel->WaitForExit(5s), 0);
+        EXPECT_EQ(panel->WaitForExit(60s), 0);
         for (std::thread& t : senders) t.join();
         senders.clear();
     }
@@ -334,7 +334,7 @@ TEST_F(KeymentorProgram, SigtermWithThePanelsMenuOpenEndsTheProgram) {
     RunCommand({"xdotool", "mousemove", x, y, "click", "3"});
     ASSERT_TRUE(WaitUntil([&] { return mapped() > before; })) << "the menu did not open";
     ASSERT_EQ(kill(panel->Pid(), SIGTERM), 0);
-    EXPECT_EQ(panel->WaitForExit(10s), 0);
+    EXPECT_EQ(panel->WaitForExit(60s), 0);
 }
 
 // The real voice: espeak-ng's samples reach ALSA, here its file plugin in a

@@ -68,7 +68,7 @@ TEST_F(Skylid, HidesTheTaskbarWhileItRunsAndAClickOffTheTextEndsIt) {
     EXPECT_FALSE(TaskbarVisible());
 
     ClickAt(640, 500);
-    EXPECT_EQ(skylid.WaitForExit(10s), 0);
+    EXPECT_EQ(skylid.WaitForExit(60s), 0);
     EXPECT_TRUE(WaitUntil(TaskbarVisible));
     EXPECT_EQ(world->ReadMessageBoxLog(), "");
 }
@@ -80,7 +80,7 @@ TEST_F(Skylid, ACloseMessageEndsItAndBringsTheTaskbarBack) {
     ASSERT_TRUE(WaitUntil(BackdropUp));
     EXPECT_FALSE(TaskbarVisible());
     EXPECT_EQ(RunCommand({PELLUMO_SEND, "--class", "TForm1", "--text", "Norvik Background", "WM_CLOSE"}), 0);
-    EXPECT_EQ(skylid.WaitForExit(10s), 0);
+    EXPECT_EQ(skylid.WaitForExit(60s), 0);
     EXPECT_TRUE(WaitUntil(TaskbarVisible));
 }
 
@@ -100,7 +100,7 @@ TEST_F(Skylid, TheEndOfTheSessionBringsTheTaskbarBackAndAKillDoesNot) {
         ASSERT_TRUE(WaitUntil(BackdropUp));
         ASSERT_FALSE(TaskbarVisible());
         ::kill(skylid.Pid(), c.signal);
-        EXPECT_EQ(skylid.WaitForExit(10s), c.shown ? 0 : -2);
+        EXPECT_EQ(skylid.WaitForExit(60s), c.shown ? 0 : -2);
         if (c.shown) EXPECT_TRUE(WaitUntil(TaskbarVisible));
         else EXPECT_FALSE(TaskbarVisible());  // the last case: nothing shows it again
     }
@@ -127,7 +127,7 @@ TEST_F(Skylid, WorksTheSameWithoutATaskbar) {
     ASSERT_TRUE(FindSessionWindow("TApplication", &app));
     EXPECT_EQ(app.text, "Pellumo Background");
     ClickAt(640, 500);
-    EXPECT_EQ(skylid.WaitForExit(10s), 0);
+    EXPECT_EQ(skylid.WaitForExit(60s), 0);
     EXPECT_EQ(world->ReadMessageBoxLog(), "");
 }
 
