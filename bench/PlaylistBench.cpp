@@ -243,6 +243,13 @@ int main(int argc, char** argv) {
                              std::string(std::istreambuf_iterator<char>(log), {}).c_str());
                 return 1;
             }
+            // Figures of a page that listed other recordings than these
+            // would measure nothing.
+            if (figures[i].rows != Folders[i].files) {
+                std::fprintf(stderr, "the page listed %d of %d recordings: the round read other settings\n",
+                             figures[i].rows, Folders[i].files);
+                return 1;
+            }
         }
     }
     const Figures& empty = figures[0];

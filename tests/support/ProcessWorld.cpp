@@ -6,7 +6,7 @@
 // sets what it needs; only the mixer is the world's own session mixer.
 // PELLUMO_TEST_WORLD names the world's folder; a copy of the program that a
 // test starts as a helper (one holding a mutex, say) shares the world of the
-// process that started it. pellumo_add_test links this file into every test.
+// process that started it, and so do the helpers of that helper. pellumo_add_test links this file into every test.
 #include "tests/support/TestWorld.h"
 
 #include <cerrno>
@@ -25,7 +25,12 @@ bool StartedInAWorld() {
 
 struct World {
     World() {
-        if (StartedInAWorld()) return;
+        if (StartedInAWorld()) {
+            // Its own helpers share the world too (a benchmark's rounds
+            // under pellumo-test-world).
+            ::setenv("PELLUMO_TEST_WORLD_MAKER", std::to_string(::getpid()).c_str(), 1);
+            return;
+        }
         for (const char* name : {"PELLUMO_CARD", "PELLUMO_WINVER", "PELLUMO_TRAY", "PELLUMO_SPEECH", "PELLUMO_SPEECH_VOICES"})
             ::unsetenv(name);
         // The machine's master control is the user's; the world's volume and
