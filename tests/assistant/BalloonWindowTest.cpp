@@ -473,15 +473,18 @@ TEST_F(BalloonWindow, ModalResults) {
     EXPECT_TRUE(B->Modal());
 }
 
+// A balloon of a kind, and what it answers closed unanswered.
+struct UnansweredCase {
+    const char* Name;
+    TBalloonKind Kind;
+    TMsgButtons Buttons;
+    vcl::TModalResult Result;
+};
+
 // A program that is ending shows no balloon that would wait for a person:
 // ShowModal answers at once what the balloon closed unanswered answers.
 TEST_F(BalloonWindow, AProgramThatIsEndingShowsNoModalBalloon) {
-    const struct {
-        const char* Name;
-        TBalloonKind Kind;
-        TMsgButtons Buttons;
-        vcl::TModalResult Result;
-    } Cases[] = {
+    const UnansweredCase Cases[] = {
         {"a message with Yes and No: No, its cancel button", bkMessage, {mbYes, mbNo}, 7},
         {"a message with Yes alone: no answer", bkMessage, {mbYes}, 0},
         {"an input line: Cancel", bkInput, {mbYes}, vcl::mrCancel},
@@ -509,12 +512,7 @@ TEST_F(BalloonWindow, AProgramThatIsEndingShowsNoModalBalloon) {
 // The end that comes while a modal balloon waits takes it down unanswered,
 // also a kind that has no cancel answer and would refuse a close.
 TEST_F(BalloonWindow, TheEndComingWhileAModalBalloonWaitsTakesItDown) {
-    const struct {
-        const char* Name;
-        TBalloonKind Kind;
-        TMsgButtons Buttons;
-        vcl::TModalResult Result;
-    } Cases[] = {
+    const UnansweredCase Cases[] = {
         {"a message with Yes and No: No, its cancel button", bkMessage, {mbYes, mbNo}, 7},
         {"guide topics: no answer", bkGuide, {mbYes}, 0},
         {"tips: no answer", bkTips, {mbYes}, 0},

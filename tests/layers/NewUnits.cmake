@@ -47,14 +47,8 @@ function(library_units out)
   set(${out} ${pairs} PARENT_SCOPE)
 endfunction()
 
-# The tree without build folders and version control.
-file(MAKE_DIRECTORY ${tree})
-file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
-foreach(entry ${entries})
-  if(NOT entry MATCHES "^(build|\\.)")
-    file(COPY ${SOURCE_DIR}/${entry} DESTINATION ${tree})
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/CopyTree.cmake)
+pellumo_copy_tree(${SOURCE_DIR} ${tree})
 run(${CMAKE_COMMAND} -S ${tree} -B ${build} -G Ninja)
 
 library_units(before)

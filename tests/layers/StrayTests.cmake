@@ -11,14 +11,8 @@ endif()
 set(tree $ENV{PELLUMO_TEST_WORLD}/tree)
 set(build ${tree}/build)
 
-# The tree without build folders and version control.
-file(MAKE_DIRECTORY ${tree})
-file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
-foreach(entry ${entries})
-  if(NOT entry MATCHES "^(build|\\.)")
-    file(COPY ${SOURCE_DIR}/${entry} DESTINATION ${tree})
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/CopyTree.cmake)
+pellumo_copy_tree(${SOURCE_DIR} ${tree})
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${tree} -B ${build} -G Ninja
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
