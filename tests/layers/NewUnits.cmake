@@ -5,12 +5,7 @@
 # unit, and the tests a new folder; the build's first step must notice each
 # alone, and the build files made again must compile each new unit into a
 # library and take the new test folder in.
-cmake_minimum_required(VERSION 3.25)
-if(NOT DEFINED ENV{PELLUMO_TEST_WORLD})
-  message(FATAL_ERROR "run it through pellumo-test-world")
-endif()
-set(tree $ENV{PELLUMO_TEST_WORLD}/tree)
-set(build ${tree}/build)
+include(${CMAKE_CURRENT_LIST_DIR}/CopyTree.cmake)
 set(unit NewUnitProbe.cpp)
 
 # The helper program's folder, of which the window core takes one unit by name.
@@ -47,8 +42,7 @@ function(library_units out)
   set(${out} ${pairs} PARENT_SCOPE)
 endfunction()
 
-include(${CMAKE_CURRENT_LIST_DIR}/CopyTree.cmake)
-pellumo_copy_tree(${SOURCE_DIR} ${tree})
+pellumo_copy_tree()
 run(${CMAKE_COMMAND} -S ${tree} -B ${build} -G Ninja)
 
 library_units(before)

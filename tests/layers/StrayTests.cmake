@@ -4,15 +4,9 @@
 # and the build fails until it is added. The copy as it stands configures;
 # then a unit and a C file are put into two test folders, and the build's
 # first step (making the build files again) must fail naming both.
-cmake_minimum_required(VERSION 3.25)
-if(NOT DEFINED ENV{PELLUMO_TEST_WORLD})
-  message(FATAL_ERROR "run it through pellumo-test-world")
-endif()
-set(tree $ENV{PELLUMO_TEST_WORLD}/tree)
-set(build ${tree}/build)
-
 include(${CMAKE_CURRENT_LIST_DIR}/CopyTree.cmake)
-pellumo_copy_tree(${SOURCE_DIR} ${tree})
+
+pellumo_copy_tree()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${tree} -B ${build} -G Ninja
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
