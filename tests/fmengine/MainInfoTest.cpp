@@ -28,6 +28,15 @@ protected:
         std::snprintf(buffer, sizeof buffer, "dword:%08x", static_cast<unsigned>(v));
         return buffer;
     }
+    // What LoadSettings raised, or "" when it raised nothing.
+    static std::string LoadSettingsError() {
+        try {
+            TheMainInfo->LoadSettings();
+        } catch (const vcl::Exception& e) {
+            return e.Message();
+        }
+        return "";
+    }
     pellumo::amixer::LineValues MixerState() {
         pellumo::amixer::LineValues v;
         EXPECT_TRUE(pellumo::amixer::openSessionMixer(std::getenv("PELLUMO_DESKTOP"))->read(v));
@@ -46,12 +55,8 @@ TEST_F(MainInfoTest, SettingsAreReadInOrderAndTheFirstBadValueIsNamed) {
     for (int i = 0; i < 5; ++i) values.emplace_back("M" + std::to_string(i), Dword(90000000 + i * 1000000));
     WriteSettings(values);
     CreateEngine();
-    try {
-        TheMainInfo->LoadSettings();
-        FAIL() << "a missing preset must raise";
-    } catch (const vcl::Exception& e) {
-        EXPECT_NE(std::string(e.Message()).find("M5"), std::string::npos) << e.Message();
-    }
+    const std::string raised = LoadSettingsError();
+    EXPECT_NE(raised.find("M5"), std::string::npos) << "raised: " << raised;
     EXPECT_EQ(TheMainInfo->FAudioPath, "/rec/");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(TheMainInfo->FMemo[i], 90000000 + i * 1000000);
     for (int i = 5; i < 10; ++i) EXPECT_EQ(TheMainInfo->FMemo[i], 88000000);
@@ -64,12 +69,8 @@ TEST_F(MainInfoTest, AValueOfTheWrongTypeIsNamed) {
     values.emplace_back("LastChannel", "\"103300000\"");
     WriteSettings(values);
     CreateEngine();
-    try {
-        TheMainInfo->LoadSettings();
-        FAIL() << "a string where a number belongs must raise";
-    } catch (const vcl::Exception& e) {
-        EXPECT_NE(std::string(e.Message()).find("LastChannel"), std::string::npos) << e.Message();
-    }
+    const std::string raised = LoadSettingsError();
+    EXPECT_NE(raised.find("LastChannel"), std::string::npos) << "raised: " << raised;
     EXPECT_EQ(TheMainInfo->FMemo[9], 100000000);
 }
 
@@ -93,12 +94,8 @@ TEST_F(MainInfoTest, ADamagedValueKeepsItsDefaultAndTheSaveGivesBackAllOthers) {
         }
         WriteSettings(written);
         CreateEngine();
-        try {
-            TheMainInfo->LoadSettings();
-            ADD_FAILURE() << c.name << ": a damaged value must be reported";
-        } catch (const vcl::Exception& e) {
-            EXPECT_NE(std::string(e.Message()).find(c.name), std::string::npos) << e.Message();
-        }
+        const std::string raised = LoadSettingsError();
+        EXPECT_NE(raised.find(c.name), std::string::npos) << "raised: " << raised;
         ASSERT_TRUE(TheMainInfo->SaveSettings());
         DestroyEngine();
 
@@ -196,12 +193,8 @@ TEST_F(MainInfoTest, ADamagedRegistryFileGivesTheSettingsOfAFirstRun) {
                                                  "\"a\"=garbage\n\"M0\"=dword:05f5e100\n")}) {
         std::ofstream(file, std::ios::binary) << damage;
         CreateEngine();
-        try {
-            TheMainInfo->LoadSettings();
-            ADD_FAILURE() << "the damage must be named";
-        } catch (const vcl::Exception& e) {
-            EXPECT_NE(std::string(e.Message()).find("and the settings start afresh."), std::string::npos) << e.Message();
-        }
+        const std::string raised = LoadSettingsError();
+        EXPECT_NE(raised.find("and the settings start afresh."), std::string::npos) << "raised: " << raised;
         EXPECT_EQ(TheMainInfo->FAudioPath, home + "/Music/");
         for (int32_t memo : TheMainInfo->FMemo) EXPECT_EQ(memo, 88000000);
         EXPECT_EQ(TheMainInfo->FLastChannel, 88000000);
