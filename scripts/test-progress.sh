@@ -9,7 +9,7 @@ set -uo pipefail
 
 status='^ *([0-9]+)/([0-9]+) Test +#[0-9]+: '
 start='^ +Start +[0-9]+: '
-summary='^[0-9]+% tests passed'
+summary='^[0-9]+% tests passed, [0-9]+ tests? failed out of ([0-9]+)$'
 # What ctest calls a result that is no failure.
 quiet='(Passed|\*\*\*Skipped|\*\*\*Not Run \(Disabled\)) +[0-9.]+ sec$'
 
@@ -32,10 +32,17 @@ progress() {
     [ -n "$terminal" ] && [ "$total" -gt 0 ] && printf '\r\033[K'
     printf '%s\n' "$1"
   }
+  # ctest's own status lines count up by one to the same total, and its
+  # summary, of that total, comes after the last of them: a failed test's
+  # output that looks like either (a test that runs ctest itself) is output.
+  ours() {
+    [[ $line =~ $status ]] && [ "${BASH_REMATCH[1]}" = $((done + 1)) ] &&
+      { [ "$total" = 0 ] || [ "${BASH_REMATCH[2]}" = "$total" ]; }
+  }
   while IFS= read -r line; do
     if [ -n "$past" ]; then
       printf '%s\n' "$line"
-    elif [[ $line =~ $summary ]]; then
+    elif [[ $line =~ $summary ]] && [ "$done" = "$total" ] && [ "${BASH_REMATCH[1]}" = "$total" ]; then
       # The count as it ended stays.
       if [ "$total" -gt 0 ]; then
         count
@@ -43,7 +50,8 @@ progress() {
       fi
       past=yes
       printf '\n%s\n' "$line"
-    elif [[ $line =~ $status ]]; then
+    elif ours; then
+      [[ $line =~ $status ]]
       done=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
       in_failure=''
       if [[ $line =~ $quiet ]]; then

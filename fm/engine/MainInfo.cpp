@@ -93,7 +93,8 @@ TMainInfo::~TMainInfo() {
 bool TMainInfo::LoadSettings() {
     vcl::TRegistry Reg;
     Reg.RootKey = HKEY_CURRENT_USER;
-    // A damaged registry file has been moved aside by the time this raises:
+    // A damaged registry file raises here, moved aside or, where that failed,
+    // left as it is; one that cannot be read is a False result. Either way
     // the settings start as on a first run, and the damage is named after.
     std::exception_ptr damaged;
     bool opened = false;
@@ -133,14 +134,8 @@ void TMainInfo::ChooseDefaultAudioPath(vcl::TRegistry& Reg) {
     // With no main window there is no system test: the built-in folder stays.
     const int n = MainView ? MainView->GetOSVersion() : 0;
     if (n == 0) return;
-    bool opened = false;
-    try {
-        opened = Reg.OpenKey(kShellFoldersKey, false);
-    } catch (const vcl::ERegistryException&) {
-        // A damaged file that could not be moved aside: the built-in folder
-        // stays, and the damage is named once, by the settings key.
-    }
-    if (opened) FAudioPath = Reg.ReadString(n == 1 ? "Personal" : "My Music") + "/";
+    // The system's folders come whatever the registry file is.
+    if (Reg.OpenKey(kShellFoldersKey, false)) FAudioPath = Reg.ReadString(n == 1 ? "Personal" : "My Music") + "/";
 }
 
 bool TMainInfo::SaveSettings() {

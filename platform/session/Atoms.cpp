@@ -136,7 +136,7 @@ uint32_t lookUpOrAdd(const std::string& name) {
         }
         const uint32_t free = freeNumber(table);
         if (free == 0) {
-            errno = ENOSPC;  // every number is given
+            errno = ERANGE;  // every number is given: no disk is full
             return false;
         }
         if (!appendLine(fd, atomLine(free, name, endsInNewline))) return false;

@@ -40,9 +40,10 @@ inline uint32_t slotOfHandle(uint32_t hwnd) { return hwnd >> kSlotShift; }
 // The same number for the same name in every process of the session,
 // in the range of registered messages (0xC000..0xFFFF); names are compared
 // without regard to case. 0 on failure: an empty name or one longer than
-// kMaxMessageName bytes (errno EINVAL), an unusable session folder, or a
-// table that cannot be read or written (errno says why: a full disk, a lock
-// held too long by a stopped program). A name that failed is not in the table.
+// kMaxMessageName bytes (errno EINVAL), an unusable session folder, a table
+// that cannot be read or written (errno says why: a full disk, a lock held
+// too long by a stopped program), or a table that holds a name for every
+// number (ERANGE). A name that failed is not in the table.
 inline constexpr size_t kMaxMessageName = 255;
 uint32_t registerMessage(const std::string& name);
 

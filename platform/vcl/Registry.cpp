@@ -38,6 +38,16 @@ void NameCause(const std::string& cause) {
 
 void NameCause(const hive::Error& e) { NameCause(std::string(e.what())); }
 
+// A damaged file that could not be moved aside is raised the first time and
+// then taken as told: it is one problem, as one unreadable file is.
+bool ToldBefore(const hive::DamagedFile& e) {
+    if (!e.movedTo().empty()) return false;
+    std::lock_guard<std::mutex> guard(namedLock);
+    if (lastNamed == e.what()) return true;
+    lastNamed = e.what();
+    return false;
+}
+
 // A write that found the file damaged has moved it aside and written a new
 // one: it succeeded, so the move is told here rather than by its result.
 void NameDamageMoved() {
@@ -82,13 +92,15 @@ bool TRegistry::OpenKey(const std::string& Key, bool CanCreate) {
         NameDamageMoved();
         if (!opened) return false;
     } catch (const hive::DamagedFile& e) {
+        if (ToldBefore(e)) return false;
         Raise(e);
     } catch (const hive::Error& e) {
         // A key that cannot be created is a False result, as on Windows.
         NameCause(e);
         return false;
     }
-    CauseGone();
+    // A key of the system's opens whatever the file is: it says nothing of it.
+    if (!hive::SystemKey(path)) CauseGone();
     CloseKey();
     FKeyOpen = true;
     FCurrentPath = path;

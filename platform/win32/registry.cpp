@@ -102,8 +102,10 @@ std::string userFolder(const char* name, const char* fallback) {
 
 // What Windows keeps under "Shell Folders" comes here from the XDG user
 // folders, unless the file holds its own values.
+bool shellFoldersKey(const std::string& path) { return Folded(path) == Folded(kShellFoldersKey); }
+
 std::optional<Value> shellFolder(const std::string& path, const std::string& name) {
-    if (Folded(path) != Folded(kShellFoldersKey)) return std::nullopt;
+    if (!shellFoldersKey(path)) return std::nullopt;
     Value folder;
     if (Folded(name) == "personal") {
         folder.text = userFolder("XDG_DOCUMENTS_DIR", "Documents");
@@ -304,6 +306,7 @@ Hive& current(State& s, const std::string& path, bool locked) {
         }
         return *s.hive;
     }
+    std::string damage;
     try {
         s.hive = ParseFile(std::move(*bytes));
         s.path = path;
@@ -312,10 +315,17 @@ Hive& current(State& s, const std::string& path, bool locked) {
     } catch (const ParseError& e) {
         forgetHive(s);
         if (locked) setAside(path, e.what());
+        damage = e.what();
     }
     // Only a file that does not parse is looked at again under the lock.
-    makeFolders(folderOf(path));
-    FileLock lock(path);
+    // Without the lock it cannot be moved aside, but it is named as damaged.
+    std::unique_ptr<FileLock> lock;
+    try {
+        makeFolders(folderOf(path));
+        lock = std::make_unique<FileLock>(path);
+    } catch (const Error& e) {
+        throw DamagedFile("The registry file " + path + " is damaged (" + damage + ") and could not be moved aside: " + e.what(), "");
+    }
     return current(s, path, true);
 }
 
@@ -530,10 +540,17 @@ std::string FilePath() {
     return configFolder() + "/pellumo/registry.reg";
 }
 
+bool SystemKey(const std::string& path) {
+    const auto normal = NormalizedPath(path);
+    return normal && virtualKey(*normal);
+}
+
 bool KeyExists(const std::string& path) {
     const auto normal = NormalizedPath(path);
     if (!normal) return false;
-    return withHive([&](Hive& hive) { return hive.Exists(kCurrentUser, *normal) || virtualKey(*normal); });
+    // The system's keys are there whatever the file holds, or whether it can be read.
+    if (virtualKey(*normal)) return true;
+    return withHive([&](Hive& hive) { return hive.Exists(kCurrentUser, *normal); });
 }
 
 std::optional<Value> QueryValue(const std::string& keyPath, const std::string& name) {
@@ -544,14 +561,23 @@ std::vector<std::optional<Value>> QueryValues(const std::string& keyPath, const 
     std::vector<std::optional<Value>> values(names.size());
     const auto normal = NormalizedPath(keyPath);
     if (!normal) return values;
-    withHive([&](Hive& hive) {
-        Key* key = hive.Find(kCurrentUser, *normal);
-        for (size_t i = 0; i < names.size(); ++i) {
-            const Entry* entry = key ? hive.FindValue(*key, names[i]) : nullptr;
-            values[i] = entry ? std::optional<Value>(hive.ValueOf(*entry)) : shellFolder(*normal, names[i]);
-        }
-        return true;
-    });
+    try {
+        withHive([&](Hive& hive) {
+            Key* key = hive.Find(kCurrentUser, *normal);
+            for (size_t i = 0; i < names.size(); ++i) {
+                const Entry* entry = key ? hive.FindValue(*key, names[i]) : nullptr;
+                values[i] = entry ? std::optional<Value>(hive.ValueOf(*entry)) : shellFolder(*normal, names[i]);
+            }
+            return true;
+        });
+    } catch (const Error& e) {
+        // The system's folders do not need the file: a file that cannot be
+        // read (or is damaged and stays) holds none of its own that we could
+        // know. A damaged file moved aside is still told.
+        const auto* damaged = dynamic_cast<const DamagedFile*>(&e);
+        if (!shellFoldersKey(*normal) || (damaged && !damaged->movedTo().empty())) throw;
+        for (size_t i = 0; i < names.size(); ++i) values[i] = shellFolder(*normal, names[i]);
+    }
     return values;
 }
 

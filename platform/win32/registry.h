@@ -63,6 +63,10 @@ private:
 // PELLUMO_REGISTRY, else $XDG_CONFIG_HOME/pellumo/registry.reg.
 std::string FilePath();
 
+// A key the system provides here (the "Shell Folders" key and the keys above
+// it): it exists, and its folders are read, whatever the file holds and even
+// where the file cannot be read.
+bool SystemKey(const std::string& path);
 bool KeyExists(const std::string& path);
 std::optional<Value> QueryValue(const std::string& keyPath, const std::string& name);
 // QueryValue of each name, with one look at the file for all of them.

@@ -2,7 +2,8 @@
 # ./test's view of ctest (scripts/test-progress.sh), on a project of its own
 # with real ctest runs: passed tests are only counted, a line every tenth
 # (one line rewritten in place on a terminal), a failed test shows whole
-# with its output, ctest's summary follows, and ctest's exit status stays.
+# with its output (lines in it that look like ctest's own too), ctest's
+# summary follows, and ctest's exit status stays.
 # Usage: pellumo-test-world test_progress_test.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
@@ -19,7 +20,7 @@ enable_testing()
 foreach(i RANGE 1 40)
   add_test(NAME passes_${i} COMMAND sh -c "echo said by a passing test")
 endforeach()
-add_test(NAME breaks COMMAND sh -c "echo first line of the fault; echo; echo last line of the fault; exit 3")
+add_test(NAME breaks COMMAND sh -c "echo first line of the fault; echo; echo '  1/3 Test  #1: inner ...   Passed    0.01 sec'; echo '100% tests passed, 0 tests failed out of 3'; echo last line of the fault; exit 3")
 END
 cmake -S "$world/project" -B "$world/build" -G Ninja >"$world/configure.out" 2>&1 ||
   { cat "$world/configure.out"; exit 1; }
@@ -43,8 +44,10 @@ out=$world/failed.out
 rc=$?
 [ "$rc" = 8 ] || fail "failed: exit status $rc, not ctest's 8"
 grep -qE '^ *[0-9]+/41 Test +#41: breaks \.+\*\*\*Failed' "$out" || fail "failed: the failed test is not named"
-# Its output whole, in its order.
-grep -A2 -x 'first line of the fault' "$out" | tr '\n' '|' | grep -qF 'first line of the fault||last line of the fault|' ||
+# Its output whole, in its order, lines that look like ctest's own included
+# (a test that runs ctest itself prints them).
+grep -A4 -x 'first line of the fault' "$out" | tr '\n' '|' |
+  grep -qF 'first line of the fault||  1/3 Test  #1: inner ...   Passed    0.01 sec|100% tests passed, 0 tests failed out of 3|last line of the fault|' ||
   fail "failed: the test's output is not shown whole"
 grep -qx '41/41 tests done, 1 failed' "$out" || fail "failed: no count of all the tests"
 grep -qx '98% tests passed, 1 tests failed out of 41' "$out" || fail "failed: no summary"

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -235,6 +236,80 @@ TEST_F(FmRegistry, ARegistryFileDamagedAtTheStartRecordsIntoTheMusicFolderAsWith
             EXPECT_EQ(std::count(boxes.begin(), boxes.end(), '\n'), 1) << boxes;
         } else {
             EXPECT_EQ(boxes, "");
+        }
+    }
+}
+
+// A registry file that the radio can neither read nor move aside stays as it
+// is, and the radio still starts as on a first run, recording into the music
+// folder; the damage is named once, at the start, not again by the save at
+// the end. A lock that is a folder stands in for a folder that cannot be
+// written, which the superuser's writes pass.
+TEST_F(FmRegistry, ARegistryFileThatStaysAsItIsStillRecordsIntoTheMusicFolder) {
+    namespace fs = std::filesystem;
+    const std::string file = Folder + "/registry.reg";
+    const std::string damaged = "is damaged (line 1: the first line is not";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string said;  // the one line naming the damage
+        bool boxed;        // in a box; else on standard error
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(file); }, "it is not a regular file", false},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "it is not a regular file", false},
+        {"a loop of links", [&] { fs::create_symlink("registry.reg", file); }, "Too many levels of symbolic links", false},
+        {"a file of 300 MiB",
+         [&] {
+             WriteRegistry("REGEDIT4\r\n");
+             fs::resize_file(file, 300u << 20);
+         },
+         "it is larger than 256 MiB", false},
+        {"damaged, without its lock",
+         [&] {
+             WriteRegistry("garbage\n");
+             fs::create_directory(file + ".lock");
+         },
+         damaged, true},
+    };
+    const std::string music = Folder + "/Music";
+    auto wavsIn = [](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".wav") found.push_back(entry.path().filename());
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(Folder))
+            if (entry.path().filename().string().rfind("registry.reg", 0) == 0) fs::remove_all(entry.path());
+        for (const auto& name : wavsIn(music)) fs::remove(music + "/" + name);
+        std::remove((Folder + "/boxes.log").c_str());
+        c.make();
+        const auto before = fs::symlink_status(file).type();
+
+        {
+            Program fm(FM_PROGRAM, {}, Folder + "/errors.log");
+            ASSERT_TRUE(WaitUntil([] {
+                session::WindowInfo info;
+                return FindSessionWindow("TMainForm", &info) && info.visible;
+            }, 20s));
+            EXPECT_EQ(Key('r'), "0");
+            EXPECT_TRUE(WaitUntil([&] { return !wavsIn(music).empty(); }, 20s));
+            EXPECT_EQ(Close(fm), 0);
+        }
+
+        EXPECT_EQ(wavsIn(music).size(), 1u);
+        EXPECT_TRUE(wavsIn(Folder).empty()) << "a recording went into the home folder";
+        EXPECT_EQ(fs::symlink_status(file).type(), before) << "the file did not stay";
+        // Other lines on standard error (the sound, say) are not ours to count.
+        std::istringstream lines(Read(c.boxed ? "boxes.log" : "errors.log"));
+        std::vector<std::string> told;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(file) != std::string::npos) told.push_back(line);
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        EXPECT_NE(told[0].find(c.said), std::string::npos) << told[0];
+        if (!c.boxed) {
+            EXPECT_EQ(Read("boxes.log"), "");
         }
     }
 }

@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
 
 using namespace sessiontest;
@@ -162,6 +165,34 @@ TEST(PellumoSend, ARegisteredNameTheTableCannotTakeFailsWithTheSystemsReason) {
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.out, "pellumo-send: cannot register the message NotOnAFullDisk in the session folder " +
                          session::folder() + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(readFile(atoms), before);
+    EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
+}
+
+// A table with a name for every number takes no new name: that is said as
+// it is, not as a disk that is full; a name it holds is still sent.
+TEST(PellumoSend, ARegisteredNameATableWithoutAFreeNumberCannotTakeSaysSo) {
+    ServedPeer peer;
+    const std::string atoms = session::folder() + "/atoms";
+    {
+        std::ofstream table(atoms, std::ios::app);
+        for (unsigned n = 0xC000; n <= 0xFFFF; ++n) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%04x ", n);
+            table << line;
+            for (unsigned char c : "name" + std::to_string(n)) {
+                std::snprintf(line, sizeof line, "%02x", c);
+                table << line;
+            }
+            table << "\n";
+        }
+    }
+    const std::string before = readFile(atoms);
+    const Result r = run({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", PELLUMO_SEND, "--class", "FakeClass",
+                          "--registered", "OneTooMany"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.out, "pellumo-send: cannot register the message OneTooMany in the session folder " +
+                         session::folder() + ": every number from 0xC000 to 0xFFFF has a name already\n");
     EXPECT_EQ(readFile(atoms), before);
     EXPECT_EQ(readFile(peer.log), "") << "nothing reached the window";
 }

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace vcl;
 using pellumo::testing::Pump;
 using pellumo::testing::PumpUntil;
@@ -531,16 +533,25 @@ TEST_F(Widgets, TabAndShiftTabWalkTheControlsInTabOrder) {
 // ---- folder chooser -------------------------------------------------------------
 
 // The chooser opens at the folder it is given, or, where that folder is not
-// made yet, at its nearest folder that is (not at the program's working
-// folder); cancelled, the folder asked for stays.
+// made yet or its name is not UTF-8 (which the chooser cannot name), at its
+// nearest folder that is and can be, and for a relative name with no such
+// folder, at the working folder; cancelled, the folder asked for stays.
 TEST(FolderChooser, OpensAtTheNearestFolderThatExists) {
     pellumo::testing::TempFolder root("chooser");
     const std::string made = root.Path() + "/made";
     std::filesystem::create_directories(made);
+    const std::string latin1 = root.Path() + "/caf\xFC";
+    std::filesystem::create_directories(latin1 + "/inner");
     // Qt's dialog opens where the last one was when it does not know a
-    // folder: the folders not made yet come first, with none before them.
+    // folder: the folders not made yet come first, with none before them,
+    // and each of the others follows one that opened elsewhere.
     const std::pair<std::string, std::string> cases[] = {
-        {made + "/not/yet/", made}, {root.Path() + "/none", root.Path()}, {made, made}, {made + "/", made}};
+        {made + "/not/yet/", made},
+        {root.Path() + "/none", root.Path()},
+        {made, made},
+        {made + "/", made},
+        {latin1 + "/inner/", root.Path()},
+        {"not-made-" + std::to_string(::getpid()) + "/yet/", std::filesystem::current_path().string()}};
     for (const auto& [asked, opened] : cases) {
         SCOPED_TRACE(asked);
         std::string shown;

@@ -315,8 +315,11 @@ int answerSeconds(const Options& o) { return (o.post ? session::kPostTimeoutMs :
 
 int cannotRegister(const std::string& name) {
     const int why = errno;
+    // A full table is no fault of the system's: its reason would say "out of range".
+    const std::string reason = why == ERANGE ? "every number from 0xC000 to 0xFFFF has a name already"
+                                             : std::strerror(why);
     std::fprintf(stderr, "pellumo-send: cannot register the message %s in the session folder %s: %s\n",
-                 escaped(name).c_str(), session::folder().c_str(), std::strerror(why));
+                 escaped(name).c_str(), session::folder().c_str(), reason.c_str());
     return kNoSession;
 }
 
