@@ -15,6 +15,8 @@ build_lock() {
   exec 9<>"$lock"
   if ! flock -n 9; then
     holder=$(head -c 20 "$lock" | tr -cd 0-9)
+    # A killed build's Ninja may hold the lock on after it: no id to name then.
+    if [ -n "$holder" ] && ! kill -0 "$holder" 2>/dev/null; then holder=''; fi
     echo "waiting for another build of $(cd "$dir" && pwd) to end${holder:+ (pid $holder)}" >&2
     flock 9
   fi
