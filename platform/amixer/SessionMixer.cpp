@@ -81,19 +81,6 @@ ReadResult readState(const std::string& path, LineValues& values) {
     return ReadResult::Ok;
 }
 
-bool writeWhole(int fd, const std::string& text) {
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Takes an unfinished state file away; errno stays why it is unfinished.
 bool dropped(const std::string& tmp) {
     const int why = errno;
@@ -110,7 +97,7 @@ bool writeState(const std::string& folder, const LineValues& values) {
     if (fd < 0) return false;
     std::ostringstream out;
     out << "left=" << values.left << "\nright=" << values.right << "\nmute=" << values.mute << "\n";
-    if (!writeWhole(fd, out.str())) {
+    if (!session::writeWhole(fd, out.str())) {
         const int why = errno;
         ::close(fd);
         errno = why;

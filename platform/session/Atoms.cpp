@@ -88,18 +88,11 @@ uint32_t freeNumber(const Table& table) {
 bool appendLine(int fd, const std::string& line) {
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) return false;
-    for (size_t done = 0; done < line.size();) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int why = n < 0 ? errno : EIO;
-            (void)!::ftruncate(fd, end);
-            errno = why;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    if (writeWhole(fd, line)) return true;
+    const int why = errno;
+    (void)!::ftruncate(fd, end);
+    errno = why;
+    return false;
 }
 
 std::string atomLine(uint32_t number, const std::string& name, bool endsInNewline) {

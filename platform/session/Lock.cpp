@@ -1,6 +1,7 @@
-// The one wait for an flock that the session's files and the registry file
-// share: bounded, so that a program stopped or hung while it holds a lock
-// costs the others a few seconds, not their end.
+// What the writers of the session's files and of the registry file share:
+// the one wait for an flock, bounded, so that a program stopped or hung while
+// it holds a lock costs the others a few seconds, not their end; and the
+// write that takes all of its bytes or says why not.
 #include "session/Session.h"
 
 #include <cerrno>
@@ -54,6 +55,19 @@ bool lockWithin(int fd) {
     }
     errno = wait->error;
     return wait->error == 0;
+}
+
+bool writeWhole(int fd, std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace pellumo::session

@@ -243,17 +243,6 @@ int bindSocket(uint32_t slot) {
     return fd;
 }
 
-bool writeWhole(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Publishes this process's windows for the time it cannot answer a look-up
 // (stopped, or hung). Written whole under another name and renamed, so a
 // reader never sees half of it.

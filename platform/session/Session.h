@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellumo::session {
@@ -54,6 +55,11 @@ uint32_t registerMessage(const std::string& name);
 // False with errno set (EWOULDBLOCK: the holder kept it that long).
 inline constexpr std::chrono::seconds kLockWait{5};
 bool lockWithin(int fd);
+
+// Writes all of bytes to fd, going on after an interrupted write, as the
+// writers of the session's files and of the registry file do. False with
+// errno set where the file took less (a full disk).
+bool writeWhole(int fd, std::string_view bytes);
 
 // Named mutex: held by a lock file for the life of the returned token.
 // existed is set when another live handle (this or another process) holds the name.

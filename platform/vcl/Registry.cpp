@@ -29,24 +29,23 @@ std::string& TextOf(hive::Value& Value, const std::string& Name) {
 std::mutex namedLock;
 std::string lastNamed;
 
-void NameCause(const std::string& cause) {
+// Whether cause is told now for the first time while it lasts.
+bool FirstTold(const std::string& cause) {
     std::lock_guard<std::mutex> guard(namedLock);
-    if (lastNamed == cause) return;
+    if (lastNamed == cause) return false;
     lastNamed = cause;
-    std::fprintf(stderr, "pellumo: %s\n", cause.c_str());
+    return true;
+}
+
+void NameCause(const std::string& cause) {
+    if (FirstTold(cause)) std::fprintf(stderr, "pellumo: %s\n", cause.c_str());
 }
 
 void NameCause(const hive::Error& e) { NameCause(std::string(e.what())); }
 
 // A damaged file that could not be moved aside is raised the first time and
 // then taken as told: it is one problem, as one unreadable file is.
-bool ToldBefore(const hive::DamagedFile& e) {
-    if (!e.movedTo().empty()) return false;
-    std::lock_guard<std::mutex> guard(namedLock);
-    if (lastNamed == e.what()) return true;
-    lastNamed = e.what();
-    return false;
-}
+bool ToldBefore(const hive::DamagedFile& e) { return e.movedTo().empty() && !FirstTold(e.what()); }
 
 // A write that found the file damaged has moved it aside and written a new
 // one: it succeeded, so the move is told here rather than by its result.

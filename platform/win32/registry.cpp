@@ -347,13 +347,7 @@ Hive& forChange(State& s, const std::string& path, bool& afresh) {
 }
 
 void writeAll(int fd, std::string_view text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw errno;
-        done += static_cast<size_t>(n);
-    }
+    if (!session::writeWhole(fd, text)) throw errno;
 }
 
 

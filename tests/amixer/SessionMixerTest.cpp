@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,7 +18,6 @@
 #include <vector>
 
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

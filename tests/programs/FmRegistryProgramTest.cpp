@@ -53,6 +53,20 @@ protected:
         return s.str();
     }
     void WriteRegistry(const std::string& bytes) const { std::ofstream(Folder + "/registry.reg", std::ios::binary) << bytes; }
+    // The registry file, whatever it is, what was moved aside beside it and
+    // the boxes shown: gone, for the next round.
+    void RemoveRegistryFiles() const {
+        for (const auto& entry : std::filesystem::directory_iterator(Folder))
+            if (entry.path().filename().string().rfind("registry.reg", 0) == 0) std::filesystem::remove_all(entry.path());
+        std::remove((Folder + "/boxes.log").c_str());
+    }
+    // The names of the recordings in folder.
+    static std::vector<std::string> WavsIn(const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".wav") found.push_back(entry.path().filename());
+        return found;
+    }
 
     static std::unique_ptr<Program> StartRadio() {
         auto fm = std::make_unique<Program>(FM_PROGRAM);
@@ -164,9 +178,7 @@ TEST_F(FmRegistry, ARegistryFileDamagedWhileTheRadioRunsIsSetAsideAndTheSettings
     const std::string errors = Folder + "/stderr.txt";
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.what);
-        for (const auto& entry : std::filesystem::directory_iterator(Folder))
-            if (entry.path().filename().string().rfind("registry.reg", 0) == 0) std::filesystem::remove(entry.path());
-        std::remove((Folder + "/boxes.log").c_str());
+        RemoveRegistryFiles();
         WriteRegistry(good);
 
         Program fm("/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", FM_PROGRAM, errors});
@@ -207,27 +219,19 @@ TEST_F(FmRegistry, ARegistryFileDamagedAtTheStartRecordsIntoTheMusicFolderAsWith
                                "[HKEY_CURRENT_USER\\Software\\Pellumo MultiMedia\\FM Radio]\r\n\"a\"=garbage\r\n", 0},
     };
     const std::string music = Folder + "/Music";
-    auto wavsIn = [](const std::string& folder) {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".wav") found.push_back(entry.path().filename());
-        return found;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& entry : std::filesystem::directory_iterator(Folder))
-            if (entry.path().filename().string().rfind("registry.reg", 0) == 0) std::filesystem::remove(entry.path());
-        for (const auto& name : wavsIn(music)) std::filesystem::remove(music + "/" + name);
-        std::remove((Folder + "/boxes.log").c_str());
+        RemoveRegistryFiles();
+        for (const auto& name : WavsIn(music)) std::filesystem::remove(music + "/" + name);
         if (c.bytes) WriteRegistry(std::string(c.bytes, c.size ? c.size : std::strlen(c.bytes)));
 
         auto fm = StartRadio();
         EXPECT_EQ(Key('r'), "0");
-        EXPECT_TRUE(WaitUntil([&] { return !wavsIn(music).empty(); }, 20s));
+        EXPECT_TRUE(WaitUntil([&] { return !WavsIn(music).empty(); }, 20s));
         EXPECT_EQ(Close(*fm), 0);
 
-        EXPECT_EQ(wavsIn(music).size(), 1u);
-        EXPECT_TRUE(wavsIn(Folder).empty()) << "a recording went into the home folder";
+        EXPECT_EQ(WavsIn(music).size(), 1u);
+        EXPECT_TRUE(WavsIn(Folder).empty()) << "a recording went into the home folder";
         EXPECT_NE(Read("registry.reg").find("\"AudioPath\"=\"" + music + "/\""), std::string::npos) << Read("registry.reg");
         const std::string boxes = Read("boxes.log");
         if (c.bytes) {
@@ -272,18 +276,10 @@ TEST_F(FmRegistry, ARegistryFileThatStaysAsItIsStillRecordsIntoTheMusicFolder) {
          damaged, true},
     };
     const std::string music = Folder + "/Music";
-    auto wavsIn = [](const std::string& folder) {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".wav") found.push_back(entry.path().filename());
-        return found;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& entry : fs::directory_iterator(Folder))
-            if (entry.path().filename().string().rfind("registry.reg", 0) == 0) fs::remove_all(entry.path());
-        for (const auto& name : wavsIn(music)) fs::remove(music + "/" + name);
-        std::remove((Folder + "/boxes.log").c_str());
+        RemoveRegistryFiles();
+        for (const auto& name : WavsIn(music)) fs::remove(music + "/" + name);
         c.make();
         const auto before = fs::symlink_status(file).type();
 
@@ -294,12 +290,12 @@ TEST_F(FmRegistry, ARegistryFileThatStaysAsItIsStillRecordsIntoTheMusicFolder) {
                 return FindSessionWindow("TMainForm", &info) && info.visible;
             }, 20s));
             EXPECT_EQ(Key('r'), "0");
-            EXPECT_TRUE(WaitUntil([&] { return !wavsIn(music).empty(); }, 20s));
+            EXPECT_TRUE(WaitUntil([&] { return !WavsIn(music).empty(); }, 20s));
             EXPECT_EQ(Close(fm), 0);
         }
 
-        EXPECT_EQ(wavsIn(music).size(), 1u);
-        EXPECT_TRUE(wavsIn(Folder).empty()) << "a recording went into the home folder";
+        EXPECT_EQ(WavsIn(music).size(), 1u);
+        EXPECT_TRUE(WavsIn(Folder).empty()) << "a recording went into the home folder";
         EXPECT_EQ(fs::symlink_status(file).type(), before) << "the file did not stay";
         // Other lines on standard error (the sound, say) are not ours to count.
         std::istringstream lines(Read(c.boxed ? "boxes.log" : "errors.log"));

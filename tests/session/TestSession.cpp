@@ -1,6 +1,5 @@
 #include "TestSession.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

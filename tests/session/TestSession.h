@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/resource.h>
 
 namespace sessiontest {
 

@@ -6,7 +6,8 @@
 // sets what it needs; only the mixer is the world's own session mixer.
 // PELLUMO_TEST_WORLD names the world's folder; a copy of the program that a
 // test starts as a helper (one holding a mutex, say) shares the world of the
-// process that started it, and so do the helpers of that helper. pellumo_add_test links this file into every test.
+// process that started it, and so do the helpers of that helper.
+// pellumo_add_test links this file into every test.
 #include "tests/support/TestWorld.h"
 
 #include <cerrno>
