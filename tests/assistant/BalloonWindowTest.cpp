@@ -6,6 +6,7 @@
 
 #include "tests/support/OwnProcess.h"
 #include "tests/support/TestWorld.h"
+#include "tests/support/Wait.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "win32/driver/Driver.h"
@@ -13,11 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -510,36 +516,53 @@ TEST_F(BalloonWindow, AProgramThatIsEndingShowsNoModalBalloon) {
 }
 
 // The end that comes while a modal balloon waits takes it down unanswered,
-// also a kind that has no cancel answer and would refuse a close.
+// also a kind that has no cancel answer and would refuse a close, however
+// the end comes: from a handler of the program's own, as a quit posted from
+// another thread, or as the session's end signal while the balloon sleeps.
 TEST_F(BalloonWindow, TheEndComingWhileAModalBalloonWaitsTakesItDown) {
     const UnansweredCase Cases[] = {
         {"a message with Yes and No: No, its cancel button", bkMessage, {mbYes, mbNo}, 7},
         {"guide topics: no answer", bkGuide, {mbYes}, 0},
         {"tips: no answer", bkTips, {mbYes}, 0},
     };
+    enum class Way { OwnHandler, QuitFromAThread, Signal };
+    const std::pair<const char*, Way> Ways[] = {
+        {"PostQuitMessage in a timer's handler", Way::OwnHandler},
+        {"a WM_QUIT posted from another thread", Way::QuitFromAThread},
+        {"SIGTERM", Way::Signal},
+    };
     Place({800, 600, 900, 700});
-    for (const auto& c : Cases) {
-        SCOPED_TRACE(c.Name);
-        PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
-            B->SetKind(c.Kind);
-            B->SetMsgButtons(c.Buttons);
-            // Once the balloon waits, the program is told to end.
-            const HWND Wnd = B->Handle();
-            vcl::TTimer End(nullptr);
-            End.SetInterval(1);
-            bool EndedWhileShown = false;
-            End.SetOnTimer([&](vcl::TObject*) {
-                if (EndedWhileShown || !IsWindowVisible(Wnd)) return;
-                EndedWhileShown = true;
-                PostQuitMessage(0);
+    for (const auto& [WayName, How] : Ways) {
+        for (const auto& c : Cases) {
+            SCOPED_TRACE(std::string(WayName) + ", " + c.Name);
+            PELLUMO_IN_A_PROCESS_OF_ITS_OWN({
+                B->SetKind(c.Kind);
+                B->SetMsgButtons(c.Buttons);
+                // Once the balloon waits, the program is told to end.
+                const HWND Wnd = B->Handle();
+                vcl::TTimer End(nullptr);
+                End.SetInterval(1);
+                std::atomic<bool> EndedWhileShown{false};
+                End.SetOnTimer([&](vcl::TObject*) {
+                    if (How != Way::OwnHandler || EndedWhileShown || !IsWindowVisible(Wnd)) return;
+                    EndedWhileShown = true;
+                    PostQuitMessage(0);
+                });
+                End.SetEnabled(true);
+                std::thread Outside([&] {
+                    if (How == Way::OwnHandler || !pellumo::testing::WaitUntil([&] { return B->Shown(); })) return;
+                    EndedWhileShown = true;
+                    if (How == Way::Signal) ::kill(::getpid(), SIGTERM);
+                    else PostMessageA(Wnd, WM_QUIT, 0, 0);
+                });
+                EXPECT_EQ(B->ShowModal(), c.Result);
+                Outside.join();
+                EXPECT_TRUE(EndedWhileShown);
+                EXPECT_FALSE(B->Shown());
+                EXPECT_FALSE(B->Modal());
+                EXPECT_FALSE(IsWindowVisible(Wnd));
             });
-            End.SetEnabled(true);
-            EXPECT_EQ(B->ShowModal(), c.Result);
-            EXPECT_TRUE(EndedWhileShown);
-            EXPECT_FALSE(B->Shown());
-            EXPECT_FALSE(B->Modal());
-            EXPECT_FALSE(IsWindowVisible(Wnd));
-        });
+        }
     }
 }
 
